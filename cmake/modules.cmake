@@ -1,0 +1,25 @@
+# bs_module(NAME DIR [DEPS ...]): one static library per folder under src/, its sources globbed so
+# that adding a file needs no edit here.
+function(bs_module name dir)
+  cmake_parse_arguments(M "" "" "DEPS;SYSTEM_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${dir}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${BS_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE ${M_SYSTEM_DEPS})
+endfunction()
+
+# bs_test(NAME DIR DEPS...): one test executable per folder under tests/, discovered by CTest.
+function(bs_test name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_compile_options(${name} PRIVATE ${BS_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE BS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                             BS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+endfunction()

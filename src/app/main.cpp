@@ -1,0 +1,9 @@
+// battlesim: the game, its headless runner and its command-line tools.
+#include <string_view>
+
+#include "app/tools.h"
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "prefs") return bs::runPrefsTool(argc, argv, 2);
+  return bs::runGame(argc, argv, 1);
+}

@@ -1,0 +1,75 @@
+#include "app/session.h"
+
+#include <charconv>
+
+#include "content/game.h"
+#include "platform/core/log.h"
+
+namespace bs {
+
+namespace {
+constexpr size_t kRecentLines = 4096;
+}
+
+void RunOutput::line(const std::string& text) {
+  if (out_) {
+    std::fputs(text.c_str(), out_);
+    std::fputc('\n', out_);
+    std::fflush(out_);
+  }
+  ++count_;
+  if (recent_.size() < kRecentLines) {
+    recent_.push_back(text);
+  } else {
+    recent_[ringStart_] = text;
+    ringStart_ = (ringStart_ + 1) % kRecentLines;
+  }
+}
+
+bool RunOutput::containsSince(uint64_t since, const std::string& needle) const {
+  const uint64_t fresh = count_ - since;
+  const size_t n = recent_.size();
+  for (uint64_t k = 0; k < fresh && k < n; ++k) {
+    // k-th newest line
+    const size_t newest = (ringStart_ + n - 1) % n;
+    const size_t idx = (newest + n - static_cast<size_t>(k)) % n;
+    if (recent_[idx].find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string shortestDecimal(double v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
+  return std::string(buf, r.ptr);
+}
+
+GameSession::GameSession(LaunchOptions options, std::FILE* out)
+    : options_(std::move(options)), output_(out) {
+  // The log sink comes first, so that a corrupt settings file is reported in the output.
+  logSink_ = engineLog().addSink([this](LogLevel, const std::string& text) {
+    output_.line("log " + text);
+  });
+  prefs_ = std::make_shared<Prefs>(options_.prefsPath.empty() ? Prefs::defaultPath()
+                                                              : options_.prefsPath);
+  assets_ = std::make_shared<Assets>(options_.assetsRoot.empty() ? Assets::defaultRoot()
+                                                                 : options_.assetsRoot);
+  world_ = std::make_unique<World>(options_.seed);
+  world_->provide(prefs_);
+  world_->provide(assets_);
+  world_->provide(std::make_shared<LaunchOptions>(options_));
+  world_->onTimeScaleChanged([this](float s) { output_.line("timescale " + shortestDecimal(s)); });
+  world_->onSceneLoaded([this](const std::string& name) { output_.line("scene " + name); });
+  registerGame(*world_);
+}
+
+GameSession::~GameSession() {
+  world_.reset();
+  engineLog().removeSink(logSink_);
+}
+
+void GameSession::start() { world_->start(options_.scene); }
+
+void GameSession::frame() { world_->frame(frameSeconds()); }
+
+}  // namespace bs

@@ -1,0 +1,69 @@
+#pragma once
+// One run of the game: the world with its services, content and output, shared by the window,
+// the headless runner and the command-line tools.
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "platform/assets/assets.h"
+#include "platform/core/world.h"
+#include "platform/storage/prefs.h"
+
+namespace bs {
+
+/// Every line a run prints goes here, in order; watchers see each line (the `until` command).
+class RunOutput {
+ public:
+  explicit RunOutput(std::FILE* out = stdout) : out_(out) {}
+  void line(const std::string& text);
+  /// Lines printed so far.
+  uint64_t count() const { return count_; }
+  /// The last line that contained `needle` since line number `since`, if any.
+  bool containsSince(uint64_t since, const std::string& needle) const;
+  void setEcho(std::FILE* out) { out_ = out; }
+  /// Keeps the last lines in memory (tests read them back).
+  const std::vector<std::string>& recent() const { return recent_; }
+
+ private:
+  std::FILE* out_;
+  uint64_t count_ = 0;
+  std::vector<std::string> recent_;  // ring of the last lines
+  size_t ringStart_ = 0;
+};
+
+/// Formats a float in its shortest decimal form ("2", "0.5").
+std::string shortestDecimal(double v);
+
+/// A world with stored settings, assets, the launch options and the game's content.
+class GameSession {
+ public:
+  explicit GameSession(LaunchOptions options, std::FILE* out = stdout);
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
+
+  World& world() { return *world_; }
+  Prefs& prefs() { return *prefs_; }
+  Assets& assets() { return *assets_; }
+  RunOutput& output() { return output_; }
+  const LaunchOptions& options() const { return options_; }
+
+  /// Runs start-up hooks and loads the first scene.
+  void start();
+  /// One frame of the configured real length.
+  void frame();
+  double frameSeconds() const { return options_.frameMs / 1000.0; }
+
+ private:
+  LaunchOptions options_;
+  RunOutput output_;
+  std::shared_ptr<Prefs> prefs_;
+  std::shared_ptr<Assets> assets_;
+  std::unique_ptr<World> world_;
+  int logSink_ = 0;
+};
+
+}  // namespace bs

@@ -1,0 +1,11 @@
+#pragma once
+// Command-line tools of the battlesim binary.
+
+namespace bs {
+
+/// `battlesim prefs [--prefs FILE] get KEY | set KEY int|float|string VALUE | list | clear`.
+int runPrefsTool(int argc, char** argv, int first);
+/// The game in a window (or headless with a script); returns the exit status.
+int runGame(int argc, char** argv, int first);
+
+}  // namespace bs

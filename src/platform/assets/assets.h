@@ -1,0 +1,84 @@
+#pragma once
+// Data assets: JSON files under the assets folder, loaded by name or by folder.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bs {
+
+using Json = nlohmann::json;
+
+/// One loaded asset: its name (path under the root, without ".json"), file and content.
+struct Asset {
+  std::string name;
+  std::string file;
+  Json data;
+};
+
+/// A failure to load or read an asset, naming the file and (where known) the field.
+struct AssetError {
+  std::string file;
+  std::string field;
+  std::string message;
+  /// "FILE: field FIELD: MESSAGE" (the field part only when there is one).
+  std::string text() const;
+};
+
+/// Finds and parses data assets below one root folder.
+class Assets {
+ public:
+  explicit Assets(std::string root);
+  const std::string& root() const { return root_; }
+  /// The asset `name` (e.g. "Level data" for "<root>/Level data.json"). On failure the error
+  /// is logged once and returned.
+  std::optional<Asset> load(std::string_view name, AssetError* error = nullptr) const;
+  /// Every asset directly in `folder`, in file-name order. Files that fail are logged and
+  /// left out; their errors go to `errors` when given.
+  std::vector<Asset> loadFolder(std::string_view folder,
+                                std::vector<AssetError>* errors = nullptr) const;
+  /// Parses one file anywhere on disk, with the same error reporting.
+  static std::optional<Asset> loadFile(const std::string& file, AssetError* error = nullptr);
+  /// The assets folder of this checkout or installation: $BATTLESIM_ASSETS, else the
+  /// "assets" folder beside the binary or in the working directory.
+  static std::string defaultRoot();
+
+ private:
+  std::string root_;
+};
+
+/// Reads typed fields out of one JSON object and remembers the first error with its field.
+///
+///   FieldReader r(asset.file, asset.data);
+///   int coins = r.integer("coins", 0);
+///   if (!r.ok()) log(r.error().text());
+class FieldReader {
+ public:
+  FieldReader(std::string file, const Json& object, std::string prefix = {});
+  bool has(std::string_view field) const;
+  /// A required field when `fallback` is empty; an optional one otherwise.
+  int64_t integer(std::string_view field, std::optional<int64_t> fallback = std::nullopt);
+  double number(std::string_view field, std::optional<double> fallback = std::nullopt);
+  bool boolean(std::string_view field, std::optional<bool> fallback = std::nullopt);
+  std::string string(std::string_view field, std::optional<std::string> fallback = std::nullopt);
+  /// The member as JSON of `type` (array or object), or null after recording an error.
+  const Json* child(std::string_view field, Json::value_t type, bool required = true);
+  /// A reader for a nested object or array element, reporting as "prefix.field".
+  FieldReader nested(std::string_view field, const Json& value) const;
+  /// Records a failure of `field` found by the caller's own checks.
+  void fail(std::string_view field, std::string message);
+  bool ok() const { return !error_.has_value(); }
+  const AssetError& error() const { return *error_; }
+  std::string path(std::string_view field) const;
+
+ private:
+  const Json* member(std::string_view field, bool required);
+  std::string file_;
+  const Json* object_;
+  std::string prefix_;
+  std::optional<AssetError> error_;
+};
+
+}  // namespace bs

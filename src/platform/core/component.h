@@ -1,0 +1,106 @@
+#pragma once
+// Components and behaviours: what attaches to a scene object and receives the engine's steps.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/core/handle.h"
+
+namespace bs {
+
+class CloneMap;
+class Collider;
+struct RoutineId;
+class Routine;
+
+/// Anything attached to a scene object. Copied with its object when a template is copied.
+class Component {
+ public:
+  Component() = default;
+  Component(const Component& other) : enabled_(other.enabled_) {}
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  /// A copy of this component's state, for template copies (see BS_COMPONENT).
+  virtual std::unique_ptr<Component> clone() const = 0;
+  /// Points the handles this component holds into the copied tree.
+  virtual void remapRefs(const CloneMap& /*map*/) {}
+
+  GameObject& gameObject() const { return *owner_; }
+  World& world() const;
+  /// The owning object's handle.
+  Handle handle() const;
+  bool enabled() const { return enabled_; }
+  /// Enables or disables; an enabled component on an active object gets onEnable.
+  void setEnabled(bool on);
+  /// Enabled and on an object that is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+  /// Creation order across the world; stable enumeration sorts by it.
+  uint64_t serial() const { return serial_; }
+  /// Whether this is a behaviour that gets per-frame steps.
+  virtual bool isBehaviour() const { return false; }
+
+  // Lifecycle steps. awake runs once, at creation or first activation.
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+
+ private:
+  friend class World;
+  friend class GameObject;
+  GameObject* owner_ = nullptr;
+  uint64_t serial_ = 0;
+  uint32_t slot_ = 0;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enableSent_ = false;  // onEnable delivered and onDisable not yet
+  template <class T>
+  friend class Ref;
+};
+
+/// A scripted component: start, per-frame, physics-step and after-frame steps, timed routines,
+/// named messages and trigger contacts.
+class Behaviour : public Component {
+ public:
+  Behaviour() = default;
+  Behaviour(const Behaviour& other) : Component(other) {}
+  bool isBehaviour() const final { return true; }
+
+  virtual void start() {}
+  virtual void update() {}
+  virtual void fixedUpdate() {}
+  virtual void lateUpdate() {}
+  /// A trigger contact began between this object's collider and `other`.
+  virtual void onTriggerEnter(Collider& /*other*/) {}
+  /// A named message with one string argument; return true when the name is handled.
+  virtual bool onMessage(std::string_view /*method*/, const std::string& /*arg*/) { return false; }
+
+  /// Starts a timed routine owned by this behaviour; it runs at once up to its first wait.
+  RoutineId startRoutine(Routine routine);
+  /// Stops one routine of this behaviour (no-op when it already ended).
+  void stopRoutine(RoutineId id);
+  /// Stops every routine of this behaviour.
+  void stopAllRoutines();
+  /// Calls `fn` after `seconds` of game time unless this behaviour's object is destroyed.
+  void invoke(std::function<void()> fn, float seconds);
+  /// Cancels the pending invokes of this behaviour.
+  void cancelInvokes();
+
+ private:
+  friend class World;
+  bool started_ = false;
+  bool startQueued_ = false;
+};
+
+/// Declares the copy hook of a concrete component class.
+#define BS_COMPONENT(Class)                                              \
+ public:                                                                 \
+  std::unique_ptr<::bs::Component> clone() const override {              \
+    return std::make_unique<Class>(*this);                               \
+  }                                                                      \
+  static constexpr std::string_view kTypeName = #Class;                  \
+                                                                         \
+ private:
+
+}  // namespace bs

@@ -1,0 +1,286 @@
+#pragma once
+// The world: every live object, the scene list, the clocks, timed routines and systems.
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/core/routine.h"
+#include "platform/core/system.h"
+#include "platform/core/time.h"
+
+namespace bs {
+
+/// Maps objects of a copied tree to their copies; components use it in remapRefs.
+class CloneMap {
+ public:
+  /// Points `h` at the copy when it names an object of the copied tree.
+  void remap(Handle& h) const;
+  template <class T>
+  void remap(Ref<T>& r) const {
+    remap(r.object());
+  }
+  void add(ObjectId from, Handle to) { map_[from] = to; }
+
+ private:
+  std::unordered_map<ObjectId, Handle> map_;
+};
+
+/// Builds a scene's objects into the world.
+using SceneBuilder = std::function<void(World&)>;
+/// Builds a template's tree under its (already created) root.
+using TemplateBuilder = std::function<void(GameObject& root)>;
+
+/// The runtime: objects, scenes, clocks, routines and systems of one running game.
+class World {
+ public:
+  explicit World(uint64_t seed = 1);
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+  ~World();
+
+  /// The world the engine is running now (the last one created and not yet destroyed).
+  static World* current();
+
+  // ---- objects ----
+  /// A new empty object, active, at the origin (under `parent` when given).
+  GameObject& createObject(std::string name = "GameObject", GameObject* parent = nullptr);
+  /// A copy of `original` (a template or a live object) named "<name>(Clone)".
+  GameObject& instantiate(const GameObject& original, GameObject* parent = nullptr);
+  GameObject& instantiate(const GameObject& original, const Vec3& position,
+                          const Quat& rotation, GameObject* parent = nullptr);
+  /// Destroys at the end of this frame, or once `delaySeconds` of game time have passed.
+  void destroy(GameObject& obj, float delaySeconds = 0);
+  void destroy(Component& component);
+  /// Keeps a root object (and its tree) through scene loads.
+  void keepAcrossLoads(GameObject& obj);
+  /// The object of a handle, or nullptr once destroyed.
+  GameObject* resolve(ObjectId id) const;
+  /// Number of live objects, templates included.
+  size_t objectCount() const { return liveCount_; }
+
+  // ---- templates ----
+  /// Registers a template by name; it is built on first use, outside every scene.
+  void registerTemplate(std::string name, TemplateBuilder builder);
+  /// The template's root, or nullptr when no template has that name.
+  GameObject* findTemplate(std::string_view name);
+  bool hasTemplate(std::string_view name) const;
+  /// Creates a template root by hand (tests, ad hoc templates).
+  GameObject& createTemplate(std::string name);
+
+  // ---- finding (active objects only, creation order) ----
+  template <class T>
+  T* findObjectOfType() {
+    auto all = findObjectsOfType<T>();
+    return all.empty() ? nullptr : all.front();
+  }
+  template <class T>
+  std::vector<T*> findObjectsOfType() {
+    std::vector<T*> out;
+    for (Component* c : componentsMatching(typeid(T), [](Component* c) {
+           return dynamic_cast<T*>(c) != nullptr;
+         }))
+      out.push_back(static_cast<T*>(dynamic_cast<T*>(c)));
+    return out;
+  }
+  GameObject* findWithTag(std::string_view tag);
+  std::vector<GameObject*> findObjectsWithTag(std::string_view tag);
+  /// Number of active objects carrying `tag`.
+  size_t countWithTag(std::string_view tag);
+  /// Active object by name, or by "/"-joined path from a root object.
+  GameObject* find(std::string_view nameOrPath);
+  /// Root objects of the world (not templates), creation order.
+  std::vector<GameObject*> roots() const;
+
+  // ---- messages ----
+  /// Delivers a named message to the active object named `objectName`; false when not found.
+  bool sendMessage(std::string_view objectName, std::string_view method, const std::string& arg);
+  /// Queues a message from any thread; it is delivered at the start of the next frame.
+  void postMessage(std::string objectName, std::string method, std::string arg);
+
+  // ---- scenes ----
+  void addScene(std::string name, SceneBuilder builder);
+  /// Scene names in build order; index 0 is the start scene.
+  const std::vector<std::string>& buildList() const { return buildOrder_; }
+  bool hasScene(std::string_view name) const;
+  /// Loads a scene at the end of this frame (or at once before the first frame).
+  bool loadScene(std::string_view name);
+  bool loadScene(int buildIndex);
+  const std::string& activeScene() const { return activeScene_; }
+  /// Listens for "scene loaded" (after the new scene's set-up steps); returns an id.
+  int onSceneLoaded(std::function<void(const std::string&)> fn);
+  void removeSceneLoaded(int id);
+  /// Registers work to run once, before the first scene's objects are set up.
+  void addStartupHook(std::function<void(World&)> hook);
+  /// Runs the start-up hooks and loads the start scene (or `scene` when given).
+  void start(std::string_view scene = {});
+
+  // ---- time ----
+  const Time& time() const { return time_; }
+  Time& mutableTime() { return time_; }
+  float timeScale() const { return time_.timeScale; }
+  /// Sets the global time scale; listeners hear of every change.
+  void setTimeScale(float scale);
+  int onTimeScaleChanged(std::function<void(float)> fn);
+  void removeTimeScaleListener(int id);
+  uint64_t frameCount() const { return frame_; }
+
+  /// Runs one frame of `realSeconds` of real time.
+  void frame(double realSeconds);
+
+  // ---- routines ----
+  RoutineId startRoutine(Behaviour& owner, Routine routine, bool survivesDeactivation = false);
+  void stopRoutine(RoutineId id);
+  void stopRoutines(Behaviour& owner, bool invokesToo);
+  bool routineRunning(RoutineId id) const;
+  size_t routineCount() const;
+
+  // ---- systems and services ----
+  template <class T, class... Args>
+  T& addSystem(Args&&... args) {
+    auto s = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *s;
+    systemsByType_[typeid(T)] = s.get();
+    systems_.push_back(std::move(s));
+    return ref;
+  }
+  template <class T>
+  T* system() const {
+    auto it = systemsByType_.find(typeid(T));
+    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  /// Makes a service reachable by type (stored settings, assets, the Android bridge, ...).
+  template <class T>
+  void provide(std::shared_ptr<T> service) {
+    services_[typeid(T)] = std::move(service);
+  }
+  template <class T>
+  T* service() const {
+    auto it = services_.find(typeid(T));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  Random& random() { return random_; }
+
+  // ---- called by objects and components ----
+  void componentAttached(Component& c);
+  void activeChanged(GameObject& obj);
+  void tagChanged(GameObject& obj, const std::string& oldTag);
+  void nameChanged(GameObject& obj, const std::string& oldName);
+  void componentEnabledChanged(Component& c);
+  void parentChanged(GameObject& obj, bool wasRoot);
+  /// Routines of behaviours that just became inactive stop.
+  void stopRoutinesUnder(GameObject& root);
+
+ private:
+  struct Slot {
+    std::unique_ptr<GameObject> obj;
+    uint32_t generation = 1;
+  };
+  struct RoutineEntry;
+  struct Index {
+    std::vector<GameObject*> items;
+    bool sorted = true;
+  };
+  struct TypeBucket {
+    std::vector<Component*> items;
+    bool sorted = true;
+  };
+
+  GameObject& newObject(std::string name, GameObject* parent, bool asTemplate);
+  GameObject& copyTree(const GameObject& src, GameObject* parent, CloneMap& map,
+                       std::vector<GameObject*>& created);
+  void setUpCreated(const std::vector<GameObject*>& created);
+  void activateComponent(Component& c);
+  void deactivateComponent(Component& c);
+  void queueStart(Behaviour& b);
+  void flushStarts();
+  void indexAdd(std::unordered_map<std::string, Index>& idx, const std::string& key,
+                GameObject* obj);
+  void indexRemove(std::unordered_map<std::string, Index>& idx, const std::string& key,
+                   GameObject* obj);
+  std::vector<GameObject*> activeIn(std::unordered_map<std::string, Index>& idx,
+                                    std::string_view key);
+  std::vector<Component*> componentsMatching(std::type_index exact,
+                                             bool (*matches)(Component*));
+  void runFixedSteps();
+  void runUpdates();
+  void runLateUpdates();
+  void runRoutines(bool endOfFrame);
+  bool resumeEntry(RoutineEntry& e);
+  void finishEntry(RoutineEntry& e);
+  void compactRoutines();
+  void deliverQueuedMessages();
+  void processDestroys();
+  void destroyNow(GameObject& obj);
+  void performSceneLoad(const std::string& name);
+  void buildScene(const std::string& name);
+
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> freeSlots_;
+  size_t liveCount_ = 0;
+  uint64_t nextSerial_ = 1;
+  std::vector<GameObject*> rootsList_;
+
+  std::unordered_map<std::string, Index> byTag_;
+  std::unordered_map<std::string, Index> byName_;
+  std::unordered_map<std::type_index, TypeBucket> byType_;
+
+  std::vector<Behaviour*> behaviours_;  // per-frame list; null marks a removed entry
+  size_t nullBehaviours_ = 0;
+  std::vector<Behaviour*> pendingStarts_;
+
+  std::vector<Handle> pendingDestroy_;
+  struct DelayedDestroy {
+    Handle obj;
+    double due;
+  };
+  std::vector<DelayedDestroy> delayedDestroy_;
+  std::vector<std::pair<Handle, Component*>> pendingComponentRemovals_;
+
+  int batchDepth_ = 0;
+  std::vector<Component*> batchAwake_;
+
+  std::map<std::string, SceneBuilder, std::less<>> scenes_;
+  std::vector<std::string> buildOrder_;
+  std::string activeScene_;
+  std::string requestedScene_;
+  bool sceneRequested_ = false;
+  bool started_ = false;
+  std::vector<std::pair<int, std::function<void(const std::string&)>>> sceneLoadedListeners_;
+  std::vector<std::function<void(World&)>> startupHooks_;
+  int nextListener_ = 1;
+
+  std::map<std::string, TemplateBuilder, std::less<>> templateBuilders_;
+  std::map<std::string, Handle, std::less<>> templates_;
+
+  Time time_;
+  double fixedAccumulator_ = 0;
+  uint64_t frame_ = 0;
+  std::vector<std::pair<int, std::function<void(float)>>> timeScaleListeners_;
+
+  std::vector<std::unique_ptr<RoutineEntry>> routines_;
+  uint64_t nextRoutine_ = 1;
+
+  std::mutex messageMutex_;
+  struct QueuedMessage {
+    std::string object, method, arg;
+  };
+  std::vector<QueuedMessage> messageQueue_;
+
+  std::vector<std::unique_ptr<System>> systems_;
+  std::unordered_map<std::type_index, System*> systemsByType_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+
+  Random random_;
+  World* previous_ = nullptr;
+};
+
+}  // namespace bs
