@@ -4,6 +4,9 @@
 
 #include "content/game.h"
 #include "platform/core/log.h"
+#include "platform/core/platform_info.h"
+
+#include <cstdlib>
 
 namespace bs {
 
@@ -58,6 +61,14 @@ GameSession::GameSession(LaunchOptions options, std::FILE* out)
   world_->provide(prefs_);
   world_->provide(assets_);
   world_->provide(std::make_shared<LaunchOptions>(options_));
+  auto platform = std::make_shared<PlatformInfo>();
+  platform->android = options_.android;
+  platform->screenWidth = options_.screenWidth;
+  platform->screenHeight = options_.screenHeight;
+  const char* lang = std::getenv("LC_ALL");
+  if (!lang || !*lang) lang = std::getenv("LANG");
+  platform->language = PlatformInfo::languageFromLocale(lang ? lang : "");
+  world_->provide(platform);
   world_->onTimeScaleChanged([this](float s) { output_.line("timescale " + shortestDecimal(s)); });
   world_->onSceneLoaded([this](const std::string& name) { output_.line("scene " + name); });
   registerGame(*world_);

@@ -1,5 +1,7 @@
 #pragma once
 // Components and behaviours: what attaches to a scene object and receives the engine's steps.
+#include <nlohmann/json_fwd.hpp>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +39,8 @@ class Component {
   bool isActiveAndEnabled() const;
   /// Creation order across the world; stable enumeration sorts by it.
   uint64_t serial() const { return serial_; }
+  /// Adds the public state that matters to scripts and tests (`print object`) to `out`.
+  virtual void describe(nlohmann::json& /*out*/) const {}
   /// Whether this is a behaviour that gets per-frame steps.
   virtual bool isBehaviour() const { return false; }
 

@@ -21,6 +21,13 @@ Quat lookRotation(const Vec3& forward, const Vec3& up = Vec3(0, 1, 0));
 /// Angle in degrees wrapped into 0..360.
 float wrapDegrees(float degrees);
 
+/// A half-line from `origin` along the unit vector `direction`.
+struct Ray {
+  Vec3 origin{0};
+  Vec3 direction{0, 0, 1};
+  Vec3 at(float distance) const { return origin + direction * distance; }
+};
+
 inline constexpr Vec3 kRight{1, 0, 0};
 inline constexpr Vec3 kUp{0, 1, 0};
 inline constexpr Vec3 kForward{0, 0, 1};
