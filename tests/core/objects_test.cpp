@@ -1,0 +1,280 @@
+// Scene objects: handles, destruction, activity, finding, templates and messages.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/world_fixture.h"
+
+namespace bs {
+namespace {
+
+using test::WorldFixture;
+
+// Records lifecycle steps into a shared journal.
+class Journal : public Behaviour {
+  BS_COMPONENT(Journal)
+ public:
+  explicit Journal(std::shared_ptr<std::vector<std::string>> out = nullptr, std::string id = "j")
+      : out_(std::move(out)), id_(std::move(id)) {}
+  void awake() override { note("awake"); }
+  void onEnable() override { note("enable"); }
+  void start() override { note("start"); }
+  void fixedUpdate() override { note("fixed"); }
+  void update() override { note("update"); }
+  void lateUpdate() override { note("late"); }
+  void onDisable() override { note("disable"); }
+  void onDestroy() override { note("destroy"); }
+  bool onMessage(std::string_view method, const std::string& arg) override {
+    if (method != "Ping") return false;
+    note("Ping " + arg);
+    return true;
+  }
+  // Shared, because the world outlives a test body and its objects still report at teardown.
+  std::shared_ptr<std::vector<std::string>> out_;
+  std::string id_;
+
+ private:
+  void note(const std::string& what) {
+    if (out_) out_->push_back(id_ + ":" + what);
+  }
+};
+
+// A component that refers to other objects, inside and outside its tree.
+class Link : public Component {
+  BS_COMPONENT(Link)
+ public:
+  void remapRefs(const CloneMap& map) override {
+    map.remap(target);
+    map.remap(journal);
+  }
+  Handle target;
+  Ref<Journal> journal;
+  int value = 0;
+};
+
+using ObjectsTest = WorldFixture;
+
+TEST_F(ObjectsTest, DestroyedObjectIsFoundAndNamedUntilTheFrameEnds) {
+  GameObject& o = world.createObject("Doomed");
+  o.setTag("Enemy");
+  Handle h = o.handle();
+  struct Destroyer : Behaviour {
+    BS_COMPONENT(Destroyer)
+   public:
+    Handle victim;
+    bool sawAfterDestroy = false;
+    void update() override {
+      if (GameObject* v = victim.get()) {
+        world().destroy(*v);
+        sawAfterDestroy = world().find("Doomed") == v && v->name() == "Doomed" &&
+                          world().findWithTag("Enemy") == v && victim.get() == v;
+      }
+    }
+  };
+  auto& d = world.createObject("Destroyer").addComponent<Destroyer>();
+  d.victim = h;
+  frames(1);
+  EXPECT_TRUE(d.sawAfterDestroy);
+  EXPECT_FALSE(h);
+  EXPECT_EQ(world.find("Doomed"), nullptr);
+  EXPECT_EQ(world.findWithTag("Enemy"), nullptr);
+}
+
+TEST_F(ObjectsTest, HandleStaysEmptyWhenItsSlotIsReused) {
+  Handle old = world.createObject("A").handle();
+  world.destroy(*old.get());
+  frames(1);
+  GameObject& reused = world.createObject("B");
+  EXPECT_EQ(reused.id().index, old.id().index);
+  EXPECT_FALSE(old);
+  EXPECT_EQ(old.get(), nullptr);
+  EXPECT_TRUE(Handle(&reused));
+}
+
+TEST_F(ObjectsTest, DelayedDestroyWaitsForGameTime) {
+  GameObject& o = world.createObject("Later");
+  Handle h = o.handle();
+  world.destroy(o, 0.5f);
+  seconds(0.4);
+  EXPECT_TRUE(h);
+  seconds(0.2);
+  EXPECT_FALSE(h);
+}
+
+TEST_F(ObjectsTest, DestroyingAParentDestroysItsChildrenChildrenFirst) {
+  auto jp = std::make_shared<std::vector<std::string>>();
+  auto& j = *jp;
+  GameObject& parent = world.createObject("P");
+  parent.addComponent<Journal>(jp, "p");
+  GameObject& child = world.createObject("C", &parent);
+  child.addComponent<Journal>(jp, "c");
+  Handle ch = child.handle();
+  frames(1);
+  j.clear();
+  world.destroy(parent);
+  frames(1);
+  EXPECT_FALSE(ch);
+  std::vector<std::string> tail(j.end() - 4, j.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"c:disable", "c:destroy", "p:disable", "p:destroy"}));
+}
+
+TEST_F(ObjectsTest, LifecycleRunsInFrameOrder) {
+  auto jp = std::make_shared<std::vector<std::string>>();
+  auto& j = *jp;
+  world.createObject("A").addComponent<Journal>(jp);
+  EXPECT_EQ(j, (std::vector<std::string>{"j:awake", "j:enable"}));
+  frames(1, 0.02);  // exactly one physics step
+  EXPECT_EQ(j, (std::vector<std::string>{"j:awake", "j:enable", "j:start", "j:fixed", "j:update",
+                                         "j:late"}));
+}
+
+TEST_F(ObjectsTest, DisabledBehaviourStartsAtTheFirstStepAfterItIsEnabled) {
+  auto jp = std::make_shared<std::vector<std::string>>();
+  auto& j = *jp;
+  auto& b = world.createObject("Frozen").addComponent<Journal>(jp);
+  b.setEnabled(false);  // frozen right at creation, before its first step
+  frames(3, 0.02);
+  EXPECT_EQ(j, (std::vector<std::string>{"j:awake", "j:enable", "j:disable"}));
+  j.clear();
+  b.setEnabled(true);
+  frames(1, 0.02);
+  EXPECT_EQ(j, (std::vector<std::string>{"j:enable", "j:start", "j:fixed", "j:update", "j:late"}));
+}
+
+TEST_F(ObjectsTest, InactiveObjectIsSetUpOnFirstActivation) {
+  auto jp = std::make_shared<std::vector<std::string>>();
+  auto& j = *jp;
+  GameObject& parent = world.createObject("Parent");
+  parent.setActive(false);
+  GameObject& child = world.createObject("Child", &parent);
+  child.addComponent<Journal>(jp);
+  EXPECT_TRUE(j.empty());
+  EXPECT_TRUE(child.activeSelf());
+  EXPECT_FALSE(child.activeInHierarchy());
+  parent.setActive(true);
+  EXPECT_EQ(j, (std::vector<std::string>{"j:awake", "j:enable"}));
+  parent.setActive(false);
+  EXPECT_EQ(j.back(), "j:disable");
+}
+
+TEST_F(ObjectsTest, FindingSeesActiveObjectsInCreationOrder) {
+  GameObject& a = world.createObject("Unit");
+  GameObject& b = world.createObject("Unit");
+  GameObject& c = world.createObject("Unit");
+  for (GameObject* o : {&c, &a, &b}) o->setTag("Knight");  // tag order differs from creation
+  b.setActive(false);
+  EXPECT_EQ(world.findObjectsWithTag("Knight"), (std::vector<GameObject*>{&a, &c}));
+  EXPECT_EQ(world.countWithTag("Knight"), 2u);
+  EXPECT_EQ(world.find("Unit"), &a);
+  a.addComponent<Journal>();
+  b.addComponent<Journal>();
+  c.addComponent<Journal>();
+  auto found = world.findObjectsOfType<Behaviour>();
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(&found[0]->gameObject(), &a);
+  EXPECT_EQ(&found[1]->gameObject(), &c);
+}
+
+TEST_F(ObjectsTest, DirectChildByNameSeesInactiveChildrenOnly) {
+  GameObject& root = world.createObject("Root");
+  GameObject& health = world.createObject("Health", &root);
+  world.createObject("Bar", &health);
+  health.setActive(false);
+  EXPECT_EQ(root.findChild("Health"), &health);
+  EXPECT_EQ(root.findChild("Bar"), nullptr);  // a grandchild is not a direct child
+  EXPECT_EQ(world.find("Health"), nullptr);    // finding by name sees active objects only
+  EXPECT_EQ(root.findPath("Health/Bar")->name(), "Bar");
+}
+
+TEST_F(ObjectsTest, CopiesAreNamedCloneAndCarryStateWithRemappedRefs) {
+  GameObject& outside = world.createObject("Outside");
+  GameObject& tpl = world.createTemplate("Soldier");
+  tpl.setTag("Knight");
+  GameObject& weapon = world.createObject("Weapon", &tpl);
+  weapon.transform().setLocalPosition({0, 1, 0});
+  auto& journal = weapon.addComponent<Journal>(nullptr, "w");
+  auto& link = tpl.addComponent<Link>();
+  link.value = 7;
+  link.target = weapon.handle();
+  link.journal = &journal;
+  auto& outer = weapon.addComponent<Link>();
+  outer.target = outside.handle();
+
+  EXPECT_EQ(world.find("Soldier"), nullptr);  // templates are outside every scene
+  GameObject& copy = world.instantiate(tpl, Vec3(5, 0, 0), Quat(1, 0, 0, 0));
+  EXPECT_EQ(copy.name(), "Soldier(Clone)");
+  EXPECT_EQ(copy.tag(), "Knight");
+  GameObject* copiedWeapon = copy.findChild("Weapon");
+  ASSERT_NE(copiedWeapon, nullptr);
+  EXPECT_EQ(copiedWeapon->name(), "Weapon");
+  EXPECT_FLOAT_EQ(copiedWeapon->transform().position().x, 5.0f);
+  EXPECT_FLOAT_EQ(copiedWeapon->transform().position().y, 1.0f);
+  auto* copiedLink = copy.getComponent<Link>();
+  ASSERT_NE(copiedLink, nullptr);
+  EXPECT_EQ(copiedLink->value, 7);
+  EXPECT_EQ(copiedLink->target.get(), copiedWeapon);
+  EXPECT_EQ(copiedLink->journal.get(), copiedWeapon->getComponent<Journal>());
+  EXPECT_EQ(copiedWeapon->getComponent<Link>()->target.get(), &outside);
+  EXPECT_EQ(world.instantiate(copy).name(), "Soldier(Clone)(Clone)");
+}
+
+TEST_F(ObjectsTest, RegisteredTemplatesAreBuiltOnceOnFirstUse) {
+  int builds = 0;
+  world.registerTemplate("Arrow", [&](GameObject& root) {
+    ++builds;
+    world.createObject("Tip", &root);
+  });
+  EXPECT_EQ(builds, 0);
+  GameObject* t = world.findTemplate("Arrow");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->isTemplate());
+  EXPECT_EQ(world.findTemplate("Arrow"), t);
+  EXPECT_EQ(builds, 1);
+  EXPECT_EQ(world.findTemplate("Nope"), nullptr);
+  EXPECT_NE(world.instantiate(*t).findChild("Tip"), nullptr);
+}
+
+TEST_F(ObjectsTest, NamedMessagesReachEnabledBehaviours) {
+  auto jp = std::make_shared<std::vector<std::string>>();
+  auto& j = *jp;
+  GameObject& o = world.createObject("SDKManager");
+  o.addComponent<Journal>(jp, "a");
+  o.addComponent<Journal>(jp, "b").setEnabled(false);
+  j.clear();
+  EXPECT_TRUE(world.sendMessage("SDKManager", "Ping", "{}"));
+  EXPECT_FALSE(world.sendMessage("Nobody", "Ping", "{}"));
+  EXPECT_EQ(j, (std::vector<std::string>{"a:Ping {}"}));
+}
+
+TEST_F(ObjectsTest, MessagesFromAnotherThreadArriveOnTheMainThreadNextFrame) {
+  auto jp = std::make_shared<std::vector<std::string>>();
+  auto& j = *jp;
+  world.createObject("SDKManager").addComponent<Journal>(jp, "m");
+  frames(1);
+  j.clear();
+  std::thread t([&] {
+    for (int i = 0; i < 3; ++i) world.postMessage("SDKManager", "Ping", std::to_string(i));
+  });
+  t.join();
+  EXPECT_TRUE(j.empty());
+  frames(1);
+  std::vector<std::string> pings;
+  for (auto& s : j)
+    if (s.find("Ping") != std::string::npos) pings.push_back(s);
+  EXPECT_EQ(pings, (std::vector<std::string>{"m:Ping 0", "m:Ping 1", "m:Ping 2"}));
+}
+
+TEST_F(ObjectsTest, RemovedComponentGoesAtTheFrameEndAndKeepsOtherSlots) {
+  GameObject& o = world.createObject("O");
+  auto& first = o.addComponent<Journal>();
+  auto& second = o.addComponent<Link>();
+  Ref<Link> ref = &second;
+  o.removeComponent(first);
+  EXPECT_NE(o.getComponent<Journal>(), nullptr);
+  frames(1);
+  EXPECT_EQ(o.getComponent<Journal>(), nullptr);
+  EXPECT_EQ(ref.get(), &second);
+}
+
+}  // namespace
+}  // namespace bs

@@ -1,0 +1,122 @@
+// Transforms: world and local placement, re-parenting, axes, Euler angles and look-at.
+#include <gtest/gtest.h>
+
+#include "support/world_fixture.h"
+
+namespace bs {
+namespace {
+
+using TransformTest = test::WorldFixture;
+
+void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST_F(TransformTest, ChildFollowsParentPositionRotationAndScale) {
+  GameObject& p = world.createObject("P");
+  p.transform().setPosition({10, 0, 0});
+  p.transform().setEulerAngles({0, 90, 0});
+  p.transform().setLocalScale({2, 2, 2});
+  GameObject& c = world.createObject("C", &p);
+  c.transform().setLocalPosition({0, 0, 1});
+  // Forward of a parent turned 90 degrees about Y is +X; scale 2 doubles the offset.
+  expectNear(c.transform().position(), {12, 0, 0});
+  expectNear(c.transform().forward(), {1, 0, 0});
+  expectNear(c.transform().right(), {0, 0, -1});
+  expectNear(c.transform().lossyScale(), {2, 2, 2});
+  p.transform().setPosition({0, 5, 0});
+  expectNear(c.transform().position(), {2, 5, 0});
+}
+
+TEST_F(TransformTest, ReparentingKeepsWorldOrLocalPlacement) {
+  struct Case {
+    bool keepWorld;
+    Vec3 expectedWorld;
+    Vec3 expectedLocal;
+  };
+  const Case cases[] = {
+      {true, {1, 2, 3}, {-4, 2, 3}},
+      {false, {6, 2, 3}, {1, 2, 3}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.keepWorld ? "keep world" : "keep local");
+    GameObject& parent = world.createObject("Parent");
+    parent.transform().setPosition({5, 0, 0});
+    GameObject& child = world.createObject("Child");
+    child.transform().setPosition({1, 2, 3});
+    child.transform().setParent(&parent.transform(), tc.keepWorld);
+    expectNear(child.transform().position(), tc.expectedWorld);
+    expectNear(child.transform().localPosition(), tc.expectedLocal);
+    EXPECT_EQ(parent.findChild("Child"), &child);
+  }
+}
+
+TEST_F(TransformTest, UnparentingKeepsWorldPlacementAndRootOrder) {
+  GameObject& a = world.createObject("A");
+  GameObject& b = world.createObject("B", &a);
+  a.transform().setPosition({3, 0, 0});
+  b.transform().setLocalPosition({1, 0, 0});
+  b.transform().setParent(nullptr);
+  expectNear(b.transform().position(), {4, 0, 0});
+  auto roots = world.roots();
+  ASSERT_GE(roots.size(), 2u);
+  EXPECT_EQ(roots[roots.size() - 2], &a);
+  EXPECT_EQ(roots.back(), &b);
+}
+
+TEST_F(TransformTest, EulerAnglesReadBackInZeroTo360) {
+  struct Case {
+    Vec3 set;
+    Vec3 read;
+  };
+  const Case cases[] = {
+      {{0, -90, 0}, {0, 270, 0}},   {{0, 450, 0}, {0, 90, 0}},    {{-30, 0, 0}, {330, 0, 0}},
+      {{10, 20, 30}, {10, 20, 30}}, {{0, 0, -45}, {0, 0, 315}},   {{0, 180, 0}, {0, 180, 0}},
+      {{45, 135, 0}, {45, 135, 0}}, {{0, 359.5f, 0}, {0, 359.5f, 0}},
+  };
+  GameObject& o = world.createObject("O");
+  for (const Case& tc : cases) {
+    o.transform().setEulerAngles(tc.set);
+    const Vec3 e = o.transform().eulerAngles();
+    SCOPED_TRACE(testing::Message() << "set " << tc.set.x << "," << tc.set.y << "," << tc.set.z);
+    expectNear(e, tc.read, 2e-3f);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_GE(e[i], 0.0f);
+      EXPECT_LT(e[i], 360.0f);
+    }
+  }
+}
+
+TEST_F(TransformTest, LookAtPointsForwardAtTheTarget) {
+  GameObject& o = world.createObject("O");
+  o.transform().setPosition({1, 0, 1});
+  for (Vec3 target : {Vec3(1, 0, 10), Vec3(-5, 0, 1), Vec3(4, 3, -2)}) {
+    o.transform().lookAt(target);
+    expectNear(o.transform().forward(), glm::normalize(target - Vec3(1, 0, 1)));
+    EXPECT_NEAR(o.transform().right().y, 0.0f, 1e-5f);  // stays level
+  }
+}
+
+TEST_F(TransformTest, ReparentingUnderAnInactiveParentDeactivatesInHierarchy) {
+  GameObject& hidden = world.createObject("Hidden");
+  hidden.setActive(false);
+  GameObject& o = world.createObject("O");
+  o.transform().setParent(&hidden.transform());
+  EXPECT_TRUE(o.activeSelf());
+  EXPECT_FALSE(o.activeInHierarchy());
+  o.transform().setParent(nullptr);
+  EXPECT_TRUE(o.activeInHierarchy());
+}
+
+TEST_F(TransformTest, CannotParentUnderOwnDescendant) {
+  GameObject& a = world.createObject("A");
+  GameObject& b = world.createObject("B", &a);
+  a.transform().setParent(&b.transform());
+  EXPECT_EQ(a.parent(), nullptr);
+  EXPECT_EQ(b.parent(), &a);
+}
+
+}  // namespace
+}  // namespace bs
