@@ -1,0 +1,130 @@
+#pragma once
+// Interactive UI controls: buttons, dropdowns and sliders, with their change notifications.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/ui/pointer.h"
+
+namespace bs {
+
+class Text;
+
+/// A list of handlers called in the order they were added. Handlers added or removed while
+/// it is being invoked take effect from the next invocation.
+template <class... Args>
+class UiEvent {
+ public:
+  using Handler = std::function<void(Args...)>;
+  /// Adds a handler; returns its id for removeListener.
+  int addListener(Handler fn) {
+    handlers_.emplace_back(++nextId_, std::move(fn));
+    return nextId_;
+  }
+  void removeListener(int id) {
+    std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+  }
+  void removeAllListeners() { handlers_.clear(); }
+  size_t listenerCount() const { return handlers_.size(); }
+  void invoke(Args... args) const {
+    const auto snapshot = handlers_;
+    for (const auto& h : snapshot) h.second(args...);
+  }
+
+ private:
+  std::vector<std::pair<int, Handler>> handlers_;
+  int nextId_ = 0;
+};
+
+/// A control that can be switched off for the player without hiding it. A control that is not
+/// interactable (or disabled) still blocks the pointer but reacts to nothing.
+class Selectable : public Component, public PointerHandler {
+ public:
+  Selectable() = default;
+  Selectable(const Selectable&) = default;
+  bool interactable = true;
+  /// Interactable, enabled and on an active object.
+  bool isInteractable() const { return interactable && isActiveAndEnabled(); }
+};
+
+/// A push button: click handlers run on a click (press and release over it).
+class Button : public Selectable {
+  BS_COMPONENT(Button)
+ public:
+  UiEvent<> onClick;
+  /// Runs the click handlers when the button is interactable; returns whether it did.
+  bool press();
+  void onPointerClick(const PointerEvent& e) override;
+  void describe(nlohmann::json& out) const override;
+};
+
+/// A choice among text options; `value` is the chosen option's index.
+class Dropdown : public Selectable {
+  BS_COMPONENT(Dropdown)
+ public:
+  struct Option {
+    std::string text;
+    std::string image;
+  };
+  std::vector<Option> options;
+  /// The caption that shows the chosen option's text (optional).
+  Ref<Text> captionText;
+  /// Fired with the new index whenever the value changes.
+  UiEvent<int> onValueChanged;
+
+  int value() const { return value_; }
+  /// Chooses option `v` (clamped to the options); fires onValueChanged once when it changed.
+  /// Without options nothing changes.
+  void setValue(int v);
+  void setValueWithoutNotify(int v);
+  /// Replaces the options with plain texts and keeps the value within them.
+  void setOptions(const std::vector<std::string>& texts);
+  /// Writes the chosen option's text into the caption.
+  void refreshShownValue();
+  void remapRefs(const CloneMap& map) override;
+  void describe(nlohmann::json& out) const override;
+
+ private:
+  bool assign(int v);
+  int value_ = 0;
+};
+
+/// A value between a minimum and a maximum, dragged along the rectangle's width.
+class Slider : public Selectable {
+  BS_COMPONENT(Slider)
+ public:
+  /// Fired with the new value whenever it changes.
+  UiEvent<float> onValueChanged;
+
+  float minValue() const { return min_; }
+  float maxValue() const { return max_; }
+  bool wholeNumbers() const { return whole_; }
+  /// Changing the range or wholeNumbers re-clamps the value (and notifies if it moved).
+  void setMinValue(float v);
+  void setMaxValue(float v);
+  void setWholeNumbers(bool on);
+  float value() const { return value_; }
+  /// Clamped to min..max (rounded when wholeNumbers); fires onValueChanged when it changed.
+  void setValue(float v);
+  void setValueWithoutNotify(float v);
+  /// The value as 0..1 of the range (0 when the range is empty).
+  float normalizedValue() const;
+  void setNormalizedValue(float t);
+
+  void onPointerDown(const PointerEvent& e) override;
+  void onDrag(const PointerEvent& e) override;
+  void describe(nlohmann::json& out) const override;
+
+ private:
+  bool assign(float v);
+  void setFromPointer(const PointerEvent& e);
+  float min_ = 0;
+  float max_ = 1;
+  bool whole_ = false;
+  float value_ = 0;
+};
+
+}  // namespace bs

@@ -1,0 +1,72 @@
+#pragma once
+// Drawn UI elements: images and texts. Both are pointer targets unless raycastTarget is off.
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+
+namespace bs {
+
+class RectTransform;
+
+/// The pixel sizes of the UI sprites by name, a world service (filled by the asset loader).
+class Sprites {
+ public:
+  void add(std::string name, Vec2 size) { sizes_[std::move(name)] = size; }
+  std::optional<Vec2> size(const std::string& name) const;
+
+ private:
+  std::unordered_map<std::string, Vec2> sizes_;
+};
+
+/// A drawn element with a colour; the base of Image and Text.
+class Graphic : public Component {
+ public:
+  Graphic() = default;
+  Graphic(const Graphic&) = default;
+  Vec4 color{1, 1, 1, 1};
+  /// Whether pointers hit this element (and are blocked by it).
+  bool raycastTarget = true;
+  /// This object's rectangle, or nullptr.
+  RectTransform* rectTransform() const;
+};
+
+/// A sprite in a rectangle, optionally filled only partly (health and balance bars).
+class Image : public Graphic {
+  BS_COMPONENT(Image)
+ public:
+  /// The sprite's name; empty draws a plain coloured rectangle.
+  std::string sprite;
+  float fillAmount() const { return fillAmount_; }
+  /// Clamped to 0..1.
+  void setFillAmount(float v);
+  /// Sizes the rectangle to the sprite's registered pixel size (anchors collapse to anchorMin).
+  /// Returns false (and logs) when there is no sprite, no size for it or no rectangle.
+  bool setNativeSize();
+  void describe(nlohmann::json& out) const override;
+
+ private:
+  float fillAmount_ = 1;
+};
+
+/// Where text sits in its rectangle.
+enum class TextAnchor {
+  UpperLeft, UpperCenter, UpperRight,
+  MiddleLeft, MiddleCenter, MiddleRight,
+  LowerLeft, LowerCenter, LowerRight,
+};
+
+/// A text label.
+class Text : public Graphic {
+  BS_COMPONENT(Text)
+ public:
+  std::string text;
+  int fontSize = 14;
+  float lineSpacing = 1;
+  TextAnchor alignment = TextAnchor::UpperLeft;
+  void describe(nlohmann::json& out) const override;
+};
+
+}  // namespace bs
