@@ -1,0 +1,80 @@
+#pragma once
+// The animator component: one instance of a shared controller with its own parameter values,
+// current state and time.
+#include <nlohmann/json_fwd.hpp>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/anim/animator_controller.h"
+#include "platform/core/component.h"
+
+namespace bs {
+
+/// What layer 0 is playing.
+struct AnimStateInfo {
+  std::string_view name;
+  /// Cycles played: 2.5 is two and a half loops; a non-looping state stops at 1.
+  float normalizedTime = 0;
+  float length = 0;
+  bool loop = false;
+  bool isName(std::string_view n) const { return name == n; }
+};
+
+/// Runs a controller on its object. Parameters that the controller does not declare are kept as
+/// plain flags (read back by getBool), so code can set "Start" on every animator it finds.
+/// Template copies share the controller and copy the parameter values and state.
+class Animator : public Component {
+  BS_COMPONENT(Animator)
+
+ public:
+  Animator() = default;
+  explicit Animator(ControllerPtr controller);
+
+  /// Uses a controller from its default state with default parameter values.
+  void setController(ControllerPtr controller);
+  const AnimatorController* controller() const { return controller_.get(); }
+
+  void setBool(std::string_view name, bool value);
+  bool getBool(std::string_view name) const;
+  /// Sets a trigger; it stays set until a transition uses it or resetTrigger clears it.
+  void setTrigger(std::string_view name);
+  void resetTrigger(std::string_view name);
+  bool getTrigger(std::string_view name) const;
+  void setFloat(std::string_view name, float value);
+  float getFloat(std::string_view name) const;
+  bool hasParameter(std::string_view name) const;
+
+  /// Playback speed factor for every state.
+  float speed = 1.0f;
+  /// Steps with real time instead of game time (menus animating while the time scale is 0).
+  bool unscaledTime = false;
+
+  /// The state playing on layer 0 (an empty name without a controller).
+  AnimStateInfo currentState() const;
+  const std::string& currentStateName() const;
+  /// Normalised time of the current state (see AnimStateInfo).
+  float normalizedTime() const;
+  /// Jumps to a state at a normalised time; false when the controller has no such state.
+  bool play(std::string_view state, float normalizedTime = 0);
+
+  /// Advances by `dt` seconds: time first, then at most one transition, then the clip pose.
+  void step(float dt);
+
+  void describe(nlohmann::json& out) const override;
+
+ private:
+  const AnimState* current() const;
+  bool conditionsHold(const AnimTransition& t) const;
+  void consumeTriggers(const AnimTransition& t);
+  void enter(int state, float normalizedTime);
+  void applyPose();
+
+  ControllerPtr controller_;
+  std::map<std::string, float, std::less<>> values_;
+  int state_ = -1;
+  float stateSeconds_ = 0;
+};
+
+}  // namespace bs

@@ -1,0 +1,61 @@
+#include "platform/audio/audio_backend.h"
+
+#include <cmath>
+
+#include "platform/core/world.h"
+
+namespace bs {
+
+NullAudioBackend::NullAudioBackend(std::function<double()> clock) : clock_(std::move(clock)) {}
+
+VoiceId NullAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
+  if (voices_.size() >= 64) std::erase_if(voices_, [this](const auto& v) { return !isPlaying(v.first); });
+  const VoiceId id = next_++;
+  voices_[id] = Voice{clock_(), clip.length, volume, loop};
+  return id;
+}
+
+void NullAudioBackend::stop(VoiceId voice) { voices_.erase(voice); }
+
+bool NullAudioBackend::isPlaying(VoiceId voice) const {
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return false;
+  const Voice& v = it->second;
+  return v.loop || clock_() - v.start < v.length;
+}
+
+float NullAudioBackend::position(VoiceId voice) const {
+  auto it = voices_.find(voice);
+  if (it == voices_.end() || !isPlaying(voice)) return 0;
+  const Voice& v = it->second;
+  const double played = clock_() - v.start;
+  if (v.length <= 0) return 0;
+  return static_cast<float>(v.loop ? std::fmod(played, static_cast<double>(v.length)) : played);
+}
+
+void NullAudioBackend::setVolume(VoiceId voice, float volume) {
+  if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = volume;
+}
+
+void NullAudioBackend::setLoop(VoiceId voice, bool loop) {
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  Voice& v = it->second;
+  // Ending a loop lets the current pass play out rather than cutting it off.
+  if (v.loop && !loop && v.length > 0) {
+    const double played = clock_() - v.start;
+    v.start += std::floor(played / v.length) * v.length;
+  }
+  v.loop = loop;
+}
+
+AudioDevice& AudioDevice::of(World& world) {
+  if (auto* device = world.service<AudioDevice>()) return *device;
+  World* w = &world;
+  auto device = std::make_shared<AudioDevice>(std::make_unique<NullAudioBackend>(
+      [w] { return w->time().realtimeSinceStartup; }));
+  world.provide(device);
+  return *device;
+}
+
+}  // namespace bs

@@ -1,0 +1,72 @@
+#pragma once
+// Where sound goes: a backend plays voices; the null backend only keeps time.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/audio/audio_clip.h"
+
+namespace bs {
+
+/// Names one playing sound; 0 is none.
+using VoiceId = uint64_t;
+
+/// A sound output. Volumes are 0..1; the master volume scales every voice.
+class AudioBackend {
+ public:
+  virtual ~AudioBackend() = default;
+  virtual VoiceId play(const AudioClip& clip, float volume, bool loop) = 0;
+  virtual void stop(VoiceId voice) = 0;
+  virtual bool isPlaying(VoiceId voice) const = 0;
+  /// Seconds played of the voice's current loop.
+  virtual float position(VoiceId voice) const = 0;
+  virtual void setVolume(VoiceId voice, float volume) = 0;
+  virtual void setLoop(VoiceId voice, bool loop) = 0;
+  virtual void setMasterVolume(float volume) = 0;
+  /// Called once a frame with the real seconds that passed.
+  virtual void update(double /*realSeconds*/) {}
+};
+
+/// Plays nothing; a voice lasts its clip's length of real time unless it loops.
+class NullAudioBackend : public AudioBackend {
+ public:
+  /// `clock` gives real seconds (the world's real time).
+  explicit NullAudioBackend(std::function<double()> clock);
+  VoiceId play(const AudioClip& clip, float volume, bool loop) override;
+  void stop(VoiceId voice) override;
+  bool isPlaying(VoiceId voice) const override;
+  float position(VoiceId voice) const override;
+  void setVolume(VoiceId voice, float volume) override;
+  void setLoop(VoiceId voice, bool loop) override;
+  void setMasterVolume(float volume) override { master_ = volume; }
+  float masterVolume() const { return master_; }
+  size_t voiceCount() const { return voices_.size(); }
+
+ private:
+  struct Voice {
+    double start;
+    float length;
+    float volume;
+    bool loop;
+  };
+  std::function<double()> clock_;
+  std::unordered_map<VoiceId, Voice> voices_;
+  VoiceId next_ = 1;
+  float master_ = 1.0f;
+};
+
+/// The world's sound output (a world service, made on first use with the null backend).
+class AudioDevice {
+ public:
+  static AudioDevice& of(World& world);
+  explicit AudioDevice(std::unique_ptr<AudioBackend> backend) : backend_(std::move(backend)) {}
+  AudioBackend& backend() { return *backend_; }
+  /// Swaps in another backend (sounds playing on the old one are dropped).
+  void setBackend(std::unique_ptr<AudioBackend> backend) { backend_ = std::move(backend); }
+
+ private:
+  std::unique_ptr<AudioBackend> backend_;
+};
+
+}  // namespace bs

@@ -1,0 +1,76 @@
+#include "platform/audio/audio_source.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/world.h"
+
+namespace bs {
+
+AudioSource::AudioSource(const AudioSource& other)
+    : Component(other),
+      clip(other.clip),
+      playOnAwake(other.playOnAwake),
+      mute(other.mute),
+      volume_(other.volume_),
+      loop_(other.loop_) {}
+
+AudioSource::~AudioSource() = default;
+
+AudioBackend& AudioSource::backend() const { return AudioDevice::of(world()).backend(); }
+
+void AudioSource::play() {
+  if (!clip) return;
+  AudioBackend& b = backend();
+  if (voice_) b.stop(voice_);
+  voice_ = b.play(*clip, mute ? 0.0f : volume_, loop_);
+}
+
+void AudioSource::stop() {
+  if (!voice_) return;
+  backend().stop(voice_);
+  voice_ = 0;
+}
+
+bool AudioSource::isPlaying() const { return voice_ && backend().isPlaying(voice_); }
+
+float AudioSource::time() const { return voice_ ? backend().position(voice_) : 0.0f; }
+
+void AudioSource::setLoop(bool loop) {
+  loop_ = loop;
+  if (voice_) backend().setLoop(voice_, loop);
+}
+
+void AudioSource::setVolume(float volume) {
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+  if (voice_) backend().setVolume(voice_, mute ? 0.0f : volume_);
+}
+
+void AudioSource::onEnable() {
+  if (playOnAwake) play();
+}
+
+void AudioSource::onDisable() { stop(); }
+
+void AudioSource::onDestroy() { stop(); }
+
+void AudioSource::describe(nlohmann::json& out) const {
+  out["AudioSource"] = {{"clip", clip ? clip->name : ""},
+                        {"playing", isPlaying()},
+                        {"loop", loop_},
+                        {"volume", volume_}};
+}
+
+AudioListener& AudioListener::of(World& world) {
+  if (auto* l = world.service<AudioListener>()) return *l;
+  auto l = std::make_shared<AudioListener>(world);
+  world.provide(l);
+  return *l;
+}
+
+void AudioListener::setVolume(float volume) {
+  volume_ = std::clamp(volume, 0.0f, 1.0f);
+  AudioDevice::of(*world_).backend().setMasterVolume(volume_);
+}
+
+}  // namespace bs

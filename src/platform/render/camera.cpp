@@ -1,0 +1,92 @@
+#include "platform/render/camera.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/platform_info.h"
+#include "platform/core/world.h"
+
+namespace bs {
+
+Camera* Camera::main(World& world) {
+  for (GameObject* o : world.findObjectsWithTag(kMainCameraTag))
+    for (Camera* c : o->getComponents<Camera>())
+      if (c->enabled()) return c;
+  for (Camera* c : world.findObjectsOfType<Camera>())
+    if (c->enabled()) return c;
+  return nullptr;
+}
+
+Camera* Camera::main() {
+  World* w = World::current();
+  return w ? main(*w) : nullptr;
+}
+
+Vec2 Camera::screenSize() const {
+  if (const auto* p = world().service<PlatformInfo>(); p && p->screenWidth > 0 && p->screenHeight > 0)
+    return {static_cast<float>(p->screenWidth), static_cast<float>(p->screenHeight)};
+  return {1280.0f, 720.0f};
+}
+
+float Camera::aspect() const {
+  const Vec2 s = screenSize();
+  return s.x / s.y;
+}
+
+Mat4 Camera::viewMatrix() const {
+  const Transform& t = gameObject().transform();
+  const Mat4 placement = glm::translate(Mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+  // The engine looks along +Z; GL view space looks along -Z, so the view flips Z.
+  return glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(placement);
+}
+
+Mat4 Camera::projectionMatrix() const {
+  if (orthographic) {
+    const float h = orthographicSize;
+    const float w = h * aspect();
+    return glm::ortho(-w, w, -h, h, nearClip, farClip);
+  }
+  return glm::perspective(glm::radians(fieldOfView), aspect(), nearClip, farClip);
+}
+
+Ray Camera::screenPointToRay(Vec2 px) const {
+  const Vec3 nearPoint = screenToWorldPoint(Vec3(px, nearClip));
+  const Vec3 farPoint = screenToWorldPoint(Vec3(px, farClip));
+  const Vec3 dir = farPoint - nearPoint;
+  const float len = glm::length(dir);
+  return Ray{nearPoint, len > 0 ? dir / len : gameObject().transform().forward()};
+}
+
+Vec3 Camera::worldToScreenPoint(const Vec3& world) const {
+  const Vec4 view = viewMatrix() * Vec4(world, 1.0f);
+  const Vec4 clip = projectionMatrix() * view;
+  const float w = std::abs(clip.w) > 1e-12f ? clip.w : 1e-12f;
+  const Vec2 ndc(clip.x / w, clip.y / w);
+  const Vec2 s = screenSize();
+  return {(ndc.x + 1.0f) * 0.5f * s.x, (ndc.y + 1.0f) * 0.5f * s.y, -view.z};
+}
+
+Vec3 Camera::screenToWorldPoint(const Vec3& screen) const {
+  const Vec2 s = screenSize();
+  const Vec2 ndc(2.0f * screen.x / s.x - 1.0f, 2.0f * screen.y / s.y - 1.0f);
+  // Reverse the projection at the given depth in view space, then leave view space.
+  const Mat4 invProj = glm::inverse(projectionMatrix());
+  Vec4 onNear = invProj * Vec4(ndc, -1.0f, 1.0f);
+  Vec4 onFar = invProj * Vec4(ndc, 1.0f, 1.0f);
+  const Vec3 a = Vec3(onNear) / onNear.w;
+  const Vec3 b = Vec3(onFar) / onFar.w;
+  // a and b lie on the line through the pixel; pick the point at view depth -screen.z.
+  const float span = b.z - a.z;
+  const float k = std::abs(span) > 1e-12f ? (-screen.z - a.z) / span : 0.0f;
+  const Vec3 view = a + (b - a) * k;
+  return Vec3(glm::inverse(viewMatrix()) * Vec4(view, 1.0f));
+}
+
+void Camera::describe(nlohmann::json& out) const {
+  out["Camera"] = {{"fieldOfView", fieldOfView},
+                   {"orthographic", orthographic},
+                   {"orthographicSize", orthographicSize},
+                   {"near", nearClip},
+                   {"far", farClip}};
+}
+
+}  // namespace bs

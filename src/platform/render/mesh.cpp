@@ -1,0 +1,143 @@
+#include "platform/render/mesh.h"
+
+#include <cmath>
+#include <map>
+
+namespace bs {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979323846f;
+
+// Adds a quad a, b, c, d (counter-clockwise seen from its front) with one normal.
+void addQuad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal) {
+  const auto base = static_cast<uint32_t>(m.vertices.size());
+  m.vertices.push_back({a, normal, {0, 0}});
+  m.vertices.push_back({b, normal, {1, 0}});
+  m.vertices.push_back({c, normal, {1, 1}});
+  m.vertices.push_back({d, normal, {0, 1}});
+  for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(base + i);
+}
+
+Mesh cube() {
+  Mesh m{"Cube", {}, {}};
+  const float h = 0.5f;
+  // Each face seen from outside; the engine's axes are left-handed (+Z forward), so
+  // "counter-clockwise" is judged with the view looking at the face from its normal side.
+  addQuad(m, {-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}, {0, 0, 1});
+  addQuad(m, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, -h}, {0, 0, -1});
+  addQuad(m, {h, -h, h}, {h, h, h}, {h, h, -h}, {h, -h, -h}, {1, 0, 0});
+  addQuad(m, {-h, -h, -h}, {-h, h, -h}, {-h, h, h}, {-h, -h, h}, {-1, 0, 0});
+  addQuad(m, {-h, h, h}, {-h, h, -h}, {h, h, -h}, {h, h, h}, {0, 1, 0});
+  addQuad(m, {-h, -h, -h}, {-h, -h, h}, {h, -h, h}, {h, -h, -h}, {0, -1, 0});
+  return m;
+}
+
+// A surface of revolution about Y from a profile of (radius, height) points, bottom to top.
+Mesh lathe(std::string name, const std::vector<Vec2>& profile, int segments) {
+  Mesh m{std::move(name), {}, {}};
+  const int rings = static_cast<int>(profile.size());
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s <= segments; ++s) {
+      const float a = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
+      const Vec3 dir(std::sin(a), 0, std::cos(a));
+      const Vec2 p = profile[static_cast<size_t>(r)];
+      // Normal from the profile's slope, turned outward.
+      const Vec2 prev = profile[static_cast<size_t>(std::max(r - 1, 0))];
+      const Vec2 next = profile[static_cast<size_t>(std::min(r + 1, rings - 1))];
+      const Vec2 tangent = next - prev;
+      Vec3 n = dir * tangent.y - Vec3(0, tangent.x, 0);
+      n = glm::length(n) > 1e-6f ? glm::normalize(n) : Vec3(0, p.y > 0 ? 1.0f : -1.0f, 0);
+      m.vertices.push_back({dir * p.x + Vec3(0, p.y, 0), n,
+                            {static_cast<float>(s) / static_cast<float>(segments),
+                             static_cast<float>(r) / static_cast<float>(rings - 1)}});
+    }
+  }
+  const auto stride = static_cast<uint32_t>(segments + 1);
+  for (uint32_t r = 0; r + 1 < static_cast<uint32_t>(rings); ++r)
+    for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
+      const uint32_t a = r * stride + s, b = a + 1, c = a + stride, d = c + 1;
+      for (uint32_t i : {a, c, b, b, c, d}) m.indices.push_back(i);
+    }
+  return m;
+}
+
+Mesh sphere() {
+  std::vector<Vec2> profile;
+  const int rings = 16;
+  for (int i = 0; i <= rings; ++i) {
+    const float a = -kPi / 2 + kPi * static_cast<float>(i) / rings;
+    profile.push_back({0.5f * std::cos(a), 0.5f * std::sin(a)});
+  }
+  return lathe("Sphere", profile, 24);
+}
+
+Mesh capsule() {
+  std::vector<Vec2> profile;
+  const int cap = 8;
+  for (int i = 0; i <= cap; ++i) {
+    const float a = -kPi / 2 + kPi / 2 * static_cast<float>(i) / cap;
+    profile.push_back({0.5f * std::cos(a), -0.5f + 0.5f * std::sin(a)});
+  }
+  for (int i = 0; i <= cap; ++i) {
+    const float a = kPi / 2 * static_cast<float>(i) / cap;
+    profile.push_back({0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+  }
+  return lathe("Capsule", profile, 24);
+}
+
+Mesh cylinder() {
+  // Repeated rim points give the caps their own flat normals.
+  return lathe("Cylinder", {{0, -1}, {0.5f, -1}, {0.5f, -1}, {0.5f, 1}, {0.5f, 1}, {0, 1}}, 24);
+}
+
+Mesh plane() {
+  Mesh m{"Plane", {}, {}};
+  addQuad(m, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
+  return m;
+}
+
+Mesh quad() {
+  Mesh m{"Quad", {}, {}};
+  addQuad(m, {-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {0, 0, -1});
+  return m;
+}
+
+std::map<std::string, std::shared_ptr<const Mesh>, std::less<>>& registry() {
+  static std::map<std::string, std::shared_ptr<const Mesh>, std::less<>> r = [] {
+    std::map<std::string, std::shared_ptr<const Mesh>, std::less<>> m;
+    for (Mesh mesh : {cube(), sphere(), capsule(), cylinder(), plane(), quad()}) {
+      std::string name = mesh.name;
+      m.emplace(std::move(name), std::make_shared<const Mesh>(std::move(mesh)));
+    }
+    return m;
+  }();
+  return r;
+}
+
+}  // namespace
+
+std::pair<Vec3, Vec3> Mesh::bounds() const {
+  if (vertices.empty()) return {Vec3(0), Vec3(0)};
+  Vec3 lo = vertices.front().position, hi = lo;
+  for (const Vertex& v : vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  return {lo, hi};
+}
+
+std::shared_ptr<const Mesh> Mesh::find(std::string_view name) {
+  auto& r = registry();
+  auto it = r.find(name);
+  return it == r.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const Mesh> Mesh::add(Mesh mesh) {
+  std::string name = mesh.name;
+  auto ptr = std::make_shared<const Mesh>(std::move(mesh));
+  registry()[std::move(name)] = ptr;
+  return ptr;
+}
+
+}  // namespace bs

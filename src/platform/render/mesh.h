@@ -1,0 +1,41 @@
+#pragma once
+// Triangle meshes by name; the built-in shapes are made on first use.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace bs {
+
+/// One vertex: position, normal and texture coordinate.
+struct Vertex {
+  Vec3 position{0};
+  Vec3 normal{0, 1, 0};
+  Vec2 uv{0};
+};
+
+/// Indexed triangles in the object's local space (counter-clockwise seen from outside, in
+/// engine axes). Built-ins: "Cube" (1 unit), "Sphere" (diameter 1), "Capsule" (height 2,
+/// diameter 1), "Cylinder" (height 2, diameter 1), "Plane" (10 x 10 on XZ, facing up), "Quad"
+/// (1 x 1 on XY, facing -Z).
+struct Mesh {
+  std::string name;
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;
+
+  size_t triangleCount() const { return indices.size() / 3; }
+  /// Smallest and largest corner of the vertices.
+  std::pair<Vec3, Vec3> bounds() const;
+
+  /// A built-in or added mesh by name, or nullptr.
+  static std::shared_ptr<const Mesh> find(std::string_view name);
+  /// Adds (or replaces) a named mesh.
+  static std::shared_ptr<const Mesh> add(Mesh mesh);
+};
+
+using MeshPtr = std::shared_ptr<const Mesh>;
+
+}  // namespace bs

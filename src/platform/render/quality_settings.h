@@ -1,0 +1,58 @@
+#pragma once
+// Graphics quality levels and the settings a level brings with it.
+#include <string>
+#include <vector>
+
+namespace bs {
+
+class World;
+
+enum class BlendWeights { OneBone = 1, TwoBones = 2, FourBones = 4 };
+enum class AnisotropicFiltering { Disable = 0, Enable = 1, ForceEnable = 2 };
+enum class ShadowProjection { CloseFit = 0, StableFit = 1 };
+
+/// The settings one quality level stands for.
+struct QualityPreset {
+  std::string name;
+  int antiAliasing = 0;  // multisample count: 0, 2, 4 or 8
+  int vSyncCount = 0;    // display refreshes per frame; 0 = off
+  int textureLimit = 0;  // top mip levels dropped; 0 = full resolution
+  BlendWeights blendWeights = BlendWeights::TwoBones;
+  AnisotropicFiltering anisotropicFiltering = AnisotropicFiltering::Enable;
+  float shadowDistance = 40.0f;
+  int shadowCascades = 1;
+  ShadowProjection shadowProjection = ShadowProjection::StableFit;
+};
+
+/// The current quality level and its sub-settings (a world service, made on first use).
+/// Switching the level replaces every sub-setting with the level's preset; the sub-settings
+/// can then be changed one by one and are taken as given.
+class QualitySettings {
+ public:
+  /// Levels "Very Low", "Low", "Medium", "High", "Very High", "Ultra"; starts at "High".
+  QualitySettings();
+  explicit QualitySettings(std::vector<QualityPreset> levels, int start);
+  static QualitySettings& of(World& world);
+
+  std::vector<std::string> names() const;
+  int levelCount() const { return static_cast<int>(levels_.size()); }
+  int qualityLevel() const { return level_; }
+  /// Switches level and applies its preset; an index out of range logs a warning, changes
+  /// nothing and returns false.
+  bool setQualityLevel(int index);
+
+  int antiAliasing = 0;
+  int vSyncCount = 0;
+  int textureLimit = 0;
+  BlendWeights blendWeights = BlendWeights::TwoBones;
+  AnisotropicFiltering anisotropicFiltering = AnisotropicFiltering::Enable;
+  float shadowDistance = 40.0f;
+  int shadowCascades = 1;
+  ShadowProjection shadowProjection = ShadowProjection::StableFit;
+
+ private:
+  std::vector<QualityPreset> levels_;
+  int level_ = 0;
+};
+
+}  // namespace bs

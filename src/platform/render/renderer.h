@@ -1,0 +1,55 @@
+#pragma once
+// Renderers: what draws an object, with its shared materials and private copies of them.
+#include <nlohmann/json_fwd.hpp>
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+
+namespace bs {
+
+/// Base of everything that draws with materials. Shared materials are used as they are;
+/// material()/materials() swap in this renderer's own copies on first use, so a change to them
+/// shows on this renderer only. Copying the renderer (templates) copies its own copies too.
+class Renderer : public Component {
+ public:
+  Renderer() = default;
+  Renderer(const Renderer& other);
+
+  /// The first material slot as shared (or this renderer's own copy once made).
+  MaterialPtr sharedMaterial() const;
+  void setSharedMaterial(MaterialPtr material);
+  const std::vector<MaterialPtr>& sharedMaterials() const { return materials_; }
+  void setSharedMaterials(std::vector<MaterialPtr> materials);
+
+  /// This renderer's own copy of the first material (made on first use); a default material
+  /// is made when there is none.
+  Material& material();
+  /// Own copies of every material slot.
+  std::vector<Material*> materials();
+  /// Whether slot `i` holds this renderer's own copy.
+  bool ownsMaterial(size_t i = 0) const { return i < owned_.size() && owned_[i]; }
+
+  void describe(nlohmann::json& out) const override;
+
+ private:
+  Material& ownCopy(size_t i);
+  std::vector<MaterialPtr> materials_;
+  std::vector<bool> owned_;
+};
+
+/// Draws a mesh with its materials.
+class MeshRenderer : public Renderer {
+  BS_COMPONENT(MeshRenderer)
+
+ public:
+  MeshRenderer() = default;
+  explicit MeshRenderer(MeshPtr m, MaterialPtr shared = nullptr);
+  MeshPtr mesh;
+  bool castShadows = true;
+  bool receiveShadows = true;
+};
+
+}  // namespace bs
