@@ -111,6 +111,22 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
       session_.output().line("prefs " + p.dump());
       return std::nullopt;
     }
+    if (a[0] == "object") {
+      if (a.size() < 2) return "print object needs a path";
+      const std::string path = restAfter(rest, 1);
+      GameObject* o = session_.world().find(path);
+      if (!o) return "no active object at " + path;
+      Json j;
+      j["name"] = o->name();
+      j["tag"] = o->tag();
+      j["active"] = o->activeInHierarchy();
+      const Vec3 p = o->transform().position();
+      j["position"] = {p.x, p.y, p.z};
+      for (auto& c : o->components())
+        if (c) c->describe(j);
+      session_.output().line("object " + j.dump());
+      return std::nullopt;
+    }
     auto it = commands_.find("print " + a[0]);
     if (it != commands_.end()) {
       std::vector<std::string> sub(a.begin() + 1, a.end());

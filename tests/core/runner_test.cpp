@@ -88,6 +88,35 @@ TEST(ScriptRunnerTest, CommandsAndTheirErrors) {
   }
 }
 
+TEST(ScriptRunnerTest, PrintObjectShowsPlacementAndComponentState) {
+  LaunchOptions o;
+  o.headless = true;
+  o.prefsPath = ":memory:";
+  GameSession session(o, nullptr);
+  session.start();
+  struct Counter : Component {
+    BS_COMPONENT(Counter)
+   public:
+    void describe(Json& out) const override { out["Counter"] = {{"count", 3}}; }
+  };
+  GameObject& parent = session.world().createObject("Rig");
+  GameObject& cam = session.world().createObject("Cam", &parent);
+  cam.setTag("MainCamera");
+  cam.transform().setPosition({1, 2, 3});
+  cam.addComponent<Counter>();
+  ScriptRunner runner(session);
+  ASSERT_FALSE(runner.runLine("print object Rig/Cam"));
+  const std::string& last = session.output().recent().back();
+  ASSERT_EQ(last.rfind("object ", 0), 0u);
+  const Json j = Json::parse(last.substr(7));
+  EXPECT_EQ(j["name"], "Cam");
+  EXPECT_EQ(j["tag"], "MainCamera");
+  EXPECT_EQ(j["active"], true);
+  EXPECT_EQ(j["position"], Json::parse("[1.0, 2.0, 3.0]"));
+  EXPECT_EQ(j["Counter"]["count"], 3);
+  EXPECT_TRUE(runner.runLine("print object Rig/Nobody"));
+}
+
 TEST(ScriptRunnerTest, PrintPrefsShowsEveryStoredKey) {
   LaunchOptions o;
   o.headless = true;

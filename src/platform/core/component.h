@@ -39,7 +39,8 @@ class Component {
   bool isActiveAndEnabled() const;
   /// Creation order across the world; stable enumeration sorts by it.
   uint64_t serial() const { return serial_; }
-  /// Adds the public state that matters to scripts and tests (`print object`) to `out`.
+  /// Adds the public state that matters to scripts and tests (`print object`) to `out`,
+  /// under a key named after the class, e.g. out["Unit"] = {{"lives", 10}}.
   virtual void describe(nlohmann::json& /*out*/) const {}
   /// Whether this is a behaviour that gets per-frame steps.
   virtual bool isBehaviour() const { return false; }
@@ -103,7 +104,6 @@ class Behaviour : public Component {
   std::unique_ptr<::bs::Component> clone() const override {              \
     return std::make_unique<Class>(*this);                               \
   }                                                                      \
-  static constexpr std::string_view kTypeName = #Class;                  \
                                                                          \
  private:
 
