@@ -172,49 +172,42 @@ GameObject& World::copyTree(const GameObject& src, GameObject* parent, CloneMap&
 }
 
 GameObject& World::instantiate(const GameObject& original, GameObject* parent) {
-  CloneMap map;
-  std::vector<GameObject*> created;
-  ++batchDepth_;
-  GameObject& root = copyTree(original, parent, map, created);
-  root.setName(original.name_ + "(Clone)");
-  for (GameObject* o : created)
-    for (auto& c : o->components_)
-      if (c) c->remapRefs(map);
-  for (GameObject* o : created)
-    for (auto& c : o->components_)
-      if (c) componentAttached(*c);
-  --batchDepth_;
-  if (batchDepth_ == 0) {
-    auto pending = std::move(batchAwake_);
-    batchAwake_.clear();
-    for (Component* c : pending) activateComponent(*c);
-  }
-  return root;
+  return copyAndSetUp(original, parent, nullptr);
 }
 
 GameObject& World::instantiate(const GameObject& original, const Vec3& position,
                                const Quat& rotation, GameObject* parent) {
-  // Place the copy before its set-up runs, as if it had been made there.
+  const Placement at{position, rotation};
+  return copyAndSetUp(original, parent, &at);
+}
+
+GameObject& World::copyAndSetUp(const GameObject& original, GameObject* parent,
+                                const Placement* at) {
   CloneMap map;
   std::vector<GameObject*> created;
   ++batchDepth_;
   GameObject& root = copyTree(original, parent, map, created);
   root.setName(original.name_ + "(Clone)");
-  root.transform().setPosition(position);
-  root.transform().setRotation(rotation);
+  if (at) {
+    // Placed before its set-up runs, as if it had been made there.
+    root.transform().setPosition(at->position);
+    root.transform().setRotation(at->rotation);
+  }
   for (GameObject* o : created)
     for (auto& c : o->components_)
       if (c) c->remapRefs(map);
   for (GameObject* o : created)
     for (auto& c : o->components_)
       if (c) componentAttached(*c);
-  --batchDepth_;
-  if (batchDepth_ == 0) {
-    auto pending = std::move(batchAwake_);
-    batchAwake_.clear();
-    for (Component* c : pending) activateComponent(*c);
-  }
+  endBatch();
   return root;
+}
+
+void World::endBatch() {
+  if (--batchDepth_ > 0) return;
+  auto pending = std::move(batchAwake_);
+  batchAwake_.clear();
+  for (Component* c : pending) activateComponent(*c);
 }
 
 void World::componentAttached(Component& c) {
@@ -644,12 +637,7 @@ void World::buildScene(const std::string& name) {
   time_.timeSinceLevelLoad = 0;
   ++batchDepth_;
   scenes_.find(name)->second(*this);
-  --batchDepth_;
-  if (batchDepth_ == 0) {
-    auto pending = std::move(batchAwake_);
-    batchAwake_.clear();
-    for (Component* c : pending) activateComponent(*c);
-  }
+  endBatch();
   for (auto& s : systems_) s->sceneBuilt(*this);
   auto listeners = sceneLoadedListeners_;
   for (auto& [id, fn] : listeners) fn(name);

@@ -84,10 +84,10 @@ class World {
   template <class T>
   std::vector<T*> findObjectsOfType() {
     std::vector<T*> out;
-    for (Component* c : componentsMatching(typeid(T), [](Component* c) {
-           return dynamic_cast<T*>(c) != nullptr;
+    for (Component* c : componentsMatching(typeid(T), [](Component* probe) {
+           return dynamic_cast<T*>(probe) != nullptr;
          }))
-      out.push_back(static_cast<T*>(dynamic_cast<T*>(c)));
+      out.push_back(dynamic_cast<T*>(c));
     return out;
   }
   GameObject* findWithTag(std::string_view tag);
@@ -194,7 +194,13 @@ class World {
     bool sorted = true;
   };
 
+  struct Placement {
+    Vec3 position;
+    Quat rotation;
+  };
   GameObject& newObject(std::string name, GameObject* parent, bool asTemplate);
+  GameObject& copyAndSetUp(const GameObject& original, GameObject* parent, const Placement* at);
+  void endBatch();
   GameObject& copyTree(const GameObject& src, GameObject* parent, CloneMap& map,
                        std::vector<GameObject*>& created);
   void setUpCreated(const std::vector<GameObject*>& created);
