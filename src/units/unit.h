@@ -1,0 +1,92 @@
+#pragma once
+// The fighting unit of either side: target choice, pursuit, continuous melee damage, health bar,
+// wandering and death into a ragdoll.
+#include <cstdint>
+#include <string>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/core/routine.h"
+
+namespace bs {
+
+class Animator;
+class AudioSource;
+class NavMeshAgent;
+class ParticleSystem;
+class WalkArea;
+
+/// A unit's behaviour; its tag ("Knight" or "Enemy") is its side.
+class Unit : public Behaviour {
+  BS_COMPONENT(Unit)
+
+ public:
+  /// Current health; its value at set-up is the maximum.
+  float lives = 100;
+  /// Health drained from the target per second while it is within reach.
+  float damage = 10;
+  /// Tag of the side this unit attacks.
+  std::string attackTag = "Enemy";
+  /// Object template of the lifeless body that replaces the unit when it dies.
+  Handle ragdoll;
+  /// Played while attacking.
+  AudioClipPtr attackAudio;
+  /// Played while moving after an attack.
+  AudioClipPtr runAudio;
+  /// The enemy unit being approached or attacked; reads as empty once that object is gone.
+  Handle currentTarget;
+  /// Whether the crowding rule applies when choosing a target.
+  bool spread = false;
+  /// The unit's own navigation agent (set-up).
+  Ref<NavMeshAgent> agent;
+  /// The child "Health", holder of the health bar (set-up).
+  Handle health;
+  /// The child "Healthbar" of "Health", carrying a slider (set-up).
+  Handle healthbar;
+  /// `lives` at set-up.
+  float startLives = 0;
+  /// The agent's stopping distance at set-up: the unit's reach.
+  float defaultStoppingDistance = 0;
+  /// The unit's own animation controller, with the bool "Attacking" (set-up).
+  Ref<Animator> animator;
+  /// The unit's own audio source (set-up).
+  Ref<AudioSource> source;
+  /// Current wander destination; the zero point means none.
+  Vec3 randomTarget{0};
+  /// The scene's walk area, if any (set-up).
+  Ref<WalkArea> area;
+  /// The particle effect of the child "dust", if any (set-up).
+  Ref<ParticleSystem> dustEffect;
+  /// How many non-archer allies may hold the same target; only ever grows.
+  int32_t maxAlliesPerEnemy = 1;
+  /// Set once the dying routine has begun.
+  bool dead = false;
+
+  /// Set-up: runs before the unit's first active step (after its release for frozen units).
+  void start() override;
+  /// One physics step: health bar, target search, death, dust, wander or pursue and attack.
+  void fixedUpdate() override;
+
+  /// The nearest unit carrying `attackTag` (spread over allies' targets when `spread` is on).
+  Handle findCurrentTarget();
+  /// Whether fewer than `maxAlliesPerEnemy` non-archer allies hold `target`.
+  bool canAttack(const Handle& target) const;
+  /// Heads for a random point of the walk area while there is no target.
+  void walkRandomly();
+  /// A random point on the colliders inside `walkArea`, or the zero point when none is hit.
+  Vec3 getRandomPosition(const WalkArea& walkArea);
+  /// The dying routine: marks the unit dead, leaves a ragdoll, removes the unit at frame end.
+  Routine die();
+
+  void remapRefs(const CloneMap& map) override;
+  void describe(nlohmann::json& out) const override;
+
+ private:
+  bool attacking() const;
+  void setAttacking(bool on);
+  void switchClip(const AudioClipPtr& clip);
+};
+
+}  // namespace bs
