@@ -1,10 +1,74 @@
 #include "platform/anim/animation_clip.h"
 
+#include <array>
+
 #include "platform/core/object.h"
 
 namespace bs {
 
-float AnimationCurve::evaluate(float) const { return keys.empty() ? 0.0f : keys.front().value; }
+namespace {
+
+enum class TransformPart { None, Position, Euler, Scale };
+
+struct TransformTarget {
+  TransformPart part = TransformPart::None;
+  int axis = 0;
+};
+
+TransformTarget transformTarget(std::string_view property) {
+  static constexpr std::array<std::pair<std::string_view, TransformPart>, 3> parts{{
+      {"localPosition.", TransformPart::Position},
+      {"localEulerAngles.", TransformPart::Euler},
+      {"localScale.", TransformPart::Scale},
+  }};
+  for (auto [prefix, part] : parts) {
+    if (property.size() != prefix.size() + 1 || !property.starts_with(prefix)) continue;
+    const char axis = property.back();
+    if (axis >= 'x' && axis <= 'z') return {part, axis - 'x'};
+  }
+  return {};
+}
+
+void setTransformPart(Transform& t, TransformTarget target, float value) {
+  switch (target.part) {
+    case TransformPart::Position: {
+      Vec3 p = t.localPosition();
+      p[target.axis] = value;
+      t.setLocalPosition(p);
+      break;
+    }
+    case TransformPart::Euler: {
+      Vec3 e = t.localEulerAngles();
+      e[target.axis] = value;
+      t.setLocalEulerAngles(e);
+      break;
+    }
+    case TransformPart::Scale: {
+      Vec3 s = t.localScale();
+      s[target.axis] = value;
+      t.setLocalScale(s);
+      break;
+    }
+    case TransformPart::None:
+      break;
+  }
+}
+
+}  // namespace
+
+float AnimationCurve::evaluate(float t) const {
+  if (keys.empty()) return 0;
+  if (t <= keys.front().time) return keys.front().value;
+  if (t >= keys.back().time) return keys.back().value;
+  for (size_t i = 1; i < keys.size(); ++i) {
+    const Keyframe& b = keys[i];
+    if (t > b.time) continue;
+    const Keyframe& a = keys[i - 1];
+    const float span = b.time - a.time;
+    return span > 0 ? a.value + (b.value - a.value) * (t - a.time) / span : b.value;
+  }
+  return keys.back().value;
+}
 
 AnimationClip& AnimationClip::curve(std::string path, std::string property,
                                     std::vector<Keyframe> keys) {
@@ -12,8 +76,14 @@ AnimationClip& AnimationClip::curve(std::string path, std::string property,
   return *this;
 }
 
-AnimationClip& AnimationClip::vectorCurves(std::string, const std::string&,
-                                           std::vector<std::pair<float, Vec3>>) {
+AnimationClip& AnimationClip::vectorCurves(std::string path, const std::string& property,
+                                           std::vector<std::pair<float, Vec3>> keys) {
+  static constexpr std::array<const char*, 3> axes{".x", ".y", ".z"};
+  for (int axis = 0; axis < 3; ++axis) {
+    std::vector<Keyframe> k;
+    for (const auto& [time, value] : keys) k.push_back({time, value[axis]});
+    curve(path, property + axes[static_cast<size_t>(axis)], std::move(k));
+  }
   return *this;
 }
 
@@ -21,15 +91,31 @@ AnimationClip& AnimationClip::localPosition(std::string path,
                                             std::vector<std::pair<float, Vec3>> keys) {
   return vectorCurves(std::move(path), "localPosition", std::move(keys));
 }
+
 AnimationClip& AnimationClip::localEulerAngles(std::string path,
                                                std::vector<std::pair<float, Vec3>> keys) {
   return vectorCurves(std::move(path), "localEulerAngles", std::move(keys));
 }
+
 AnimationClip& AnimationClip::localScale(std::string path,
                                          std::vector<std::pair<float, Vec3>> keys) {
   return vectorCurves(std::move(path), "localScale", std::move(keys));
 }
 
-void AnimationClip::apply(GameObject&, float) const {}
+void AnimationClip::apply(GameObject& root, float t) const {
+  for (const AnimationCurve& c : curves_) {
+    GameObject* target = c.path.empty() ? &root : root.findPath(c.path);
+    if (!target) continue;
+    const float value = c.evaluate(t);
+    if (const TransformTarget tt = transformTarget(c.property); tt.part != TransformPart::None) {
+      setTransformPart(target->transform(), tt, value);
+      continue;
+    }
+    for (const auto& component : target->components())
+      if (auto* a = dynamic_cast<Animatable*>(component.get());
+          a && a->setAnimatedProperty(c.property, value))
+        break;
+  }
+}
 
 }  // namespace bs

@@ -1,40 +1,165 @@
 #include "platform/anim/animator.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
+
+#include "platform/core/object.h"
 
 namespace bs {
 
 Animator::Animator(ControllerPtr controller) { setController(std::move(controller)); }
-void Animator::setController(ControllerPtr controller) { controller_ = std::move(controller); }
+
+void Animator::setController(ControllerPtr controller) {
+  controller_ = std::move(controller);
+  values_.clear();
+  state_ = -1;
+  stateSeconds_ = 0;
+  if (!controller_) return;
+  for (const AnimParameter& p : controller_->parameters()) values_[p.name] = p.defaultValue;
+  if (!controller_->states().empty()) state_ = 0;
+}
+
 void Animator::setBool(std::string_view name, bool value) {
-  values_[std::string(name)] = value ? 1.0f : 0.0f;
+  setFloat(name, value ? 1.0f : 0.0f);
 }
-bool Animator::getBool(std::string_view name) const {
-  auto it = values_.find(name);
-  return it != values_.end() && it->second != 0;
-}
+
+bool Animator::getBool(std::string_view name) const { return getFloat(name) != 0; }
+
 void Animator::setTrigger(std::string_view name) { setBool(name, true); }
+
 void Animator::resetTrigger(std::string_view name) { setBool(name, false); }
+
 bool Animator::getTrigger(std::string_view name) const { return getBool(name); }
-void Animator::setFloat(std::string_view name, float value) { values_[std::string(name)] = value; }
+
+void Animator::setFloat(std::string_view name, float value) {
+  if (auto it = values_.find(name); it != values_.end())
+    it->second = value;
+  else
+    values_.emplace(std::string(name), value);
+}
+
 float Animator::getFloat(std::string_view name) const {
   auto it = values_.find(name);
   return it == values_.end() ? 0.0f : it->second;
 }
+
 bool Animator::hasParameter(std::string_view name) const { return values_.contains(name); }
-AnimStateInfo Animator::currentState() const { return {}; }
+
+const AnimState* Animator::current() const {
+  if (!controller_ || state_ < 0) return nullptr;
+  return &controller_->states()[static_cast<size_t>(state_)];
+}
+
+AnimStateInfo Animator::currentState() const {
+  const AnimState* s = current();
+  if (!s) return {};
+  return {s->name, normalizedTime(), s->length, s->loop};
+}
+
 const std::string& Animator::currentStateName() const {
   static const std::string none;
-  return none;
+  const AnimState* s = current();
+  return s ? s->name : none;
 }
-float Animator::normalizedTime() const { return 0; }
-bool Animator::play(std::string_view, float) { return false; }
-void Animator::step(float) {}
-void Animator::describe(nlohmann::json&) const {}
-const AnimState* Animator::current() const { return nullptr; }
-bool Animator::conditionsHold(const AnimTransition&) const { return false; }
-void Animator::consumeTriggers(const AnimTransition&) {}
-void Animator::enter(int, float) {}
-void Animator::applyPose() {}
+
+float Animator::normalizedTime() const {
+  const AnimState* s = current();
+  if (!s) return 0;
+  if (s->length <= 0) return 1;
+  const float t = stateSeconds_ / s->length;
+  return s->loop ? t : std::min(t, 1.0f);
+}
+
+bool Animator::play(std::string_view state, float normalizedTime) {
+  if (!controller_) return false;
+  const int i = controller_->stateIndex(state);
+  if (i < 0) return false;
+  enter(i, normalizedTime);
+  return true;
+}
+
+void Animator::enter(int state, float normalizedTime) {
+  state_ = state;
+  const AnimState& s = controller_->states()[static_cast<size_t>(state)];
+  stateSeconds_ = std::max(0.0f, normalizedTime) * std::max(0.0f, s.length);
+}
+
+bool Animator::conditionsHold(const AnimTransition& t) const {
+  if (t.exitTime && normalizedTime() < *t.exitTime) return false;
+  for (const AnimCondition& c : t.conditions) {
+    const float v = getFloat(c.parameter);
+    switch (c.mode) {
+      case AnimCondition::Mode::IsTrue:
+      case AnimCondition::Mode::Triggered:
+        if (v == 0) return false;
+        break;
+      case AnimCondition::Mode::IsFalse:
+        if (v != 0) return false;
+        break;
+      case AnimCondition::Mode::Greater:
+        if (!(v > c.threshold)) return false;
+        break;
+      case AnimCondition::Mode::Less:
+        if (!(v < c.threshold)) return false;
+        break;
+    }
+  }
+  return true;
+}
+
+void Animator::consumeTriggers(const AnimTransition& t) {
+  for (const AnimCondition& c : t.conditions)
+    if (c.mode == AnimCondition::Mode::Triggered) setFloat(c.parameter, 0);
+}
+
+void Animator::step(float dt) {
+  const AnimState* s = current();
+  if (!s) return;
+  stateSeconds_ += std::max(0.0f, dt * speed * s->speed);
+
+  // Transitions from any state are tried before the current state's own, in the order added.
+  const std::string& from = s->name;
+  const AnimTransition* chosen = nullptr;
+  int target = -1;
+  for (bool anyState : {true, false}) {
+    for (const AnimTransition& t : controller_->transitions()) {
+      if (t.from.empty() != anyState || (!anyState && t.from != from)) continue;
+      if (anyState && t.to == from && !t.canTransitionToSelf) continue;
+      const int to = controller_->stateIndex(t.to);
+      if (to < 0 || !conditionsHold(t)) continue;
+      chosen = &t;
+      target = to;
+      break;
+    }
+    if (chosen) break;
+  }
+  if (chosen) {
+    consumeTriggers(*chosen);
+    enter(target, 0);
+  }
+  applyPose();
+}
+
+void Animator::applyPose() {
+  const AnimState* s = current();
+  if (!s || !s->clip) return;
+  const float t = normalizedTime();
+  s->clip->apply(gameObject(), s->loop ? t - std::floor(t) : t);
+}
+
+void Animator::describe(nlohmann::json& out) const {
+  nlohmann::json params = nlohmann::json::object();
+  for (const auto& [name, value] : values_) {
+    const AnimParameter* p = controller_ ? controller_->parameter(name) : nullptr;
+    if (p && p->type == AnimParameterType::Float)
+      params[name] = value;
+    else
+      params[name] = value != 0;
+  }
+  out["Animator"] = {{"state", currentStateName()},
+                     {"normalizedTime", normalizedTime()},
+                     {"parameters", params}};
+}
 
 }  // namespace bs

@@ -9,7 +9,8 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-// Adds a quad a, b, c, d (counter-clockwise seen from its front) with one normal.
+// Adds a quad a, b, c, d with one normal; seen from its front in the left-handed engine axes
+// the corners run clockwise (counter-clockwise once the view flips into GL's axes).
 void addQuad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal) {
   const auto base = static_cast<uint32_t>(m.vertices.size());
   m.vertices.push_back({a, normal, {0, 0}});
@@ -22,8 +23,6 @@ void addQuad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal) {
 Mesh cube() {
   Mesh m{"Cube", {}, {}};
   const float h = 0.5f;
-  // Each face seen from outside; the engine's axes are left-handed (+Z forward), so
-  // "counter-clockwise" is judged with the view looking at the face from its normal side.
   addQuad(m, {-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}, {0, 0, 1});
   addQuad(m, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, -h}, {0, 0, -1});
   addQuad(m, {h, -h, h}, {h, h, h}, {h, h, -h}, {h, -h, -h}, {1, 0, 0});
@@ -93,13 +92,13 @@ Mesh cylinder() {
 
 Mesh plane() {
   Mesh m{"Plane", {}, {}};
-  addQuad(m, {-5, 0, -5}, {-5, 0, 5}, {5, 0, 5}, {5, 0, -5}, {0, 1, 0});
+  addQuad(m, {-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, {0, 1, 0});
   return m;
 }
 
 Mesh quad() {
   Mesh m{"Quad", {}, {}};
-  addQuad(m, {-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {0, 0, -1});
+  addQuad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
   return m;
 }
 

@@ -17,8 +17,9 @@ struct Vertex {
   Vec2 uv{0};
 };
 
-/// Indexed triangles in the object's local space (counter-clockwise seen from outside, in
-/// engine axes). Built-ins: "Cube" (1 unit), "Sphere" (diameter 1), "Capsule" (height 2,
+/// Indexed triangles in the object's local space. Seen from outside a triangle winds clockwise
+/// in the left-handed engine axes, which is counter-clockwise (GL's front face) after the
+/// camera's view matrix. Built-ins: "Cube" (1 unit), "Sphere" (diameter 1), "Capsule" (height 2,
 /// diameter 1), "Cylinder" (height 2, diameter 1), "Plane" (10 x 10 on XZ, facing up), "Quad"
 /// (1 x 1 on XY, facing -Z).
 struct Mesh {

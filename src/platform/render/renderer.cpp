@@ -52,6 +52,29 @@ std::vector<Material*> Renderer::materials() {
   return out;
 }
 
+namespace {
+int colorChannel(std::string_view property) {
+  if (property == "alpha" || property == "color.a") return 3;
+  if (property == "color.r") return 0;
+  if (property == "color.g") return 1;
+  if (property == "color.b") return 2;
+  return -1;
+}
+}  // namespace
+
+bool Renderer::setAnimatedProperty(std::string_view property, float value) {
+  const int channel = colorChannel(property);
+  if (channel < 0) return false;
+  material().color[channel] = value;
+  return true;
+}
+
+std::optional<float> Renderer::animatedProperty(std::string_view property) const {
+  const int channel = colorChannel(property);
+  if (channel < 0 || materials_.empty() || !materials_.front()) return std::nullopt;
+  return materials_.front()->color[channel];
+}
+
 void Renderer::describe(nlohmann::json& out) const {
   auto list = nlohmann::json::array();
   for (const MaterialPtr& m : materials_) {

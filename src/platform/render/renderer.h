@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/anim/animation_clip.h"
 #include "platform/core/component.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -13,7 +14,8 @@ namespace bs {
 /// Base of everything that draws with materials. Shared materials are used as they are;
 /// material()/materials() swap in this renderer's own copies on first use, so a change to them
 /// shows on this renderer only. Copying the renderer (templates) copies its own copies too.
-class Renderer : public Component {
+/// Clips can drive "alpha" and "color.r|g|b|a" of its own first material.
+class Renderer : public Component, public Animatable {
  public:
   Renderer() = default;
   Renderer(const Renderer& other);
@@ -32,6 +34,8 @@ class Renderer : public Component {
   /// Whether slot `i` holds this renderer's own copy.
   bool ownsMaterial(size_t i = 0) const { return i < owned_.size() && owned_[i]; }
 
+  bool setAnimatedProperty(std::string_view property, float value) override;
+  std::optional<float> animatedProperty(std::string_view property) const override;
   void describe(nlohmann::json& out) const override;
 
  private:
