@@ -3,7 +3,12 @@
 
 namespace bs {
 
+void registerInputCommands(ScriptRunner& runner);
+void registerUiCommands(ScriptRunner& runner);
+
 void registerScriptCommands(ScriptRunner& runner) {
+  registerInputCommands(runner);
+  registerUiCommands(runner);
   (void)runner;
 }
 

@@ -6,6 +6,8 @@
 #include "app/tools.h"
 
 #ifdef BS_HAVE_WINDOW
+#include "platform/core/platform_info.h"
+#include "platform/input/input.h"
 #include "platform/window/window.h"
 #endif
 
@@ -62,9 +64,16 @@ int runWindow(GameSession& session) {
     std::fprintf(stderr, "battlesim: no window (%s); try --headless\n", window.error().c_str());
     return 1;
   }
+  window.setInputSink([&session](const InputEvent& e) {
+    if (auto* input = session.world().system<Input>()) input->post(e);
+  });
   session.start();
   double last = window.seconds();
   while (window.pump()) {
+    if (auto* info = session.world().service<PlatformInfo>()) {
+      info->screenWidth = window.width();  // pointer positions and canvases follow resizes
+      info->screenHeight = window.height();
+    }
     const double now = window.seconds();
     session.world().frame(now - last);
     last = now;

@@ -2,6 +2,7 @@
 // Player input: keys, mouse buttons and position, named axes and touches, read by game code
 // once per frame. Device events (window or script) are queued and applied at the next frame's
 // start, so "went down this frame" holds for exactly one frame.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -164,13 +165,14 @@ class Input : public System {
   struct KeyState {
     bool held = false, down = false, up = false;
   };
+  static constexpr int kKeySlots = 512;
   bool apply(const InputEvent& e);
-  void press(KeyState& s, bool on);
-  KeyState* keyState(Key key);
+  bool applyTouch(const InputEvent& e);
+  static bool press(KeyState& s, bool on);
   const KeyState* keyState(Key key) const;
 
   std::vector<InputEvent> queue_;
-  std::vector<std::pair<Key, KeyState>> keys_;
+  std::array<KeyState, kKeySlots> keys_{};
   KeyState mouse_[3];
   Vec2 mousePosition_{0};
   Vec2 mouseDelta_{0};

@@ -1,6 +1,8 @@
 #pragma once
 // Grid layout: places the active children of a rectangle in cells of one size.
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -44,6 +46,13 @@ class GridLayoutGroup : public Component {
   std::optional<Rect> cellOf(const RectTransform& child) const;
   /// Writes every laid-out child's placement into its RectTransform.
   void apply();
+  /// cellRect for a rectangle of `size` units.
+  Rect cellRectIn(int layoutIndex, int count, Vec2 size) const;
+  std::pair<int, int> gridSizeIn(int count, Vec2 size) const;
+  /// Cells along the start axis before a new line begins.
+  int lineLength(int count, Vec2 size) const;
+  /// The children that the group places, in sibling order.
+  std::vector<RectTransform*> laidOutChildren() const;
 };
 
 }  // namespace bs

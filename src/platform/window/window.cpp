@@ -3,12 +3,105 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <map>
+#include <optional>
+
 namespace bs {
+
+namespace {
+
+std::optional<Key> keyOf(SDL_Keycode sym) {
+  if (sym > 0 && sym < 128) {
+    const auto key = static_cast<Key>(sym);
+    if (!keyName(key).empty()) return key;
+    return std::nullopt;
+  }
+  switch (sym) {
+    case SDLK_KP_0: return Key::Keypad0;
+    case SDLK_KP_1: return Key::Keypad1;
+    case SDLK_KP_2: return Key::Keypad2;
+    case SDLK_KP_3: return Key::Keypad3;
+    case SDLK_KP_4: return Key::Keypad4;
+    case SDLK_KP_5: return Key::Keypad5;
+    case SDLK_KP_6: return Key::Keypad6;
+    case SDLK_KP_7: return Key::Keypad7;
+    case SDLK_KP_8: return Key::Keypad8;
+    case SDLK_KP_9: return Key::Keypad9;
+    case SDLK_KP_PERIOD: return Key::KeypadPeriod;
+    case SDLK_KP_DIVIDE: return Key::KeypadDivide;
+    case SDLK_KP_MULTIPLY: return Key::KeypadMultiply;
+    case SDLK_KP_MINUS: return Key::KeypadMinus;
+    case SDLK_KP_PLUS: return Key::KeypadPlus;
+    case SDLK_KP_ENTER: return Key::KeypadEnter;
+    case SDLK_KP_EQUALS: return Key::KeypadEquals;
+    case SDLK_UP: return Key::UpArrow;
+    case SDLK_DOWN: return Key::DownArrow;
+    case SDLK_RIGHT: return Key::RightArrow;
+    case SDLK_LEFT: return Key::LeftArrow;
+    case SDLK_INSERT: return Key::Insert;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_PAUSE: return Key::Pause;
+    case SDLK_AC_BACK: return Key::Escape;  // the Android back key
+    case SDLK_RSHIFT: return Key::RightShift;
+    case SDLK_LSHIFT: return Key::LeftShift;
+    case SDLK_RCTRL: return Key::RightControl;
+    case SDLK_LCTRL: return Key::LeftControl;
+    case SDLK_RALT: return Key::RightAlt;
+    case SDLK_LALT: return Key::LeftAlt;
+    default: break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12)
+    return static_cast<Key>(static_cast<int>(Key::F1) + (sym - SDLK_F1));
+  return std::nullopt;
+}
+
+std::optional<int> buttonOf(Uint8 button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
   Uint64 start = 0;
+  std::map<SDL_FingerID, int> fingers;  // device finger -> lowest free finger id
+
+  // Window coordinates (top-left origin, points) to drawable pixels, origin bottom-left.
+  Vec2 toScreen(int x, int y) const {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GL_GetDrawableSize(window, &pw, &ph);
+    const float sx = w > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.0f;
+    const float sy = h > 0 ? static_cast<float>(ph) / static_cast<float>(h) : 1.0f;
+    return {static_cast<float>(x) * sx, static_cast<float>(ph) - static_cast<float>(y) * sy};
+  }
+  Vec2 fingerToScreen(float nx, float ny) const {
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(window, &pw, &ph);
+    return {nx * static_cast<float>(pw), (1.0f - ny) * static_cast<float>(ph)};
+  }
+  int fingerId(SDL_FingerID device) {
+    auto it = fingers.find(device);
+    if (it != fingers.end()) return it->second;
+    auto taken = [this](int v) {
+      for (const auto& entry : fingers)
+        if (entry.second == v) return true;
+      return false;
+    };
+    int id = 0;
+    while (taken(id)) ++id;
+    fingers[device] = id;
+    return id;
+  }
 };
 
 Window::Window(const std::string& title, int width, int height) {
@@ -48,8 +141,65 @@ Window::~Window() {
 bool Window::pump() {
   SDL_Event e;
   bool open = true;
-  while (SDL_PollEvent(&e))
-    if (e.type == SDL_QUIT) open = false;
+  auto emit = [this](const InputEvent& ev) {
+    if (sink_) sink_(ev);
+  };
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        open = false;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (e.key.repeat) break;
+        if (auto key = keyOf(e.key.keysym.sym))
+          emit(e.type == SDL_KEYDOWN ? InputEvent::keyDown(*key) : InputEvent::keyUp(*key));
+        break;
+      case SDL_MOUSEMOTION:
+        // Touches arrive as finger events; the mouse copies SDL makes of them are dropped.
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          emit(InputEvent::mouseMove(impl_->toScreen(e.motion.x, e.motion.y)));
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        if (auto b = buttonOf(e.button.button)) {
+          emit(InputEvent::mouseMove(impl_->toScreen(e.button.x, e.button.y)));
+          emit(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::mouseDown(*b) : InputEvent::mouseUp(*b));
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+          const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+          emit(InputEvent::scroll(static_cast<float>(notches) * Input::kScrollPerNotch));
+        }
+        break;
+      case SDL_FINGERDOWN:
+        emit(InputEvent::touchDown(impl_->fingerId(e.tfinger.fingerId),
+                                   impl_->fingerToScreen(e.tfinger.x, e.tfinger.y)));
+        break;
+      case SDL_FINGERMOTION:
+        emit(InputEvent::touchMove(impl_->fingerId(e.tfinger.fingerId),
+                                   impl_->fingerToScreen(e.tfinger.x, e.tfinger.y)));
+        break;
+      case SDL_FINGERUP: {
+        InputEvent up = InputEvent::touchUp(impl_->fingerId(e.tfinger.fingerId));
+        up.position = impl_->fingerToScreen(e.tfinger.x, e.tfinger.y);
+        up.hasPosition = true;
+        impl_->fingers.erase(e.tfinger.fingerId);
+        emit(up);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          impl_->fingers.clear();
+          emit({InputEvent::Type::FocusLost});
+        }
+        break;
+      default:
+        break;
+    }
+  }
   return open;
 }
 

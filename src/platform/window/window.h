@@ -1,7 +1,10 @@
 #pragma once
 // The desktop (and later Android) window with its GL context.
+#include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/input/input.h"
 
 namespace bs {
 
@@ -15,7 +18,11 @@ class Window {
   Window& operator=(const Window&) = delete;
   bool ok() const { return impl_ != nullptr; }
   const std::string& error() const { return error_; }
-  /// Handles pending window events; false once the player closed the window.
+  /// Receives the window's keyboard, mouse and touch events as engine input events.
+  using InputSink = std::function<void(const InputEvent&)>;
+  void setInputSink(InputSink sink) { sink_ = std::move(sink); }
+  /// Handles pending window events (input goes to the sink); false once the player closed the
+  /// window.
   bool pump();
   /// Clears the frame to a colour (until the renderer draws the scene).
   void clear(float r, float g, float b);
@@ -29,6 +36,7 @@ class Window {
   struct Impl;
   Impl* impl_ = nullptr;
   std::string error_;
+  InputSink sink_;
 };
 
 }  // namespace bs

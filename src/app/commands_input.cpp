@@ -1,0 +1,125 @@
+// Script commands that stand in for the player's keyboard, mouse and fingers. Each queues device
+// events that the Input system applies at the start of the next frame.
+//
+//   key down NAME / key up NAME       NAME as game code names keys: "x", "escape", "left shift"
+//   mouse move X Y                    pointer to screen pixel (X, Y), origin bottom-left
+//   mouse down B / mouse up B         B: left, right or middle
+//   mouse delta DX DY                 DX, DY pixels of movement for the next frame, pointer kept
+//                                     ("Mouse X" = DX * 0.1, "Mouse Y" = DY * 0.1)
+//   scroll D                          "Mouse ScrollWheel" reads D in the next frame
+//   touch I down X Y / move X Y / up  finger I (0, 1, ...)
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <set>
+
+#include "app/script_runner.h"
+#include "platform/input/input.h"
+
+namespace bs {
+
+namespace {
+
+bool parseNumber(const std::string& s, float& out) {
+  double d = 0;
+  auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(d)) return false;
+  out = static_cast<float>(d);
+  return true;
+}
+
+bool parsePoint(const std::vector<std::string>& a, size_t at, Vec2& out) {
+  return a.size() == at + 2 && parseNumber(a[at], out.x) && parseNumber(a[at + 1], out.y);
+}
+
+// Everything after the first word of `rest`.
+std::string afterFirstWord(const std::string& rest) {
+  const size_t gap = rest.find_first_of(" \t");
+  if (gap == std::string::npos) return {};
+  const size_t start = rest.find_first_not_of(" \t", gap);
+  if (start == std::string::npos) return {};
+  std::string out = rest.substr(start);
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+void registerInputCommands(ScriptRunner& runner) {
+  GameSession& session = runner.session();
+  auto input = [&session]() { return session.world().system<Input>(); };
+  constexpr const char* kNoInput = "no input system is installed";
+
+  runner.addCommand("key", [input](const auto& a, const std::string& rest) -> std::optional<std::string> {
+    if (a.size() < 2 || (a[0] != "down" && a[0] != "up")) return "usage: key down|up NAME";
+    const std::string name = afterFirstWord(rest);
+    auto key = keyFromName(name);
+    if (!key) return "unknown key \"" + name + "\"";
+    Input* in = input();
+    if (!in) return kNoInput;
+    in->post(a[0] == "down" ? InputEvent::keyDown(*key) : InputEvent::keyUp(*key));
+    return std::nullopt;
+  });
+
+  runner.addCommand("mouse", [input](const auto& a, const auto&) -> std::optional<std::string> {
+    Input* in = input();
+    if (!in) return kNoInput;
+    if (!a.empty() && (a[0] == "move" || a[0] == "delta")) {
+      Vec2 p;
+      if (!parsePoint(a, 1, p)) return "usage: mouse " + a[0] + (a[0] == "move" ? " X Y" : " DX DY");
+      in->post(a[0] == "move" ? InputEvent::mouseMove(p) : InputEvent::mouseDelta(p));
+      return std::nullopt;
+    }
+    if (a.size() == 2 && (a[0] == "down" || a[0] == "up")) {
+      auto b = mouseButtonFromName(a[1]);
+      if (!b) return "mouse button must be left, right or middle, not " + a[1];
+      const int n = static_cast<int>(*b);
+      in->post(a[0] == "down" ? InputEvent::mouseDown(n) : InputEvent::mouseUp(n));
+      return std::nullopt;
+    }
+    return "usage: mouse move X Y | mouse down|up left|right|middle | mouse delta DX DY";
+  });
+
+  runner.addCommand("scroll", [input](const auto& a, const auto&) -> std::optional<std::string> {
+    float d = 0;
+    if (a.size() != 1 || !parseNumber(a[0], d)) return "usage: scroll D";
+    Input* in = input();
+    if (!in) return kNoInput;
+    in->post(InputEvent::scroll(d));
+    return std::nullopt;
+  });
+
+  // The fingers this script has put down, so that a stray move or lift is reported.
+  auto fingers = std::make_shared<std::set<int>>();
+  runner.addCommand("touch", [input, fingers](const auto& a, const auto&) -> std::optional<std::string> {
+    constexpr const char* kUsage = "usage: touch I down X Y | touch I move X Y | touch I up";
+    float f = 0;
+    if (a.size() < 2 || !parseNumber(a[0], f) || f < 0 || f != std::floor(f) || f > 1000)
+      return kUsage;
+    const int finger = static_cast<int>(f);
+    Input* in = input();
+    if (!in) return kNoInput;
+    const bool down = fingers->count(finger) > 0;
+    const std::string id = "finger " + a[0];
+    Vec2 p;
+    if (a[1] == "down") {
+      if (!parsePoint(a, 2, p)) return kUsage;
+      if (down) return id + " is already down";
+      fingers->insert(finger);
+      in->post(InputEvent::touchDown(finger, p));
+    } else if (a[1] == "move") {
+      if (!parsePoint(a, 2, p)) return kUsage;
+      if (!down) return id + " is not down";
+      in->post(InputEvent::touchMove(finger, p));
+    } else if (a[1] == "up" && a.size() == 2) {
+      if (!down) return id + " is not down";
+      fingers->erase(finger);
+      in->post(InputEvent::touchUp(finger));
+    } else {
+      return kUsage;
+    }
+    return std::nullopt;
+  });
+}
+
+}  // namespace bs

@@ -1,0 +1,126 @@
+#include "platform/ui/rect_transform.h"
+
+#include <algorithm>
+
+#include "platform/core/world.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/placement.h"
+
+namespace bs {
+
+const Canvas* rootCanvasOf(const GameObject& obj) {
+  const Canvas* found = nullptr;
+  for (const GameObject* o = &obj; o; o = o->parent())
+    if (auto* c = o->getComponent<Canvas>()) found = c;
+  return found;
+}
+
+std::optional<UiPlacement> placementOf(const GameObject& obj) {
+  const GameObject* parent = obj.parent();
+  auto* canvas = obj.getComponent<Canvas>();
+  if (canvas && (!parent || !rootCanvasOf(*parent))) {
+    UiPlacement p;
+    p.canvas = canvas;
+    p.overlay = canvas->renderMode == Canvas::RenderMode::ScreenSpaceOverlay;
+    if (p.overlay) {
+      const float s = canvas->scaleFactor();
+      p.scale = Vec2(s);
+      p.size = s > 0 ? canvas->screenSize() / s : Vec2(0);
+    } else if (auto* rt = obj.getComponent<RectTransform>()) {
+      p.size = rt->sizeDelta;
+    }
+    return p;
+  }
+  if (!parent) return std::nullopt;
+  auto up = placementOf(*parent);
+  if (!up) return std::nullopt;
+
+  Rect local{Vec2(0), up->size};
+  Vec2 pivot(0.5f);
+  if (auto* rt = obj.getComponent<RectTransform>()) {
+    pivot = rt->pivot;
+    auto* grid = parent->getComponent<GridLayoutGroup>();
+    std::optional<Rect> cell;
+    if (grid && grid->enabled()) cell = grid->cellOf(*rt);
+    if (cell) {
+      local = *cell;
+    } else {
+      local.min = up->size * rt->anchorMin + rt->offsetMin();
+      local.max = up->size * rt->anchorMax + rt->offsetMax();
+    }
+  }
+  const Vec3 s3 = obj.transform().localScale();
+  const Vec2 scale(s3.x, s3.y);
+  const Vec2 pivotPoint = local.min + local.size() * pivot;
+  const Vec2 scaledMin = pivotPoint + (local.min - pivotPoint) * scale;
+
+  UiPlacement p = *up;
+  p.origin = up->origin + up->scale * scaledMin;
+  p.scale = up->scale * scale;
+  p.size = local.size();
+  return p;
+}
+
+void RectTransform::setOffsetMin(Vec2 v) {
+  const Vec2 offset = v - offsetMin();
+  sizeDelta -= offset;
+  anchoredPosition += offset * (Vec2(1) - pivot);
+}
+
+void RectTransform::setOffsetMax(Vec2 v) {
+  const Vec2 offset = v - offsetMax();
+  sizeDelta += offset;
+  anchoredPosition += offset * pivot;
+}
+
+void RectTransform::stretchToParent() {
+  anchorMin = Vec2(0);
+  anchorMax = Vec2(1);
+  anchoredPosition = Vec2(0);
+  sizeDelta = Vec2(0);
+}
+
+void RectTransform::setSizeWithCurrentAnchors(int axis, float size) {
+  if (axis != 0 && axis != 1) return;
+  sizeDelta[axis] = size - parentSize()[axis] * (anchorMax[axis] - anchorMin[axis]);
+}
+
+Vec2 RectTransform::parentSize() const {
+  if (const GameObject* parent = gameObject().parent())
+    if (auto p = placementOf(*parent)) return p->size;
+  if (auto* c = gameObject().getComponent<Canvas>()) return c->screenSize();
+  return Vec2(0);
+}
+
+Rect RectTransform::rect() const {
+  auto p = placementOf(gameObject());
+  const Vec2 size = p ? p->size : sizeDelta;
+  return {-pivot * size, (Vec2(1) - pivot) * size};
+}
+
+Rect RectTransform::screenRect() const {
+  auto p = placementOf(gameObject());
+  if (!p) return {};
+  const Vec2 a = p->origin;
+  const Vec2 b = p->origin + p->scale * p->size;
+  return {glm::min(a, b), glm::max(a, b)};
+}
+
+Vec2 RectTransform::pixelScale() const {
+  auto p = placementOf(gameObject());
+  return p ? p->scale : Vec2(1);
+}
+
+std::optional<Vec2> screenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screen) {
+  auto p = placementOf(rect.gameObject());
+  if (!p || !p->overlay || p->scale.x == 0 || p->scale.y == 0) return std::nullopt;
+  return (screen - p->origin) / p->scale - rect.pivot * p->size;
+}
+
+bool rectangleContainsScreenPoint(const RectTransform& rect, Vec2 screen) {
+  auto p = placementOf(rect.gameObject());
+  return p && p->overlay && rect.screenRect().contains(screen);
+}
+
+}  // namespace bs
