@@ -1,8 +1,11 @@
 #include "content/game.h"
 
 #include "content/scenes.h"
+#include "platform/anim/animation.h"
+#include "platform/audio/audio_system.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/render/render_system.h"
 #include "platform/ui/ui_system.h"
 
 namespace bs {
@@ -10,6 +13,9 @@ namespace bs {
 void registerGame(World& world) {
   world.addSystem<Input>();
   world.addSystem<UiSystem>();
+  world.addSystem<Animation>();
+  world.addSystem<AudioSystem>();
+  world.addSystem<RenderSystem>();
   registerScenes(world);
 }
 

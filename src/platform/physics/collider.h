@@ -105,8 +105,8 @@ struct TriangleMesh {
   std::vector<uint32_t> indices;
 };
 
-/// A static triangle mesh (ground, walls). On an object with a Rigidbody it collides as static
-/// geometry only while the body is kinematic; dynamic bodies ignore it (logged once).
+/// A static triangle mesh (ground, walls). It is never part of a Rigidbody: it always collides as
+/// static geometry that follows its object's transform.
 class MeshCollider final : public Collider {
   BS_COMPONENT(MeshCollider)
  public:
@@ -130,7 +130,7 @@ struct HeightfieldData {
   float height(int i, int j) const { return heights[static_cast<size_t>(j * columns + i)]; }
 };
 
-/// Static terrain made of a height grid.
+/// Static terrain made of a height grid; like MeshCollider never part of a Rigidbody.
 class HeightfieldCollider final : public Collider {
   BS_COMPONENT(HeightfieldCollider)
  public:

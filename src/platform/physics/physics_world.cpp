@@ -1,0 +1,1038 @@
+#include "platform/physics/physics_world.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/physics/internal/bullet_world.h"
+
+namespace bs {
+
+namespace {
+
+// Sleeping bodies whose transforms are compared with what the simulation wrote, per step.
+constexpr size_t kParkedChecksPerStep = 64;
+// Margin around the known world when clipping unlimited rays.
+constexpr float kRayClipMargin = 1.0f;
+
+bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Vec3 absScale(const Transform& t) { return glm::abs(t.lossyScale()); }
+
+btTransform poseOf(const Transform& t) {
+  return btTransform(toBt(t.rotation()), toBt(t.position()));
+}
+
+// Bullet damping d keeps (1 - d)^dt of the velocity; drag keeps 1 / (1 + drag·dt) per step.
+float dampingFor(float drag, float dt) {
+  if (drag <= 0) return 0;
+  const double keep = std::pow(1.0 / (1.0 + static_cast<double>(drag) * dt), 1.0 / dt);
+  return static_cast<float>(std::clamp(1.0 - keep, 0.0, 1.0));
+}
+
+template <class T>
+void swapRemove(std::vector<T*>& list, T* item) {
+  const size_t i = item->listIndex;
+  list[i] = list.back();
+  list[i]->listIndex = i;
+  list.pop_back();
+}
+
+template <class T>
+void pushIndexed(std::vector<T*>& list, T* item) {
+  item->listIndex = list.size();
+  list.push_back(item);
+}
+
+size_t depthOf(const Transform* t) {
+  size_t d = 0;
+  for (const Transform* p = t->parent(); p; p = p->parent()) ++d;
+  return d;
+}
+
+bool isConcave(const Collider& c) {
+  return dynamic_cast<const MeshCollider*>(&c) || dynamic_cast<const HeightfieldCollider*>(&c);
+}
+
+/// Builds the Bullet shape of a collider at the given (absolute) scale.
+void buildShape(PhysicsColliderEntry& e, const Vec3& scale) {
+  Collider& c = *e.collider;
+  e.scale = scale;
+  e.mesh.reset();
+  e.keepAlive.reset();
+  Vec3 offset = c.center() * scale;
+  if (auto* box = dynamic_cast<BoxCollider*>(&c)) {
+    e.shape = std::make_unique<btBoxShape>(toBt(glm::abs(box->size()) * scale * 0.5f));
+  } else if (auto* sphere = dynamic_cast<SphereCollider*>(&c)) {
+    const float s = std::max({scale.x, scale.y, scale.z});
+    e.shape = std::make_unique<btSphereShape>(std::abs(sphere->radius()) * s);
+  } else if (auto* cap = dynamic_cast<CapsuleCollider*>(&c)) {
+    const int axis = static_cast<int>(cap->axis());
+    const float along = scale[axis];
+    const float across = std::max(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
+    const float r = std::abs(cap->radius()) * across;
+    const float cylinder = std::max(0.0f, std::abs(cap->height()) * along - 2 * r);
+    if (axis == 0)
+      e.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+    else if (axis == 2)
+      e.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    else
+      e.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+  } else if (auto* meshCol = dynamic_cast<MeshCollider*>(&c)) {
+    const auto& m = meshCol->mesh();
+    if (m && m->indices.size() >= 3 && !m->vertices.empty()) {
+      const size_t triangles = m->indices.size() / 3;
+      const uint32_t maxIndex = *std::max_element(m->indices.begin(), m->indices.end());
+      if (maxIndex < m->vertices.size()) {
+        btIndexedMesh part;
+        part.m_numTriangles = static_cast<int>(triangles);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m->indices.data());
+        part.m_triangleIndexStride = 3 * sizeof(uint32_t);
+        part.m_numVertices = static_cast<int>(m->vertices.size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(m->vertices.data());
+        part.m_vertexStride = sizeof(Vec3);
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        auto array = std::make_unique<btTriangleIndexVertexArray>();
+        array->addIndexedMesh(part, PHY_INTEGER);
+        auto tri = std::make_unique<btBvhTriangleMeshShape>(array.get(), true);
+        tri->setLocalScaling(toBt(scale));
+        e.mesh = std::move(array);
+        e.keepAlive = m;
+        e.shape = std::move(tri);
+      } else {
+        engineLog().error("MeshCollider on '" + c.gameObject().name() +
+                          "': a triangle index is out of range; the mesh is ignored");
+      }
+    }
+  } else if (auto* hf = dynamic_cast<HeightfieldCollider*>(&c)) {
+    const auto& d = hf->data();
+    if (d && d->columns >= 2 && d->rows >= 2 &&
+        d->heights.size() == static_cast<size_t>(d->columns) * static_cast<size_t>(d->rows)) {
+      const auto [lo, hi] = std::minmax_element(d->heights.begin(), d->heights.end());
+      auto terrain = std::make_unique<btHeightfieldTerrainShape>(
+          d->columns, d->rows, d->heights.data(), *lo, *hi, 1, false);
+      terrain->setLocalScaling(btVector3(d->spacing.x * scale.x, scale.y, d->spacing.y * scale.z));
+      // Bullet centres the field on its bounds; ours starts at the object's origin.
+      offset += Vec3((d->columns - 1) * d->spacing.x * 0.5f, (*lo + *hi) * 0.5f,
+                     (d->rows - 1) * d->spacing.y * 0.5f) *
+                scale;
+      e.keepAlive = d;
+      e.shape = std::move(terrain);
+    } else if (d) {
+      engineLog().error("HeightfieldCollider on '" + c.gameObject().name() +
+                        "': needs at least 2 x 2 samples and columns x rows heights");
+    }
+  }
+  if (!e.shape) e.shape = std::make_unique<btEmptyShape>();
+  e.shape->setUserPointer(&e);
+  e.offset = btTransform(btQuaternion::getIdentity(), toBt(offset));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+struct PhysicsWorld::Impl {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+  // Sleeping bodies live here, out of the simulation, reachable by rays and wake-up queries.
+  btCollisionDispatcher parkedDispatcher{&config};
+  btDbvtBroadphase parkedBroadphase;
+  btCollisionWorld parked{&parkedDispatcher, &parkedBroadphase, &config};
+
+  std::vector<PhysicsColliderEntry*> statics;
+  std::vector<PhysicsBodyEntry*> awake;
+  std::vector<PhysicsBodyEntry*> parkedBodies;
+  std::vector<PhysicsJointEntry*> joints;
+  std::vector<PhysicsJointEntry*> pendingJoints;
+  size_t parkedCursor = 0;
+  uint32_t visitMark = 0;
+  float dt = 0.02f;
+  bool staticsMoved = false;
+
+  struct PairKey {
+    Collider* a;
+    Collider* b;
+    auto operator<=>(const PairKey&) const = default;
+  };
+  std::set<PairKey> touching;  // trigger pairs in contact after the last step
+
+  Impl() {
+    dynamics.setGravity(btVector3(0, -9.81f, 0));
+    dynamics.setForceUpdateAllAabbs(false);
+    parked.setForceUpdateAllAabbs(false);
+  }
+  ~Impl() {
+    // Components outlive the system only when the world is torn down out of order; detach them.
+    for (auto* j : joints) {
+      PhysicsAccess::unbind(*j->joint);
+      if (j->inWorld) dynamics.removeConstraint(j->constraint.get());
+      delete j;
+    }
+    for (auto* list : {&awake, &parkedBodies})
+      for (auto* b : *list) {
+        for (auto* c : b->colliders) {
+          PhysicsAccess::unbind(*c->collider);
+          delete c;
+        }
+        PhysicsAccess::unbind(*b->rb);
+        if (b->parked)
+          parked.removeCollisionObject(b->body.get());
+        else
+          dynamics.removeRigidBody(b->body.get());
+        delete b;
+      }
+    for (auto* s : statics) {
+      PhysicsAccess::unbind(*s->collider);
+      dynamics.removeCollisionObject(s->object.get());
+      delete s;
+    }
+  }
+
+  // ---- static colliders ----
+
+  void addStatic(PhysicsColliderEntry& e) {
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(e.shape.get());
+    obj->setWorldTransform(poseOf(*e.transform) * e.offset);
+    obj->setUserIndex(static_cast<int>(PhysicsObjectKind::StaticCollider));
+    obj->setUserPointer(&e);
+    obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                           (e.collider->isTrigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+    dynamics.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
+                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    e.object = std::move(obj);
+    e.seenVersion = e.transform->version();
+    pushIndexed(statics, &e);
+  }
+
+  void removeStatic(PhysicsColliderEntry& e) {
+    dynamics.removeCollisionObject(e.object.get());
+    e.object.reset();
+    swapRemove(statics, &e);
+  }
+
+  /// Brings a static collider to its transform; true when it moved.
+  bool syncStatic(PhysicsColliderEntry& e) {
+    const uint64_t v = e.transform->version();
+    if (v == e.seenVersion) return false;
+    e.seenVersion = v;
+    const Vec3 scale = absScale(*e.transform);
+    if (scale != e.scale) {
+      buildShape(e, scale);
+      e.object->setCollisionShape(e.shape.get());
+      dynamics.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+          e.object->getBroadphaseHandle(), &dispatcher);
+    }
+    e.object->setWorldTransform(poseOf(*e.transform) * e.offset);
+    dynamics.updateSingleAabb(e.object.get());
+    wakeParkedAround(*e.object);
+    return true;
+  }
+
+  // ---- bodies ----
+
+  static bool allTriggers(const PhysicsBodyEntry& b) {
+    if (b.colliders.empty()) return true;
+    for (auto* c : b.colliders)
+      if (!c->collider->isTrigger()) return false;
+    return true;
+  }
+
+  /// Rebuilds the body's shape and mass properties from its colliders and settings.
+  void configureBody(PhysicsBodyEntry& b) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    btCollisionShape* shape = nullptr;
+    b.compound.reset();
+    const bool single = b.colliders.size() == 1 &&
+                        b.colliders[0]->offset.getOrigin().fuzzyZero();
+    if (single) {
+      shape = b.colliders[0]->shape.get();
+    } else if (!b.colliders.empty()) {
+      b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.colliders.size()));
+      for (auto* c : b.colliders) b.compound->addChildShape(c->offset, c->shape.get());
+      shape = b.compound.get();
+    } else {
+      static btEmptyShape empty;
+      shape = &empty;
+    }
+    body.setCollisionShape(shape);
+    int flags = body.getCollisionFlags() &
+                ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (rb.isKinematic()) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (allTriggers(b)) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    body.setCollisionFlags(flags);
+    if (rb.isKinematic()) {
+      body.setMassProps(0, btVector3(0, 0, 0));
+      body.setActivationState(DISABLE_DEACTIVATION);
+    } else {
+      const float mass = rb.mass() > 0 ? rb.mass() : 1.0f;
+      btVector3 inertia(0, 0, 0);
+      if (!b.colliders.empty()) shape->calculateLocalInertia(mass, inertia);
+      body.setMassProps(mass, inertia);
+      if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+    }
+    body.updateInertiaTensor();
+    body.setDamping(dampingFor(rb.drag(), dt), dampingFor(rb.angularDrag(), dt));
+    body.setFlags(rb.useGravity() ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
+                                  : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    body.setGravity(rb.useGravity() ? dynamics.getGravity() : btVector3(0, 0, 0));
+  }
+
+  void insertBody(PhysicsBodyEntry& b) {
+    btRigidBody& body = *b.body;
+    const bool dynamic = !b.rb->isKinematic();
+    const int group = dynamic ? btBroadphaseProxy::DefaultFilter : btBroadphaseProxy::KinematicFilter;
+    // A kinematic trigger still reports static colliders it passes through.
+    int mask = dynamic || allTriggers(b)
+                   ? btBroadphaseProxy::AllFilter
+                   : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
+    if (b.colliders.empty()) mask = 0;
+    dynamics.addRigidBody(&body, group, mask);
+    body.setGravity(b.rb->useGravity() ? dynamics.getGravity() : btVector3(0, 0, 0));
+  }
+
+  void detachJoints(PhysicsBodyEntry& b) {
+    for (auto* j : b.joints)
+      if (j->inWorld) {
+        dynamics.removeConstraint(j->constraint.get());
+        j->inWorld = false;
+      }
+  }
+
+  void attachJoints(PhysicsBodyEntry& b) {
+    for (auto* j : b.joints) {
+      if (j->inWorld) continue;
+      const bool aIn = !j->a->parked;
+      const bool bIn = !j->b || !j->b->parked;
+      if (aIn && bIn) {
+        dynamics.addConstraint(j->constraint.get(), !j->joint->enableCollision());
+        j->inWorld = true;
+      }
+    }
+  }
+
+  /// Takes the body out and puts it back, so that flag and filter changes take effect.
+  void reinsert(PhysicsBodyEntry& b) {
+    if (b.parked) unparkGroup(b);
+    detachJoints(b);
+    dynamics.removeRigidBody(b.body.get());
+    configureBody(b);
+    insertBody(b);
+    attachJoints(b);
+    b.body->activate(true);
+  }
+
+  void teleport(PhysicsBodyEntry& b) {
+    const btTransform pose = poseOf(*b.transform);
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
+    b.seenVersion = b.transform->version();
+    if (!b.rb->isKinematic()) b.body->activate(true);
+    dynamics.updateSingleAabb(b.body.get());
+  }
+
+  void rebuildScaledShapes(PhysicsBodyEntry& b) {
+    const Vec3 scale = absScale(*b.transform);
+    bool changed = false;
+    for (auto* c : b.colliders)
+      if (c->scale != scale) {
+        buildShape(*c, scale);
+        changed = true;
+      }
+    if (changed) {
+      reinsert(b);
+      if (b.body->getBroadphaseHandle())
+        dynamics.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+            b.body->getBroadphaseHandle(), &dispatcher);
+    }
+  }
+
+  /// Follows a transform written by game code (or a moving parent of a kinematic body).
+  void syncBody(PhysicsBodyEntry& b) {
+    if (b.transform->version() == b.seenVersion) return;
+    rebuildScaledShapes(b);
+    if (b.rb->isKinematic()) {
+      // The step derives the kinematic velocity from the previous pose to this one.
+      b.body->setWorldTransform(poseOf(*b.transform));
+      b.seenVersion = b.transform->version();
+      dynamics.updateSingleAabb(b.body.get());
+    } else {
+      teleport(b);
+    }
+  }
+
+  // ---- parking: sleeping groups leave the simulation and cost nothing per step ----
+
+  template <class Fn>
+  void forGroup(PhysicsBodyEntry& start, Fn&& fn) {
+    ++visitMark;
+    std::vector<PhysicsBodyEntry*> stack{&start};
+    start.visitMark = visitMark;
+    while (!stack.empty()) {
+      PhysicsBodyEntry* b = stack.back();
+      stack.pop_back();
+      fn(*b);
+      for (auto* j : b->joints)
+        for (PhysicsBodyEntry* other : {j->a, j->b})
+          if (other && other->visitMark != visitMark) {
+            other->visitMark = visitMark;
+            stack.push_back(other);
+          }
+    }
+  }
+
+  void parkSleepingGroups() {
+    std::vector<PhysicsBodyEntry*> candidates;
+    for (auto* b : awake)
+      if (b->body->getActivationState() == ISLAND_SLEEPING && !b->rb->isKinematic())
+        candidates.push_back(b);
+    for (auto* start : candidates) {
+      if (start->parked) continue;
+      std::vector<PhysicsBodyEntry*> group;
+      bool allAsleep = true;
+      forGroup(*start, [&](PhysicsBodyEntry& b) {
+        group.push_back(&b);
+        if (b.parked || b.rb->isKinematic() || b.body->getActivationState() != ISLAND_SLEEPING)
+          allAsleep = false;
+      });
+      if (!allAsleep) continue;
+      for (auto* b : group) detachJoints(*b);
+      for (auto* b : group) {
+        dynamics.removeRigidBody(b->body.get());
+        parked.addCollisionObject(b->body.get(), btBroadphaseProxy::DefaultFilter,
+                                  btBroadphaseProxy::AllFilter);
+        b->body->forceActivationState(ISLAND_SLEEPING);
+        b->parked = true;
+        swapRemove(awake, b);
+        pushIndexed(parkedBodies, b);
+      }
+    }
+  }
+
+  void unparkGroup(PhysicsBodyEntry& start) {
+    if (!start.parked) return;
+    std::vector<PhysicsBodyEntry*> group;
+    forGroup(start, [&](PhysicsBodyEntry& b) {
+      if (b.parked) group.push_back(&b);
+    });
+    for (auto* b : group) {
+      parked.removeCollisionObject(b->body.get());
+      b->parked = false;
+      swapRemove(parkedBodies, b);
+      pushIndexed(awake, b);
+      insertBody(*b);
+      b->body->activate(true);
+    }
+    for (auto* b : group) attachJoints(*b);
+  }
+
+  struct ParkedQuery : btBroadphaseAabbCallback {
+    std::vector<PhysicsBodyEntry*> found;
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      found.push_back(static_cast<PhysicsBodyEntry*>(obj->getUserPointer()));
+      return true;
+    }
+  };
+
+  void wakeParkedAround(const btCollisionObject& obj) {
+    if (parkedBodies.empty() || !obj.getBroadphaseHandle()) return;
+    ParkedQuery q;
+    parkedBroadphase.aabbTest(obj.getBroadphaseHandle()->m_aabbMin,
+                              obj.getBroadphaseHandle()->m_aabbMax, q);
+    for (auto* b : q.found) unparkGroup(*b);
+  }
+
+  void wakeParkedTouchedByAwake() {
+    if (parkedBodies.empty()) return;
+    std::vector<PhysicsBodyEntry*> movers;
+    for (auto* b : awake)
+      if (b->body->isActive() && !b->colliders.empty()) movers.push_back(b);
+    for (auto* b : movers) {
+      btVector3 lo, hi;
+      b->body->getAabb(lo, hi);
+      const btVector3 reach = (b->body->getLinearVelocity() * dt).absolute() + btVector3(0.05f, 0.05f, 0.05f);
+      ParkedQuery q;
+      parkedBroadphase.aabbTest(lo - reach, hi + reach, q);
+      for (auto* p : q.found) unparkGroup(*p);
+    }
+  }
+
+  void checkParkedTransforms() {
+    const size_t n = std::min(kParkedChecksPerStep, parkedBodies.size());
+    for (size_t i = 0; i < n && !parkedBodies.empty(); ++i) {
+      if (parkedCursor >= parkedBodies.size()) parkedCursor = 0;
+      PhysicsBodyEntry* b = parkedBodies[parkedCursor++];
+      if (b->transform->version() != b->seenVersion) {
+        unparkGroup(*b);
+        syncBody(*b);
+      }
+    }
+  }
+
+  // ---- joints ----
+
+  PhysicsBodyEntry* bodyEntryOf(Rigidbody* rb) { return rb ? PhysicsAccess::entry(*rb) : nullptr; }
+
+  /// Creates the constraint when both bodies are simulated; false when one is missing.
+  bool buildJoint(PhysicsJointEntry& j) {
+    Joint& joint = *j.joint;
+    PhysicsBodyEntry* a = bodyEntryOf(joint.gameObject().getComponent<Rigidbody>());
+    if (!a) return false;
+    PhysicsBodyEntry* b = nullptr;
+    const Ref<Rigidbody> other = joint.connectedBody();
+    if (other.object()) {  // names an object: it must be simulated
+      b = bodyEntryOf(other.get());
+      if (!b || b == a) return false;
+    }
+    if (a->parked) unparkGroup(*a);
+    if (b && b->parked) unparkGroup(*b);
+    const Transform& t = *a->transform;
+    const Vec3 pivot = t.transformPoint(joint.anchor());
+    Vec3 axis = t.transformDirection(joint.axis());
+    if (glm::length(axis) < 1e-6f) axis = t.right();
+    axis = glm::normalize(axis);
+    Vec3 second{0};
+    if (auto* cone = dynamic_cast<ConeTwistJoint*>(&joint)) second = t.transformDirection(cone->swingAxis());
+    second -= axis * glm::dot(second, axis);
+    if (glm::length(second) < 1e-6f) {
+      second = glm::cross(axis, std::abs(axis.y) < 0.9f ? kUp : kRight);
+    }
+    second = glm::normalize(second);
+    const Vec3 third = glm::cross(axis, second);
+    btTransform frame;
+    frame.setOrigin(toBt(pivot));
+    const bool hinge = dynamic_cast<HingeJoint*>(&joint) != nullptr;
+    // Cone-twist frames twist about x; hinge frames turn about z.
+    const btMatrix3x3 basis =
+        hinge ? btMatrix3x3(second.x, third.x, axis.x, second.y, third.y, axis.y, second.z, third.z, axis.z)
+              : btMatrix3x3(axis.x, second.x, third.x, axis.y, second.y, third.y, axis.z, second.z, third.z);
+    frame.setBasis(basis);
+    const btTransform inA = a->body->getWorldTransform().inverse() * frame;
+    std::unique_ptr<btTypedConstraint> c;
+    if (auto* h = dynamic_cast<HingeJoint*>(&joint)) {
+      std::unique_ptr<btHingeConstraint> hc;
+      if (b)
+        hc = std::make_unique<btHingeConstraint>(*a->body, *b->body, inA,
+                                                 b->body->getWorldTransform().inverse() * frame);
+      else
+        hc = std::make_unique<btHingeConstraint>(*a->body, inA);
+      if (h->useLimits())
+        hc->setLimit(glm::radians(h->lowerLimit()), glm::radians(h->upperLimit()));
+      c = std::move(hc);
+    } else if (auto* cone = dynamic_cast<ConeTwistJoint*>(&joint)) {
+      std::unique_ptr<btConeTwistConstraint> cc;
+      if (b)
+        cc = std::make_unique<btConeTwistConstraint>(*a->body, *b->body, inA,
+                                                     b->body->getWorldTransform().inverse() * frame);
+      else
+        cc = std::make_unique<btConeTwistConstraint>(*a->body, inA);
+      // Bullet's first span turns about the frame's z (our swing 2), the second about y.
+      cc->setLimit(glm::radians(cone->swingLimit2()), glm::radians(cone->swingLimit1()),
+                   glm::radians(cone->twistLimit()));
+      c = std::move(cc);
+    } else {
+      return false;
+    }
+    j.constraint = std::move(c);
+    j.a = a;
+    j.b = b;
+    a->joints.push_back(&j);
+    if (b) b->joints.push_back(&j);
+    dynamics.addConstraint(j.constraint.get(), !joint.enableCollision());
+    j.inWorld = true;
+    a->body->activate(true);
+    if (b) b->body->activate(true);
+    return true;
+  }
+
+  void unbuildJoint(PhysicsJointEntry& j) {
+    if (!j.constraint) return;
+    if (j.inWorld) dynamics.removeConstraint(j.constraint.get());
+    j.inWorld = false;
+    for (PhysicsBodyEntry* b : {j.a, j.b})
+      if (b) std::erase(b->joints, &j);
+    j.constraint.reset();
+    j.a = j.b = nullptr;
+  }
+
+  void retryPendingJoints() {
+    if (pendingJoints.empty()) return;
+    auto waiting = std::move(pendingJoints);
+    pendingJoints.clear();
+    for (auto* j : waiting)
+      if (!buildJoint(*j)) pendingJoints.push_back(j);
+  }
+
+  // ---- triggers ----
+
+  Collider* colliderOf(const btCollisionObject* obj, int childIndex) const {
+    if (obj->getUserIndex() == static_cast<int>(PhysicsObjectKind::StaticCollider))
+      return static_cast<PhysicsColliderEntry*>(obj->getUserPointer())->collider;
+    auto* b = static_cast<PhysicsBodyEntry*>(obj->getUserPointer());
+    if (!b || b->colliders.empty()) return nullptr;
+    if (b->compound && childIndex >= 0 && static_cast<size_t>(childIndex) < b->colliders.size())
+      return b->colliders[static_cast<size_t>(childIndex)]->collider;
+    return b->colliders[0]->collider;
+  }
+
+  bool isParkedCollider(Collider* c) const {
+    const PhysicsColliderEntry* e = PhysicsAccess::entry(*c);
+    return e && e->body && e->body->parked;
+  }
+
+  void collectTriggerStarts(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& starts) {
+    std::set<PairKey> now;
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      const btCollisionObject* o0 = m->getBody0();
+      const btCollisionObject* o1 = m->getBody1();
+      if (!(o0->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) &&
+          !(o1->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+        continue;
+      for (int k = 0; k < m->getNumContacts(); ++k) {
+        const btManifoldPoint& p = m->getContactPoint(k);
+        if (p.getDistance() > 0) continue;
+        Collider* c0 = colliderOf(o0, p.m_index0);
+        Collider* c1 = colliderOf(o1, p.m_index1);
+        if (!c0 || !c1 || c0 == c1 || !(c0->isTrigger() || c1->isTrigger())) continue;
+        now.insert(c0 < c1 ? PairKey{c0, c1} : PairKey{c1, c0});
+      }
+    }
+    for (const PairKey& k : now)
+      if (!touching.contains(k)) starts.emplace_back(k.a, k.b);
+    // Pairs of parked bodies are out of the contact search but still touch.
+    for (const PairKey& k : touching)
+      if (!now.contains(k) && (isParkedCollider(k.a) || isParkedCollider(k.b))) now.insert(k);
+    touching = std::move(now);
+  }
+
+  void forgetPairs(Collider* c) {
+    std::erase_if(touching, [c](const PairKey& k) { return k.a == c || k.b == c; });
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+Vec3 PhysicsWorld::gravity() const { return toVec(impl_->dynamics.getGravity()); }
+
+void PhysicsWorld::setGravity(const Vec3& g) {
+  impl_->dynamics.setGravity(toBt(g));
+  for (auto* list : {&impl_->awake, &impl_->parkedBodies})
+    for (auto* b : *list)
+      if (b->rb->useGravity()) b->body->setGravity(toBt(g));
+}
+
+void PhysicsWorld::fixedStep(World& world, double dt) {
+  (void)world;
+  Impl& m = *impl_;
+  const float step = static_cast<float>(dt);
+  if (step != m.dt) {
+    m.dt = step;
+    for (auto* list : {&m.awake, &m.parkedBodies})
+      for (auto* b : *list)
+        b->body->setDamping(dampingFor(b->rb->drag(), step), dampingFor(b->rb->angularDrag(), step));
+  }
+  for (size_t i = 0; i < m.statics.size(); ++i) m.syncStatic(*m.statics[i]);
+  for (size_t i = 0; i < m.awake.size(); ++i) m.syncBody(*m.awake[i]);
+  m.checkParkedTransforms();
+  m.wakeParkedTouchedByAwake();
+
+  m.dynamics.stepSimulation(step, 0);
+
+  // Parents before children: writing a parent moves its children's world poses.
+  std::vector<std::pair<size_t, PhysicsBodyEntry*>> moved;
+  for (auto* b : m.awake)
+    if (!b->rb->isKinematic() && b->body->isActive()) moved.emplace_back(depthOf(b->transform), b);
+  std::sort(moved.begin(), moved.end(),
+            [](const auto& x, const auto& y) { return x.first < y.first; });
+  for (auto& [depth, b] : moved) {
+    const btTransform& pose = b->body->getWorldTransform();
+    b->transform->setPosition(toVec(pose.getOrigin()));
+    b->transform->setRotation(toQuat(pose.getRotation()));
+  }
+  for (auto& [depth, b] : moved) b->seenVersion = b->transform->version();
+
+  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> starts;
+  m.collectTriggerStarts(starts);
+  m.parkSleepingGroups();
+
+  for (auto& [ra, rb] : starts) {
+    for (int side = 0; side < 2; ++side) {
+      Collider* self = (side == 0 ? ra : rb).get();
+      Collider* other = (side == 0 ? rb : ra).get();
+      if (!self || !other || !PhysicsAccess::entry(*self) || !PhysicsAccess::entry(*other)) break;
+      std::vector<Behaviour*> listeners;
+      for (auto& c : self->gameObject().components())
+        if (c && c->isBehaviour() && c->isActiveAndEnabled())
+          listeners.push_back(static_cast<Behaviour*>(c.get()));
+      for (Behaviour* l : listeners)
+        if (l->isActiveAndEnabled()) l->onTriggerEnter(*other);
+    }
+  }
+}
+
+namespace {
+
+struct RayCollector : btCollisionWorld::RayResultCallback {
+  struct Hit {
+    float fraction;
+    btVector3 normal;
+    Collider* collider;
+  };
+  RayCollector(const PhysicsWorld::Impl& impl, bool all, uint32_t mask, bool triggers)
+      : impl_(impl), all_(all), mask_(mask), triggers_(triggers) {}
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const int child = r.m_localShapeInfo && r.m_localShapeInfo->m_shapePart == -1
+                          ? r.m_localShapeInfo->m_triangleIndex
+                          : -1;
+    Collider* c = impl_.colliderOf(r.m_collisionObject, child);
+    if (!c) return m_closestHitFraction;
+    const int layer = c->layer();
+    if (layer < 0 || layer > 31 || !(mask_ & (1u << layer))) return m_closestHitFraction;
+    if (!triggers_ && c->isTrigger()) return m_closestHitFraction;
+    const btVector3 normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                                : r.m_collisionObject->getWorldTransform().getBasis() *
+                                                      r.m_hitNormalLocal;
+    m_collisionObject = r.m_collisionObject;
+    if (all_) {
+      hits.push_back({r.m_hitFraction, normal, c});
+      return m_closestHitFraction;
+    }
+    if (hits.empty())
+      hits.push_back({r.m_hitFraction, normal, c});
+    else if (r.m_hitFraction < hits[0].fraction)
+      hits[0] = {r.m_hitFraction, normal, c};
+    m_closestHitFraction = r.m_hitFraction;
+    return r.m_hitFraction;
+  }
+
+  std::vector<Hit> hits;
+
+ private:
+  const PhysicsWorld::Impl& impl_;
+  bool all_;
+  uint32_t mask_;
+  bool triggers_;
+};
+
+/// The part [t0, t1] of the ray inside `lo..hi`; false when the ray misses the box.
+bool clipToBox(const Ray& ray, const btVector3& lo, const btVector3& hi, float& t0, float& t1) {
+  for (int axis = 0; axis < 3; ++axis) {
+    const float o = ray.origin[axis];
+    const float d = ray.direction[axis];
+    if (std::abs(d) < 1e-12f) {
+      if (o < lo[axis] || o > hi[axis]) return false;
+      continue;
+    }
+    float a = (lo[axis] - o) / d;
+    float b = (hi[axis] - o) / d;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+static std::vector<RaycastHit> rayQuery(PhysicsWorld::Impl& m, Ray ray, float maxDistance,
+                                 uint32_t layerMask, TriggerHits triggers, bool all) {
+  std::vector<RaycastHit> out;
+  if (!isFinite(ray.origin) || !isFinite(ray.direction) || glm::length(ray.direction) < 1e-12f ||
+      !(maxDistance >= 0))
+    return out;
+  ray.direction = glm::normalize(ray.direction);
+  // Transforms may have moved since the last step; rays see where objects are now.
+  for (size_t i = 0; i < m.statics.size(); ++i) m.syncStatic(*m.statics[i]);
+  for (size_t i = 0; i < m.awake.size(); ++i) m.syncBody(*m.awake[i]);
+
+  // Unlimited rays are clipped to the bounds of everything there is, which keeps Bullet's
+  // single-precision ray tests exact near the origin.
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  bool any = false;
+  for (const btCollisionWorld* w : {static_cast<const btCollisionWorld*>(&m.dynamics),
+                                     static_cast<const btCollisionWorld*>(&m.parked)}) {
+    if (w->getNumCollisionObjects() == 0) continue;
+    btVector3 wlo, whi;
+    w->getBroadphase()->getBroadphaseAabb(wlo, whi);
+    lo.setMin(wlo);
+    hi.setMax(whi);
+    any = true;
+  }
+  if (!any) return out;
+  const btVector3 margin(kRayClipMargin, kRayClipMargin, kRayClipMargin);
+  float t0 = 0, t1 = maxDistance;
+  if (!clipToBox(ray, lo - margin, hi + margin, t0, t1)) return out;
+  const btVector3 from = toBt(ray.at(t0)), to = toBt(ray.at(t1));
+  RayCollector collector(m, all, layerMask, triggers == TriggerHits::Include);
+  m.dynamics.rayTest(from, to, collector);
+  if (!m.parkedBodies.empty()) m.parked.rayTest(from, to, collector);
+
+  for (auto& h : collector.hits) {
+    const float distance = t0 + h.fraction * (t1 - t0);
+    if (distance > maxDistance) continue;
+    RaycastHit hit;
+    hit.distance = distance;
+    hit.point = ray.at(distance);
+    hit.normal = glm::normalize(toVec(h.normal));
+    hit.collider = h.collider;
+    hit.gameObject = &h.collider->gameObject();
+    const PhysicsColliderEntry* e = PhysicsAccess::entry(*h.collider);
+    hit.rigidbody = e && e->body ? e->body->rb : nullptr;
+    out.push_back(hit);
+  }
+  std::sort(out.begin(), out.end(),
+            [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  // One hit per collider: a mesh reports every triangle it crosses.
+  std::vector<RaycastHit> unique;
+  for (auto& h : out)
+    if (std::none_of(unique.begin(), unique.end(),
+                     [&](const RaycastHit& u) { return u.collider == h.collider; }))
+      unique.push_back(h);
+  return unique;
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycast(const Ray& ray, float maxDistance,
+                                                uint32_t layerMask, TriggerHits triggers) const {
+  auto hits = rayQuery(*impl_, ray, maxDistance, layerMask, triggers, false);
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycastAll(const Ray& ray, float maxDistance,
+                                                 uint32_t layerMask, TriggerHits triggers) const {
+  return rayQuery(*impl_, ray, maxDistance, layerMask, triggers, true);
+}
+
+PhysicsStats PhysicsWorld::stats() const {
+  PhysicsStats s;
+  s.bodies = impl_->awake.size() + impl_->parkedBodies.size();
+  for (auto* b : impl_->awake) {
+    s.colliders += b->colliders.size();
+    if (b->body->isActive()) ++s.awakeBodies;
+  }
+  for (auto* b : impl_->parkedBodies) s.colliders += b->colliders.size();
+  s.colliders += impl_->statics.size();
+  s.joints = impl_->joints.size();
+  return s;
+}
+
+std::optional<RaycastHit> raycast(World& world, const Ray& ray, float maxDistance,
+                                  uint32_t layerMask, TriggerHits triggers) {
+  auto* p = world.system<PhysicsWorld>();
+  return p ? p->raycast(ray, maxDistance, layerMask, triggers) : std::nullopt;
+}
+
+Vec3 pointBelow(World& world, const Vec3& origin, float maxDistance) {
+  auto hit = raycast(world, Ray{origin, Vec3(0, -1, 0)}, maxDistance);
+  return hit ? hit->point : Vec3(0);
+}
+
+Vec3 groundPoint(World& world, float x, float z, float fromHeight) {
+  return pointBelow(world, Vec3(x, fromHeight, z));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration, called by the components.
+
+PhysicsWorld* PhysicsAccess::systemOf(Component& c) { return c.world().system<PhysicsWorld>(); }
+
+void PhysicsAccess::addCollider(PhysicsWorld& p, Collider& c) {
+  if (c.entry_) return;
+  PhysicsWorld::Impl& m = p.impl();
+  auto* e = new PhysicsColliderEntry;
+  e->collider = &c;
+  e->transform = &c.gameObject().transform();
+  c.entry_ = e;
+  c.physics_ = &p;
+  Rigidbody* rb = c.gameObject().getComponent<Rigidbody>();
+  PhysicsBodyEntry* body = rb ? rb->entry_ : nullptr;
+  if (body && !isConcave(c)) {
+    buildShape(*e, absScale(*e->transform));
+    e->body = body;
+    body->colliders.push_back(e);
+    m.reinsert(*body);
+  } else {
+    buildShape(*e, absScale(*e->transform));
+    m.addStatic(*e);
+  }
+}
+
+void PhysicsAccess::removeCollider(PhysicsWorld& p, Collider& c) {
+  PhysicsColliderEntry* e = c.entry_;
+  if (!e) return;
+  PhysicsWorld::Impl& m = p.impl();
+  m.forgetPairs(&c);
+  if (e->body) {
+    PhysicsBodyEntry* body = e->body;
+    std::erase(body->colliders, e);
+    m.reinsert(*body);
+  } else {
+    m.removeStatic(*e);
+  }
+  delete e;
+  c.entry_ = nullptr;
+  c.physics_ = nullptr;
+}
+
+void PhysicsAccess::colliderChanged(Collider& c) {
+  PhysicsColliderEntry* e = c.entry_;
+  if (!e) return;
+  PhysicsWorld::Impl& m = c.physics_->impl();
+  if (e->body) {
+    buildShape(*e, absScale(*e->transform));
+    m.reinsert(*e->body);
+  } else {
+    // Rebuilding through the version check keeps a single path for shape and pose updates.
+    m.removeStatic(*e);
+    buildShape(*e, absScale(*e->transform));
+    m.addStatic(*e);
+  }
+}
+
+void PhysicsAccess::addBody(PhysicsWorld& p, Rigidbody& rb) {
+  if (rb.entry_) return;
+  PhysicsWorld::Impl& m = p.impl();
+  auto* b = new PhysicsBodyEntry;
+  b->rb = &rb;
+  b->transform = &rb.gameObject().transform();
+  rb.entry_ = b;
+  rb.physics_ = &p;
+  // Colliders registered as static on this object become the body's shapes.
+  for (Collider* c : rb.gameObject().getComponents<Collider>()) {
+    PhysicsColliderEntry* e = c->entry_;
+    if (!e || e->body || isConcave(*c)) continue;
+    m.removeStatic(*e);
+    e->body = b;
+    b->colliders.push_back(e);
+  }
+  btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, nullptr);
+  b->body = std::make_unique<btRigidBody>(info);
+  b->body->setUserIndex(static_cast<int>(PhysicsObjectKind::Body));
+  b->body->setUserPointer(b);
+  b->body->setSleepingThresholds(0.8f, 1.0f);
+  m.configureBody(*b);
+  const btTransform pose = poseOf(*b->transform);
+  b->body->setWorldTransform(pose);
+  b->body->setInterpolationWorldTransform(pose);
+  b->seenVersion = b->transform->version();
+  if (!rb.isKinematic()) {
+    b->body->setLinearVelocity(toBt(rb.velocity_));
+    b->body->setAngularVelocity(toBt(rb.angularVelocity_));
+    b->body->applyCentralForce(toBt(rb.pendingForce_));
+    b->body->applyTorque(toBt(rb.pendingTorque_));
+  }
+  rb.pendingForce_ = rb.pendingTorque_ = Vec3(0);
+  m.insertBody(*b);
+  pushIndexed(m.awake, b);
+  m.retryPendingJoints();
+}
+
+void PhysicsAccess::removeBody(PhysicsWorld& p, Rigidbody& rb) {
+  PhysicsBodyEntry* b = rb.entry_;
+  if (!b) return;
+  PhysicsWorld::Impl& m = p.impl();
+  // The body's state stays with the component for when it comes back.
+  rb.velocity_ = toVec(b->body->getLinearVelocity());
+  rb.angularVelocity_ = toVec(b->body->getAngularVelocity());
+  auto joints = b->joints;
+  for (auto* j : joints) {
+    m.unbuildJoint(*j);
+    m.pendingJoints.push_back(j);
+  }
+  if (b->parked) {
+    m.parked.removeCollisionObject(b->body.get());
+    swapRemove(m.parkedBodies, b);
+  } else {
+    m.dynamics.removeRigidBody(b->body.get());
+    swapRemove(m.awake, b);
+  }
+  for (auto* e : b->colliders) {
+    m.forgetPairs(e->collider);
+    e->body = nullptr;
+    m.addStatic(*e);
+  }
+  delete b;
+  rb.entry_ = nullptr;
+  rb.physics_ = nullptr;
+}
+
+void PhysicsAccess::bodyChanged(Rigidbody& rb) {
+  if (rb.entry_) rb.physics_->impl().reinsert(*rb.entry_);
+}
+
+void PhysicsAccess::wake(Rigidbody& rb) {
+  PhysicsBodyEntry* b = rb.entry_;
+  if (!b) return;
+  b->rb->physics_->impl().unparkGroup(*b);
+  if (!rb.isKinematic()) b->body->activate(true);
+}
+
+bool PhysicsAccess::sleeping(const Rigidbody& rb) {
+  const PhysicsBodyEntry* b = rb.entry_;
+  if (!b) return false;
+  return b->parked || b->body->getActivationState() == ISLAND_SLEEPING;
+}
+
+void PhysicsAccess::sleep(Rigidbody& rb) {
+  PhysicsBodyEntry* b = rb.entry_;
+  if (!b || rb.isKinematic() || b->parked) return;
+  b->body->setLinearVelocity(btVector3(0, 0, 0));
+  b->body->setAngularVelocity(btVector3(0, 0, 0));
+  b->body->forceActivationState(ISLAND_SLEEPING);
+}
+
+btRigidBody* PhysicsAccess::bulletBody(const Rigidbody& rb) {
+  return rb.entry_ ? rb.entry_->body.get() : nullptr;
+}
+
+void PhysicsAccess::addJoint(PhysicsWorld& p, Joint& j) {
+  if (j.entry_) return;
+  PhysicsWorld::Impl& m = p.impl();
+  auto* e = new PhysicsJointEntry;
+  e->joint = &j;
+  j.entry_ = e;
+  j.physics_ = &p;
+  m.joints.push_back(e);
+  if (!m.buildJoint(*e)) m.pendingJoints.push_back(e);
+}
+
+void PhysicsAccess::removeJoint(PhysicsWorld& p, Joint& j) {
+  PhysicsJointEntry* e = j.entry_;
+  if (!e) return;
+  PhysicsWorld::Impl& m = p.impl();
+  m.unbuildJoint(*e);
+  std::erase(m.pendingJoints, e);
+  std::erase(m.joints, e);
+  delete e;
+  j.entry_ = nullptr;
+  j.physics_ = nullptr;
+}
+
+void PhysicsAccess::jointChanged(Joint& j) {
+  PhysicsJointEntry* e = j.entry_;
+  if (!e) return;
+  PhysicsWorld::Impl& m = j.physics_->impl();
+  m.unbuildJoint(*e);
+  std::erase(m.pendingJoints, e);
+  if (!m.buildJoint(*e)) m.pendingJoints.push_back(e);
+}
+
+}  // namespace bs

@@ -1,0 +1,187 @@
+#include "platform/anim/animator.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/anim/animation.h"
+#include "support/world_fixture.h"
+
+namespace bs {
+namespace {
+
+class AnimatorTest : public test::WorldFixture {
+ protected:
+  AnimatorTest() { world.addSystem<Animation>(); }
+  Animator& animator(ControllerPtr controller, const char* name = "Unit") {
+    return world.createObject(name).addComponent<Animator>(std::move(controller));
+  }
+  static constexpr double kStep = 1.0 / 64;  // exact in binary
+};
+
+struct CycleCase {
+  const char* name;
+  float length;
+  bool loop;
+  float speed;
+  float timeScale;
+  bool unscaled;
+  double seconds;
+  float expected;
+};
+
+const CycleCase kCycles[] = {
+    {"two and a half loops", 2.0f, true, 1, 1, false, 5.0, 2.5f},
+    {"one shot stops at one", 2.0f, false, 1, 1, false, 5.0, 1.0f},
+    {"one shot half way", 2.0f, false, 1, 1, false, 1.0, 0.5f},
+    {"animator speed doubles", 1.0f, true, 2, 1, false, 1.5, 3.0f},
+    {"game time scale", 1.0f, true, 1, 0.5f, false, 2.0, 1.0f},
+    {"paused game", 1.0f, true, 1, 0, false, 2.0, 0.0f},
+    {"menu animates while paused", 1.0f, true, 1, 0, true, 2.0, 2.0f},
+    {"zero length", 0.0f, false, 1, 1, false, 0.5, 1.0f},
+};
+
+class NormalisedTimeTest : public AnimatorTest, public ::testing::WithParamInterface<CycleCase> {};
+
+TEST_P(NormalisedTimeTest, CountsCycles) {
+  const CycleCase& c = GetParam();
+  auto controller = std::make_shared<AnimatorController>("One");
+  controller->addState("Attack", c.length, c.loop);
+  Animator& a = animator(controller);
+  a.speed = c.speed;
+  a.unscaledTime = c.unscaled;
+  world.setTimeScale(c.timeScale);
+  seconds(c.seconds, kStep);
+  EXPECT_NEAR(a.normalizedTime(), c.expected, 1e-4f);
+  const AnimStateInfo info = a.currentState();
+  EXPECT_TRUE(info.isName("Attack"));
+  EXPECT_EQ(info.loop, c.loop);
+  EXPECT_NEAR(info.normalizedTime, c.expected, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NormalisedTimeTest, ::testing::ValuesIn(kCycles),
+                         [](const ::testing::TestParamInfo<CycleCase>& p) {
+                           std::string n = p.param.name;
+                           for (char& ch : n)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST_F(AnimatorTest, TriggerFiresOneTransitionOnce) {
+  auto controller = std::make_shared<AnimatorController>("Transition");
+  controller->addTrigger("fade");
+  controller->addState("Idle", 1.0f).addState("FadeOut", 0.25f, false);
+  controller->addTransition("Idle", "FadeOut").onTrigger("fade");
+  controller->addTransition("FadeOut", "Idle").afterExitTime(1.0f);
+  Animator& a = animator(controller, "Transition");
+
+  int entries = 0;
+  std::string last = a.currentStateName();
+  auto watch = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      world.frame(kStep);
+      if (a.currentStateName() != last && a.currentStateName() == "FadeOut") ++entries;
+      last = a.currentStateName();
+    }
+  };
+  a.setTrigger("fade");
+  EXPECT_TRUE(a.getTrigger("fade"));
+  watch(1);
+  EXPECT_EQ(a.currentStateName(), "FadeOut");
+  EXPECT_FALSE(a.getTrigger("fade")) << "the transition uses the trigger up";
+  watch(64);
+  EXPECT_EQ(a.currentStateName(), "Idle");
+  EXPECT_EQ(entries, 1);
+
+  // A trigger that no transition of the current state uses waits for one.
+  ASSERT_TRUE(a.play("FadeOut"));
+  last = a.currentStateName();
+  a.setTrigger("fade");
+  watch(8);
+  EXPECT_EQ(a.currentStateName(), "FadeOut");
+  EXPECT_TRUE(a.getTrigger("fade"));
+  a.resetTrigger("fade");
+  watch(64);
+  EXPECT_EQ(a.currentStateName(), "Idle");
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(AnimatorTest, BoolTransitionsBothWays) {
+  auto controller = std::make_shared<AnimatorController>("Knight");
+  controller->addBool("Attacking").addBool("Start");
+  controller->addState("Run", 0.8f).addState("Attack", 1.2f);
+  controller->addTransition("Run", "Attack").whenTrue("Attacking");
+  controller->addTransition("Attack", "Run").whenFalse("Attacking");
+  Animator& a = animator(controller);
+  EXPECT_EQ(a.currentStateName(), "Run");
+  frames(3, kStep);
+  EXPECT_EQ(a.currentStateName(), "Run");
+
+  a.setBool("Attacking", true);
+  frames(1, kStep);
+  EXPECT_EQ(a.currentStateName(), "Attack");
+  EXPECT_FLOAT_EQ(a.normalizedTime(), 0.0f) << "a new state starts from its beginning";
+  frames(20, kStep);
+  EXPECT_EQ(a.currentStateName(), "Attack") << "the bool stays set";
+  a.setBool("Attacking", false);
+  frames(1, kStep);
+  EXPECT_EQ(a.currentStateName(), "Run");
+}
+
+TEST_F(AnimatorTest, AnyStateTransitionDoesNotRestartItsOwnTarget) {
+  auto controller = std::make_shared<AnimatorController>("Camera");
+  controller->addTrigger("shake").addBool("moving");
+  controller->addState("Still").addState("Moving").addState("Shake", 0.5f, false);
+  controller->addTransition("Still", "Moving").whenTrue("moving");
+  controller->addAnyStateTransition("Shake").onTrigger("shake");
+  Animator& a = animator(controller);
+  a.setBool("moving", true);
+  frames(1, kStep);
+  ASSERT_EQ(a.currentStateName(), "Moving");
+  a.setTrigger("shake");
+  frames(4, kStep);
+  EXPECT_EQ(a.currentStateName(), "Shake");
+  const float t = a.normalizedTime();
+  a.setTrigger("shake");
+  frames(1, kStep);
+  EXPECT_GT(a.normalizedTime(), t);
+  EXPECT_TRUE(a.getTrigger("shake"));
+}
+
+TEST_F(AnimatorTest, UndeclaredParametersAreKeptAsFlags) {
+  // Freezing sets "Start" on every animator it finds, declared or not.
+  Animator& bare = world.createObject("Bare").addComponent<Animator>();
+  EXPECT_FALSE(bare.getBool("Start"));
+  bare.setBool("Start", true);
+  EXPECT_TRUE(bare.getBool("Start"));
+  EXPECT_EQ(bare.currentStateName(), "");
+  frames(2, kStep);
+  EXPECT_FLOAT_EQ(bare.normalizedTime(), 0.0f);
+
+  auto controller = std::make_shared<AnimatorController>("Panel");
+  controller->addBool("hide panel", true).addState("Shown");
+  Animator& panel = animator(controller);
+  EXPECT_TRUE(panel.getBool("hide panel")) << "declared defaults apply";
+  EXPECT_FALSE(panel.hasParameter("Start"));
+  EXPECT_FALSE(panel.play("Nowhere"));
+}
+
+TEST_F(AnimatorTest, TemplateCopiesShareTheControllerAndCopyTheirState) {
+  auto controller = std::make_shared<AnimatorController>("Knight");
+  controller->addBool("Attacking").addState("Run", 1.0f);
+  GameObject& tmpl = world.createTemplate("Knight");
+  Animator& original = tmpl.addComponent<Animator>(controller);
+  original.setBool("Attacking", true);
+
+  GameObject& copy = world.instantiate(tmpl);
+  auto* a = copy.getComponent<Animator>();
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->controller(), controller.get());
+  EXPECT_TRUE(a->getBool("Attacking"));
+  a->setBool("Attacking", false);
+  EXPECT_TRUE(original.getBool("Attacking"));
+  frames(32, kStep);
+  EXPECT_NEAR(a->normalizedTime(), 0.5f, 1e-4f);
+  EXPECT_FLOAT_EQ(original.normalizedTime(), 0.0f) << "templates are never stepped";
+}
+
+}  // namespace
+}  // namespace bs
