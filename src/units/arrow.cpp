@@ -8,9 +8,24 @@
 
 namespace bs {
 
-void Arrow::start() {}
+void Arrow::start() {
+  if (const GameObject* owner = arrowOwner.get()) archerTag = owner->tag();
+  world().destroy(gameObject(), kLifetime);
+}
 
-void Arrow::onTriggerEnter(Collider&) {}
+void Arrow::onTriggerEnter(Collider& other) {
+  GameObject& hit = other.gameObject();
+  const bool unit = hit.compareTag("Enemy") || hit.compareTag("Knight");
+  if (unit && hit.tag() != archerTag) {
+    if (Rigidbody* body = gameObject().getComponent<Rigidbody>()) {
+      body->setVelocity(Vec3(0));
+      body->setKinematic(true);
+    }
+    gameObject().transform().setParent(&hit.transform(), true);
+    return;
+  }
+  if (hit.compareTag("Battle ground")) world().destroy(gameObject());
+}
 
 void Arrow::describe(nlohmann::json& out) const { out["archerTag"] = archerTag; }
 

@@ -1,22 +1,182 @@
 #include "units/unit.h"
 
+#include <chrono>
 #include <nlohmann/json.hpp>
 
+#include "platform/anim/animator.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
+#include "platform/render/particle_system.h"
+#include "platform/ui/controls.h"
+#include "units/archer.h"
+#include "units/battle_index.h"
 #include "units/walk_area.h"
 
 namespace bs {
 
-void Unit::start() {}
-void Unit::fixedUpdate() {}
-Handle Unit::findCurrentTarget() { return {}; }
-bool Unit::canAttack(const Handle&) const { return false; }
-void Unit::walkRandomly() {}
-Vec3 Unit::getRandomPosition(const WalkArea&) { return Vec3(0); }
-Routine Unit::die() { co_return; }
-bool Unit::attacking() const { return false; }
-void Unit::setAttacking(bool) {}
-void Unit::switchClip(const AudioClipPtr&) {}
+namespace {
+
+constexpr const char* kAttacking = "Attacking";
+constexpr float kWanderStoppingDistance = 2.0f;
+constexpr float kWanderArrival = 3.0f;
+
+Slider* sliderOf(const Handle& h) {
+  GameObject* o = h.get();
+  return o ? o->getComponent<Slider>() : nullptr;
+}
+
+}  // namespace
+
+void Unit::start() {
+  if (gameObject().getComponent<Archer>() || gameObject().compareTag("Enemy")) spread = false;
+  source = gameObject().getComponent<AudioSource>();
+  maxAlliesPerEnemy = 1;
+  agent = gameObject().getComponent<NavMeshAgent>();
+  animator = gameObject().getComponent<Animator>();
+  GameObject* healthObject = gameObject().findChild("Health");
+  health = healthObject ? healthObject->handle() : Handle();
+  GameObject* bar = healthObject ? healthObject->findChild("Healthbar") : nullptr;
+  healthbar = bar ? bar->handle() : Handle();
+  if (healthObject) healthObject->setActive(false);
+  if (Slider* s = sliderOf(healthbar)) s->setMaxValue(lives);
+  startLives = lives;
+  if (NavMeshAgent* a = agent.get()) defaultStoppingDistance = a->stoppingDistance();
+  GameObject* dust = gameObject().findChild("dust");
+  dustEffect = dust ? dust->getComponent<ParticleSystem>() : nullptr;
+  area = world().findObjectOfType<WalkArea>();
+}
+
+void Unit::fixedUpdate() {
+  Transform& self = gameObject().transform();
+
+  if (lives != startLives) {
+    if (GameObject* h = health.get()) {
+      if (!h->activeSelf()) h->setActive(true);
+      if (Camera* cam = Camera::main(world()))
+        h->transform().lookAt(2.0f * self.position() - cam->gameObject().transform().position());
+    }
+    if (Slider* s = sliderOf(healthbar)) s->setValue(lives);
+  }
+
+  if (!currentTarget.get()) {
+    BattleIndex& index = BattleIndex::of(world());
+    SearchStats& stats = index.stats();
+    const auto began = stats.timing ? std::chrono::steady_clock::now()
+                                    : std::chrono::steady_clock::time_point{};
+    const bool anyEnemy = index.enabled() ? index.anyWithTag(attackTag)
+                                          : world().findWithTag(attackTag) != nullptr;
+    if (anyEnemy) {
+      currentTarget = findCurrentTarget();
+      index.targetTaken(gameObject().tag(), currentTarget,
+                        gameObject().getComponent<Archer>() != nullptr);
+    }
+    if (stats.timing)
+      stats.seconds +=
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  }
+
+  if (lives < 1 && !dead) startRoutine(die());
+
+  if (ParticleSystem* dust = dustEffect.get()) {
+    if (!attacking() && !dust->isPlaying()) dust->play();
+    if (dust->isPlaying() && attacking()) dust->stop();
+  }
+
+  GameObject* target = currentTarget.get();
+  if (!target) {
+    walkRandomly();
+    return;
+  }
+
+  NavMeshAgent* nav = agent.get();
+  if (nav) {
+    if (nav->stoppingDistance() != defaultStoppingDistance)
+      nav->setStoppingDistance(defaultStoppingDistance);
+    nav->setStopped(false);
+    nav->setDestination(target->transform().position());
+  }
+  const float reach = nav ? nav->stoppingDistance() : defaultStoppingDistance;
+
+  const Vec3 targetPos = target->transform().position();
+  if (targetDistance(targetPos, self.position()) <= reach) {
+    self.lookAt(Vec3(targetPos.x, self.position().y, targetPos.z));
+    setAttacking(true);
+    switchClip(attackAudio);
+    if (Unit* victim = target->getComponent<Unit>())
+      victim->lives -= damage * static_cast<float>(world().time().fixedDeltaTime);
+  }
+
+  if (attacking() && targetDistance(target->transform().position(), self.position()) > reach) {
+    setAttacking(false);
+    switchClip(runAudio);
+  }
+}
+
+Handle Unit::findCurrentTarget() { return BattleIndex::of(world()).findTarget(*this); }
+
+bool Unit::canAttack(const Handle& target) const { return referenceCanAttack(*this, target); }
+
+void Unit::walkRandomly() {
+  const WalkArea* walkArea = area.get();
+  if (!walkArea) return;
+  NavMeshAgent* nav = agent.get();
+  if (nav && nav->stoppingDistance() > kWanderStoppingDistance)
+    nav->setStoppingDistance(kWanderStoppingDistance);
+  if (randomTarget == Vec3(0) ||
+      targetDistance(gameObject().transform().position(), randomTarget) < kWanderArrival)
+    randomTarget = getRandomPosition(*walkArea);
+  if (randomTarget == Vec3(0)) return;
+  if (attacking()) {
+    setAttacking(false);
+    switchClip(runAudio);
+  }
+  if (nav) {
+    nav->setStopped(false);
+    nav->setDestination(randomTarget);
+  }
+}
+
+Vec3 Unit::getRandomPosition(const WalkArea& walkArea) {
+  Random& random = world().random();
+  const Vec3& c = walkArea.center;
+  const Vec3& a = walkArea.area;
+  const float x = c.x + random.range(-a.x / 2, a.x / 2);
+  const float z = c.z + random.range(-a.z / 2, a.z / 2);
+  const float y = c.y + a.y / 2;
+  auto hit = raycast(world(), Ray{Vec3(x, y, z), Vec3(0, -1, 0)}, a.y);
+  return hit ? hit->point : Vec3(0);
+}
+
+Routine Unit::die() {
+  dead = true;
+  if (const GameObject* body = ragdoll.get()) {
+    const Transform& t = gameObject().transform();
+    world().instantiate(*body, t.position(), t.rotation());
+  }
+  co_await EndOfFrame{};
+  world().destroy(gameObject());
+}
+
+bool Unit::attacking() const {
+  const Animator* a = animator.get();
+  return a && a->getBool(kAttacking);
+}
+
+void Unit::setAttacking(bool on) {
+  if (Animator* a = animator.get()) a->setBool(kAttacking, on);
+}
+
+// Restarts the source only when its clip changes.
+void Unit::switchClip(const AudioClipPtr& clip) {
+  AudioSource* s = source.get();
+  if (!s || s->clip == clip) return;
+  s->clip = clip;
+  s->play();
+}
+
 void Unit::remapRefs(const CloneMap& map) {
   map.remap(currentTarget);
   map.remap(agent);
@@ -26,6 +186,16 @@ void Unit::remapRefs(const CloneMap& map) {
   map.remap(source);
   map.remap(dustEffect);
 }
-void Unit::describe(nlohmann::json& out) const { out["lives"] = lives; }
+
+void Unit::describe(nlohmann::json& out) const {
+  out["lives"] = lives;
+  out["damage"] = damage;
+  out["attackTag"] = attackTag;
+  out["spread"] = spread;
+  out["dead"] = dead;
+  out["maxAlliesPerEnemy"] = maxAlliesPerEnemy;
+  const GameObject* t = currentTarget.get();
+  out["currentTarget"] = t ? nlohmann::json(t->name()) : nlohmann::json();
+}
 
 }  // namespace bs

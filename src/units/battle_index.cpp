@@ -1,0 +1,358 @@
+#include "units/battle_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "units/archer.h"
+#include "units/unit.h"
+
+namespace bs {
+
+float targetDistance(const Vec3& from, const Vec3& to) { return glm::distance(from, to); }
+
+namespace {
+
+constexpr uint32_t kLeafSize = 8;
+
+struct Entry {
+  Vec3 pos{0};
+  Handle obj;
+  uint32_t order = 0;  // place in the scene's tag search
+};
+
+struct Node {
+  Vec3 lo{0}, hi{0};
+  uint32_t begin = 0, end = 0;
+  int32_t left = -1, right = -1, parent = -1;
+  bool leaf() const { return left < 0; }
+};
+
+// A lower bound of targetDistance from `p` to any point of the box, a little below the exact
+// value so that float rounding of the real distances can never fall under it.
+float boxLowerBound(const Node& n, const Vec3& p) {
+  double sum = 0;
+  for (int a = 0; a < 3; ++a) {
+    double gap = 0;
+    if (p[a] < n.lo[a]) gap = double(n.lo[a]) - p[a];
+    if (p[a] > n.hi[a]) gap = double(p[a]) - n.hi[a];
+    sum += gap * gap;
+  }
+  return static_cast<float>(std::sqrt(sum) * (1.0 - 1e-5));
+}
+
+class KdTree {
+ public:
+  void build(std::vector<Entry> entries) {
+    pts_ = std::move(entries);
+    nodes_.clear();
+    leafOf_.assign(pts_.size(), -1);
+    if (pts_.empty()) return;
+    nodes_.reserve(2 * pts_.size() / kLeafSize + 2);
+    buildNode(0, static_cast<uint32_t>(pts_.size()), -1);
+  }
+
+  size_t size() const { return pts_.size(); }
+  const std::vector<Entry>& points() const { return pts_; }
+  const std::vector<Node>& nodes() const { return nodes_; }
+  int32_t leafOf(uint32_t point) const { return leafOf_[point]; }
+
+  // The nearest point that `pointOk` accepts, within nodes that `nodeOk` accepts; -1 if none.
+  template <class PointOk, class NodeOk>
+  int32_t nearest(const Vec3& from, PointOk pointOk, NodeOk nodeOk) const {
+    if (nodes_.empty()) return -1;
+    int32_t best = -1;
+    float bestD = std::numeric_limits<float>::infinity();
+    uint32_t bestOrder = std::numeric_limits<uint32_t>::max();
+    struct Item {
+      int32_t node;
+      float bound;
+    };
+    Item stack[128];
+    int top = 0;
+    stack[top++] = {0, boxLowerBound(nodes_[0], from)};
+    while (top > 0) {
+      const Item it = stack[--top];
+      if (it.bound > bestD || !nodeOk(it.node)) continue;
+      const Node& n = nodes_[static_cast<size_t>(it.node)];
+      if (n.leaf()) {
+        for (uint32_t i = n.begin; i < n.end; ++i) {
+          if (!pointOk(i)) continue;
+          const float d = targetDistance(from, pts_[i].pos);
+          if (d < bestD || (d == bestD && pts_[i].order < bestOrder)) {
+            best = static_cast<int32_t>(i);
+            bestD = d;
+            bestOrder = pts_[i].order;
+          }
+        }
+        continue;
+      }
+      Item a{n.left, boxLowerBound(nodes_[static_cast<size_t>(n.left)], from)};
+      Item b{n.right, boxLowerBound(nodes_[static_cast<size_t>(n.right)], from)};
+      if (a.bound < b.bound) std::swap(a, b);
+      stack[top++] = a;  // farther first, so the nearer child is searched first
+      stack[top++] = b;
+    }
+    return best;
+  }
+
+ private:
+  int32_t buildNode(uint32_t begin, uint32_t end, int32_t parent) {
+    const auto index = static_cast<int32_t>(nodes_.size());
+    nodes_.push_back({});
+    Node n;
+    n.begin = begin;
+    n.end = end;
+    n.parent = parent;
+    n.lo = n.hi = pts_[begin].pos;
+    for (uint32_t i = begin + 1; i < end; ++i) {
+      n.lo = glm::min(n.lo, pts_[i].pos);
+      n.hi = glm::max(n.hi, pts_[i].pos);
+    }
+    if (end - begin <= kLeafSize) {
+      for (uint32_t i = begin; i < end; ++i) leafOf_[i] = index;
+      nodes_[static_cast<size_t>(index)] = n;
+      return index;
+    }
+    const Vec3 extent = n.hi - n.lo;
+    int axis = 0;
+    if (extent.y > extent[axis]) axis = 1;
+    if (extent.z > extent[axis]) axis = 2;
+    const uint32_t mid = begin + (end - begin) / 2;
+    std::nth_element(pts_.begin() + begin, pts_.begin() + mid, pts_.begin() + end,
+                     [axis](const Entry& x, const Entry& y) { return x.pos[axis] < y.pos[axis]; });
+    nodes_[static_cast<size_t>(index)] = n;
+    const int32_t left = buildNode(begin, mid, index);
+    const int32_t right = buildNode(mid, end, index);
+    nodes_[static_cast<size_t>(index)].left = left;
+    nodes_[static_cast<size_t>(index)].right = right;
+    return index;
+  }
+
+  std::vector<Entry> pts_;
+  std::vector<Node> nodes_;
+  std::vector<int32_t> leafOf_;
+};
+
+// How many allies of one side hold each object of a snapshot, with the minimum per tree node.
+struct HolderCounts {
+  uint64_t epoch = 0;
+  std::vector<int64_t> count;    // per point of the tree
+  std::vector<int64_t> nodeMin;  // per node of the tree
+};
+
+struct TagSet {
+  uint64_t epoch = 0;
+  KdTree tree;
+  std::unordered_map<ObjectId, uint32_t> pointOf;
+  std::map<std::string, HolderCounts, std::less<>> holders;
+};
+
+void raiseLimit(int32_t& limit, int64_t by) {
+  limit = static_cast<int32_t>(
+      std::min<int64_t>(int64_t{limit} + by, std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+struct BattleIndex::Impl {
+  World* world;
+  uint64_t epoch = 0;
+  uint64_t stepFrame = 0;
+  double stepTime = -1;
+  std::map<std::string, TagSet, std::less<>> sets;
+  SearchStats* stats = nullptr;
+
+  // One epoch per physics step; outside physics steps every query is its own epoch.
+  uint64_t currentEpoch() {
+    const Time& t = world->time();
+    if (t.inFixedStep && stepFrame == world->frameCount() && stepTime == t.fixedTime)
+      return epoch;
+    ++epoch;
+    if (t.inFixedStep) {
+      stepFrame = world->frameCount();
+      stepTime = t.fixedTime;
+    } else {
+      stepTime = -1;
+    }
+    return epoch;
+  }
+
+  TagSet& set(std::string_view tag) {
+    const uint64_t now = currentEpoch();
+    auto it = sets.find(tag);
+    if (it == sets.end()) it = sets.emplace(std::string(tag), TagSet{}).first;
+    TagSet& s = it->second;
+    if (s.epoch == now) return s;
+    s.epoch = now;
+    ++stats->snapshots;
+    std::vector<Entry> entries;
+    const auto objects = world->findObjectsWithTag(tag);
+    entries.reserve(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+      entries.push_back({objects[i]->transform().position(), objects[i]->handle(),
+                         static_cast<uint32_t>(i)});
+    s.tree.build(std::move(entries));
+    s.pointOf.clear();
+    s.pointOf.reserve(s.tree.size());
+    for (uint32_t i = 0; i < s.tree.size(); ++i) s.pointOf[s.tree.points()[i].obj.id()] = i;
+    return s;
+  }
+
+  HolderCounts& holders(TagSet& s, std::string_view holderTag) {
+    auto it = s.holders.find(holderTag);
+    if (it == s.holders.end()) it = s.holders.emplace(std::string(holderTag), HolderCounts{}).first;
+    HolderCounts& h = it->second;
+    if (h.epoch == s.epoch) return h;
+    h.epoch = s.epoch;
+    h.count.assign(s.tree.size(), 0);
+    for (GameObject* o : world->findObjectsWithTag(holderTag)) {
+      const Unit* u = o->getComponent<Unit>();
+      if (!u) continue;
+      const GameObject* target = u->currentTarget.get();
+      if (!target || o->getComponent<Archer>()) continue;
+      auto p = s.pointOf.find(target->id());
+      if (p != s.pointOf.end() && s.tree.points()[p->second].obj == u->currentTarget)
+        ++h.count[p->second];
+    }
+    const auto& nodes = s.tree.nodes();
+    h.nodeMin.assign(nodes.size(), 0);
+    // Children come after their parent, so a backward sweep sees them first.
+    for (size_t n = nodes.size(); n-- > 0;) updateNode(s, h, n);
+    return h;
+  }
+
+  static void updateNode(const TagSet& s, HolderCounts& h, size_t n) {
+    const Node& node = s.tree.nodes()[n];
+    int64_t m = std::numeric_limits<int64_t>::max();
+    if (node.leaf()) {
+      for (uint32_t i = node.begin; i < node.end; ++i) m = std::min(m, h.count[i]);
+    } else {
+      m = std::min(h.nodeMin[static_cast<size_t>(node.left)],
+                   h.nodeMin[static_cast<size_t>(node.right)]);
+    }
+    h.nodeMin[n] = m;
+  }
+};
+
+BattleIndex::BattleIndex(World& world) : impl_(std::make_unique<Impl>()) {
+  impl_->world = &world;
+  impl_->stats = &stats_;
+}
+
+BattleIndex::~BattleIndex() = default;
+
+BattleIndex& BattleIndex::of(World& world) {
+  if (auto* index = world.service<BattleIndex>()) return *index;
+  auto index = std::make_shared<BattleIndex>(world);
+  world.provide(index);
+  return *index;
+}
+
+bool BattleIndex::anyWithTag(std::string_view tag) { return impl_->set(tag).tree.size() > 0; }
+
+Handle BattleIndex::nearest(std::string_view tag, const Vec3& from) {
+  TagSet& s = impl_->set(tag);
+  const int32_t i = s.tree.nearest(
+      from, [](uint32_t) { return true; }, [](int32_t) { return true; });
+  return i < 0 ? Handle() : s.tree.points()[static_cast<size_t>(i)].obj;
+}
+
+Handle BattleIndex::nearestHeldBelow(std::string_view tag, std::string_view holderTag,
+                                     const Vec3& from, int64_t limit) {
+  TagSet& s = impl_->set(tag);
+  HolderCounts& h = impl_->holders(s, holderTag);
+  const int32_t i = s.tree.nearest(
+      from, [&](uint32_t p) { return h.count[p] < limit; },
+      [&](int32_t n) { return h.nodeMin[static_cast<size_t>(n)] < limit; });
+  return i < 0 ? Handle() : s.tree.points()[static_cast<size_t>(i)].obj;
+}
+
+int64_t BattleIndex::fewestHolders(std::string_view tag, std::string_view holderTag) {
+  TagSet& s = impl_->set(tag);
+  if (s.tree.size() == 0) return -1;
+  return impl_->holders(s, holderTag).nodeMin[0];
+}
+
+void BattleIndex::targetTaken(std::string_view holderTag, const Handle& target, bool archer) {
+  const GameObject* t = target.get();
+  if (archer || !t) return;
+  // Counts built later in this step read the new target from the unit itself.
+  const uint64_t now = impl_->currentEpoch();
+  auto sit = impl_->sets.find(t->tag());
+  if (sit == impl_->sets.end() || sit->second.epoch != now) return;
+  TagSet& s = sit->second;
+  auto hit = s.holders.find(holderTag);
+  if (hit == s.holders.end() || hit->second.epoch != now) return;
+  auto p = s.pointOf.find(t->id());
+  if (p == s.pointOf.end() || !(s.tree.points()[p->second].obj == target)) return;
+  HolderCounts& h = hit->second;
+  ++h.count[p->second];
+  for (int32_t n = s.tree.leafOf(p->second); n >= 0; n = s.tree.nodes()[static_cast<size_t>(n)].parent)
+    Impl::updateNode(s, h, static_cast<size_t>(n));
+}
+
+Handle BattleIndex::findTarget(Unit& unit) {
+  ++stats_.searches;
+  if (!enabled_) return referenceFindTarget(unit);
+  const Vec3 from = unit.gameObject().transform().position();
+  if (!unit.spread) return nearest(unit.attackTag, from);
+  // Pass p of the scan accepts the nearest candidate held fewer than limit + p times, so the
+  // first pass that succeeds is the one whose limit exceeds the fewest holders of any candidate.
+  constexpr int64_t kPasses = 300;
+  const std::string& ownTag = unit.gameObject().tag();
+  const int64_t fewest = fewestHolders(unit.attackTag, ownTag);
+  const int64_t refused =
+      fewest < 0 ? kPasses : std::max<int64_t>(0, fewest - unit.maxAlliesPerEnemy + 1);
+  if (refused >= kPasses) {
+    raiseLimit(unit.maxAlliesPerEnemy, kPasses);
+    engineLog().error("Infinite loop");
+    return {};
+  }
+  raiseLimit(unit.maxAlliesPerEnemy, refused);
+  return nearestHeldBelow(unit.attackTag, ownTag, from, unit.maxAlliesPerEnemy);
+}
+
+bool referenceCanAttack(const Unit& unit, const Handle& target) {
+  int64_t count = 0;
+  for (GameObject* o : unit.world().findObjectsWithTag(unit.gameObject().tag())) {
+    const Unit* ally = o->getComponent<Unit>();
+    if (ally && ally->currentTarget.get() && ally->currentTarget == target &&
+        !o->getComponent<Archer>())
+      ++count;
+  }
+  return count < unit.maxAlliesPerEnemy;
+}
+
+Handle referenceFindTarget(Unit& unit) {
+  const Vec3 from = unit.gameObject().transform().position();
+  std::vector<std::pair<Handle, Vec3>> candidates;
+  for (GameObject* o : unit.world().findObjectsWithTag(unit.attackTag))
+    candidates.emplace_back(o->handle(), o->transform().position());
+  auto nearestIn = [&](const std::vector<std::pair<Handle, Vec3>>& list) {
+    size_t best = 0;
+    for (size_t i = 1; i < list.size(); ++i)
+      if (targetDistance(from, list[i].second) < targetDistance(from, list[best].second)) best = i;
+    return best;
+  };
+  if (!unit.spread) return candidates.empty() ? Handle() : candidates[nearestIn(candidates)].first;
+  for (int pass = 0; pass < 300; ++pass) {
+    auto list = candidates;
+    for (size_t k = 0; k < candidates.size(); ++k) {
+      const size_t i = nearestIn(list);
+      if (referenceCanAttack(unit, list[i].first)) return list[i].first;
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    raiseLimit(unit.maxAlliesPerEnemy, 1);
+  }
+  engineLog().error("Infinite loop");
+  return {};
+}
+
+}  // namespace bs

@@ -1,0 +1,51 @@
+#pragma once
+// Plain unit objects built in code: for tests, the bench tool and as a base for unit templates.
+#include <string>
+
+#include "platform/anim/animator_controller.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+
+namespace bs {
+
+class GameObject;
+class World;
+
+/// What a built unit looks like to the game: side, numbers and parts.
+struct UnitBlueprint {
+  std::string tag = "Knight";
+  std::string attackTag = "Enemy";
+  float lives = 100;
+  float damage = 10;
+  float speed = 3.5f;
+  /// The agent's stopping distance: the unit's reach.
+  float stoppingDistance = 1.5f;
+  float radius = 0.4f;
+  float height = 1.8f;
+  /// Seconds of one cycle of the "Attack" state.
+  float attackCycle = 1.0f;
+  bool spread = false;
+  /// Adds an Archer with an arrow spawner and a hand arrow; `arrow` is its flying arrow.
+  bool archer = false;
+  Handle arrow;
+  Handle ragdoll;
+  /// Adds a "dust" child with a particle effect.
+  bool dust = false;
+  AudioClipPtr attackAudio;
+  AudioClipPtr runAudio;
+};
+
+/// The unit controller: bools "Attacking" and "Start", states "Idle" and "Attack" (looping,
+/// `attackCycle` seconds) switched by "Attacking".
+ControllerPtr unitController(float attackCycle = 1.0f);
+
+/// Adds to `root` a Unit, a NavMeshAgent, an Animator, an AudioSource, a CapsuleCollider and the
+/// "Health"/"Healthbar" children (with a Slider), and sets its tag; as the blueprint says, also
+/// an Archer ("ArrowSpawner" and "HandArrow" children) and a "dust" effect.
+void buildUnit(GameObject& root, const UnitBlueprint& blueprint);
+
+/// Adds to `root` a flying arrow: an Arrow, a light Rigidbody and a small trigger collider.
+void buildArrow(GameObject& root, float mass = 0.1f);
+
+}  // namespace bs
