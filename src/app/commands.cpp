@@ -5,10 +5,12 @@ namespace bs {
 
 void registerInputCommands(ScriptRunner& runner);
 void registerUiCommands(ScriptRunner& runner);
+void registerAdsCommands(ScriptRunner& runner);
 
 void registerScriptCommands(ScriptRunner& runner) {
   registerInputCommands(runner);
   registerUiCommands(runner);
+  registerAdsCommands(runner);
   (void)runner;
 }
 

@@ -14,6 +14,9 @@ namespace {
 constexpr size_t kRecentLines = 4096;
 }
 
+// The ad framework's launch services (commands_ads.cpp).
+void provideAdServices(World& world, const LaunchOptions& options, RunOutput& output);
+
 void RunOutput::line(const std::string& text) {
   if (out_) {
     std::fputs(text.c_str(), out_);
@@ -71,6 +74,7 @@ GameSession::GameSession(LaunchOptions options, std::FILE* out)
   world_->provide(platform);
   world_->onTimeScaleChanged([this](float s) { output_.line("timescale " + shortestDecimal(s)); });
   world_->onSceneLoaded([this](const std::string& name) { output_.line("scene " + name); });
+  provideAdServices(*world_, options_, output_);
   registerGame(*world_);
 }
 

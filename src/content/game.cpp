@@ -1,5 +1,6 @@
 #include "content/game.h"
 
+#include "ads/vyk_global.h"
 #include "content/scenes.h"
 #include "platform/anim/animation.h"
 #include "platform/audio/audio_system.h"
@@ -17,6 +18,8 @@ void registerGame(World& world) {
   world.addSystem<AudioSystem>();
   world.addSystem<RenderSystem>();
   registerScenes(world);
+  registerAdTemplates(world);
+  world.addStartupHook([](World& w) { VykInit::AdManageInit(w); });
 }
 
 }  // namespace bs

@@ -1,0 +1,118 @@
+#include "ads/vyk_global.h"
+
+#include "ads/vyk_ad_manager.h"
+#include "ads/vyk_tools.h"
+#include "platform/assets/assets.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
+#include "platform/core/world.h"
+
+namespace bs {
+
+namespace {
+
+VykAdManager* liveManager() {
+  World* w = World::current();
+  return w ? w->findObjectOfType<VykAdManager>() : nullptr;
+}
+
+// The once-flag of the manager's creation, kept with the world it belongs to.
+struct VykInitState {
+  bool isInit = false;
+};
+
+// The editor record of this build, with the launch overrides applied.
+VykAdEditor loadEditorRecord(const World& world) {
+  VykAdEditor editor;
+  const auto* settings = world.service<VykAdSettings>();
+  std::optional<Asset> asset;
+  if (settings && !settings->editorFile.empty()) {
+    asset = Assets::loadFile(settings->editorFile);
+  } else if (const auto* assets = world.service<Assets>()) {
+    asset = assets->load("Ad/VykAdEditor");
+  }
+  if (asset) {
+    AssetError err;
+    if (!readAdEditor(asset->file, asset->data, editor, err)) {
+      engineLog().error(err.text());
+      editor = VykAdEditor{};
+    }
+  }
+  if (settings && !settings->channel.empty()) {
+    if (auto c = VykType::fromName<VykType::Channel>(settings->channel))
+      editor.channel = *c;
+    else
+      engineLog().error("ads: unknown channel \"" + settings->channel + "\"; keeping " +
+                        VykType::nameOf(editor.channel));
+  }
+  return editor;
+}
+
+}  // namespace
+
+VykResolve& VykResolve::CallAds(const std::string& key, AdCallback callBack,
+                                AdCallback failCallBack) {
+  if (VykAdManager* m = liveManager()) m->ShowAD(key, std::move(callBack), std::move(failCallBack));
+  return *this;
+}
+
+VykResolve& VykResolve::CallRefreshBanner(const std::string& key, bool isShow) {
+  if (VykAdManager* m = liveManager()) m->ShowBannerAble(key, isShow);
+  return *this;
+}
+
+VykResolve VykGlobal::StartAds() { return VykResolve{}; }
+
+VykType::Channel VykGlobal::GetChannel() {
+  VykAdManager* m = liveManager();
+  return m ? m->channel : VykType::Channel::NONE;
+}
+
+void VykGlobal::MoreGame() {
+  if (VykAdManager* m = liveManager()) m->ShowMoreGame();
+}
+
+bool VykGlobal::IsRewardAdAvaliable(const std::string& key) {
+  VykAdManager* m = liveManager();
+  return m && m->IsRewardAdAvaliable(key);
+}
+
+void VykGlobal::ShowToast(const std::string& msg) {
+  if (VykAdManager* m = liveManager()) m->ShowToast(msg);
+}
+
+bool VykInit::isInit(const World& world) {
+  const auto* state = world.service<VykInitState>();
+  return state && state->isInit;
+}
+
+void VykInit::AdManageInit(World& world) {
+  if (isInit(world)) return;
+  world.provide(std::make_shared<VykInitState>(VykInitState{true}));
+  GameObject* t = world.findTemplate(kManagerTemplate);
+  if (!t) {
+    engineLog().error(std::string("ads: no \"") + kManagerTemplate + "\" template; ads are off");
+    return;
+  }
+  world.instantiate(*t).setName(kManagerTemplate);
+}
+
+void VykInit::AdManageInit() {
+  if (World* w = World::current()) AdManageInit(*w);
+}
+
+void registerAdTemplates(World& world) {
+  if (!world.hasTemplate("VykAdBridge"))
+    world.registerTemplate("VykAdBridge", [](GameObject& root) { root.addComponent<VykBridge>(); });
+  if (!world.hasTemplate("VykTools"))
+    world.registerTemplate("VykTools", [](GameObject& root) { root.addComponent<VykTools>(); });
+  if (!world.hasTemplate(VykInit::kManagerTemplate))
+    world.registerTemplate(VykInit::kManagerTemplate, [](GameObject& root) {
+      auto& m = root.addComponent<VykAdManager>();
+      m.adEditor = loadEditorRecord(root.world());
+      if (const auto* settings = root.world().service<VykAdSettings>())
+        m.recordsRoot = settings->recordsFolder;
+    });
+}
+
+}  // namespace bs

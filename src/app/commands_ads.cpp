@@ -1,0 +1,80 @@
+// Script commands of the ad framework, and the launch services that point it at the run's
+// options and output.
+//
+//   raise KEY                      VykGlobal::StartAds().CallAds(KEY, cb); cb prints `callback KEY`
+//   banner KEY on|off              VykGlobal::StartAds().CallRefreshBanner(KEY, true|false)
+//   reward KEY                     prints `reward KEY true|false` (VykGlobal::IsRewardAdAvaliable)
+//   message OBJECT METHOD TEXT     the Android side sends TEXT (rest of the line) to METHOD of
+//                                  the scene object OBJECT
+#include <memory>
+
+#include "ads/vyk_global.h"
+#include "ads/vyk_tools.h"
+#include "app/script_runner.h"
+#include "platform/android/android_bridge.h"
+
+namespace bs {
+
+namespace {
+
+// The words of `rest` after the first `skip`, leading blanks removed.
+std::string wordsAfter(const std::string& rest, size_t skip) {
+  size_t pos = 0;
+  for (size_t k = 0; k < skip; ++k) {
+    pos = rest.find_first_not_of(" \t", pos);
+    if (pos == std::string::npos) return {};
+    pos = rest.find_first_of(" \t", pos);
+    if (pos == std::string::npos) return {};
+  }
+  pos = rest.find_first_not_of(" \t", pos);
+  return pos == std::string::npos ? std::string() : rest.substr(pos);
+}
+
+}  // namespace
+
+void provideAdServices(World& world, const LaunchOptions& options, RunOutput& output) {
+  world.provide(std::make_shared<VykAdSettings>(
+      VykAdSettings{options.channel, options.adRecords, options.adEditor}));
+  world.provide(std::make_shared<VykToastOutput>(
+      VykToastOutput{[&output](const std::string& text) { output.line("toast " + text); }}));
+  if (options.android)
+    world.provide<AndroidBridge>(
+        makeRecordingAndroidBridge([&output](const std::string& line) { output.line(line); }));
+}
+
+void registerAdsCommands(ScriptRunner& runner) {
+  GameSession& session = runner.session();
+
+  runner.addCommand("raise", [&session](const auto& a, const auto&) -> std::optional<std::string> {
+    if (a.size() != 1) return "usage: raise KEY";
+    const std::string key = a[0];
+    RunOutput& out = session.output();
+    VykGlobal::StartAds().CallAds(key, [&out, key] { out.line("callback " + key); });
+    return std::nullopt;
+  });
+
+  runner.addCommand("banner", [](const auto& a, const auto&) -> std::optional<std::string> {
+    if (a.size() != 2 || (a[1] != "on" && a[1] != "off")) return "usage: banner KEY on|off";
+    VykGlobal::StartAds().CallRefreshBanner(a[0], a[1] == "on");
+    return std::nullopt;
+  });
+
+  runner.addCommand("reward", [&session](const auto& a, const auto&) -> std::optional<std::string> {
+    if (a.size() != 1) return "usage: reward KEY";
+    const bool ready = VykGlobal::IsRewardAdAvaliable(a[0]);
+    session.output().line("reward " + a[0] + (ready ? " true" : " false"));
+    return std::nullopt;
+  });
+
+  runner.addCommand("message",
+                    [&session](const auto& a, const std::string& rest) -> std::optional<std::string> {
+                      if (a.size() < 2) return "usage: message OBJECT METHOD TEXT";
+                      // Delivered now, on the main thread, as the engine delivers the Android
+                      // side's queued messages.
+                      if (!session.world().sendMessage(a[0], a[1], wordsAfter(rest, 2)))
+                        return "no active object named \"" + a[0] + "\"";
+                      return std::nullopt;
+                    });
+}
+
+}  // namespace bs
