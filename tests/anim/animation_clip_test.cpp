@@ -83,6 +83,21 @@ TEST_F(ClipTest, FadeDrivesAnAnimatableComponentAndSkipsMissingTargets) {
   EXPECT_FLOAT_EQ(f.alpha, 1.0f);
 }
 
+TEST_F(ClipTest, SingleAxisCurvesLeaveTheOtherAxesAlone) {
+  GameObject& root = world.createObject("Root");
+  GameObject& a = world.createObject("A", &root);
+  GameObject& b = world.createObject("B", &root);
+  a.transform().setLocalPosition({1, 2, 3});
+  b.transform().setLocalScale({2, 2, 2});
+  AnimationClip clip;
+  clip.curve("A", "localPosition.x", {{0, 10}})
+      .curve("B", "localScale.y", {{0, 5}})
+      .curve("A", "localPosition.z", {{0, 30}});
+  clip.apply(root, 0.5f);
+  EXPECT_EQ(a.transform().localPosition(), Vec3(10, 2, 30));
+  EXPECT_EQ(b.transform().localScale(), Vec3(2, 5, 2));
+}
+
 TEST_F(ClipTest, LoopingPoseRepeatsEveryCycle) {
   auto swing = std::make_shared<AnimationClip>("Attack");
   swing->localEulerAngles("Arm", {{0.0f, Vec3(0, 0, 0)}, {0.5f, Vec3(90, 0, 0)}, {1.0f, Vec3(0, 0, 0)}});

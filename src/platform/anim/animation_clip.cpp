@@ -29,30 +29,30 @@ TransformTarget transformTarget(std::string_view property) {
   return {};
 }
 
-void setTransformPart(Transform& t, TransformTarget target, float value) {
-  switch (target.part) {
-    case TransformPart::Position: {
-      Vec3 p = t.localPosition();
-      p[target.axis] = value;
-      t.setLocalPosition(p);
-      break;
-    }
-    case TransformPart::Euler: {
-      Vec3 e = t.localEulerAngles();
-      e[target.axis] = value;
-      t.setLocalEulerAngles(e);
-      break;
-    }
-    case TransformPart::Scale: {
-      Vec3 s = t.localScale();
-      s[target.axis] = value;
-      t.setLocalScale(s);
-      break;
-    }
-    case TransformPart::None:
-      break;
+// Transform values of one object and part gathered from consecutive curves, written at once so
+// that an x, y, z triple costs one read and one write of the transform.
+struct PendingPart {
+  Transform* transform = nullptr;
+  TransformPart part = TransformPart::None;
+  Vec3 value{0};
+  bool set[3] = {false, false, false};
+
+  void flush() {
+    if (!transform || part == TransformPart::None) return;
+    Vec3 v = part == TransformPart::Position ? transform->localPosition()
+             : part == TransformPart::Euler  ? transform->localEulerAngles()
+                                             : transform->localScale();
+    for (int i = 0; i < 3; ++i)
+      if (set[i]) v[i] = value[i];
+    if (part == TransformPart::Position)
+      transform->setLocalPosition(v);
+    else if (part == TransformPart::Euler)
+      transform->setLocalEulerAngles(v);
+    else
+      transform->setLocalScale(v);
+    *this = {};
   }
-}
+};
 
 }  // namespace
 
@@ -103,12 +103,24 @@ AnimationClip& AnimationClip::localScale(std::string path,
 }
 
 void AnimationClip::apply(GameObject& root, float t) const {
+  PendingPart pending;
+  const std::string* lastPath = nullptr;
+  GameObject* target = nullptr;
   for (const AnimationCurve& c : curves_) {
-    GameObject* target = c.path.empty() ? &root : root.findPath(c.path);
+    if (!lastPath || *lastPath != c.path) {
+      lastPath = &c.path;
+      target = c.path.empty() ? &root : root.findPath(c.path);
+    }
     if (!target) continue;
     const float value = c.evaluate(t);
     if (const TransformTarget tt = transformTarget(c.property); tt.part != TransformPart::None) {
-      setTransformPart(target->transform(), tt, value);
+      if (pending.transform != &target->transform() || pending.part != tt.part) {
+        pending.flush();
+        pending.transform = &target->transform();
+        pending.part = tt.part;
+      }
+      pending.value[tt.axis] = value;
+      pending.set[tt.axis] = true;
       continue;
     }
     for (const auto& component : target->components())
@@ -116,6 +128,7 @@ void AnimationClip::apply(GameObject& root, float t) const {
           a && a->setAnimatedProperty(c.property, value))
         break;
   }
+  pending.flush();
 }
 
 }  // namespace bs
