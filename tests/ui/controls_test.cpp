@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/core/world.h"
+#include "platform/ui/effects.h"
+#include "ui_fixture.h"
+
+namespace bs {
+namespace {
+
+class ControlsTest : public test::UiFixture {};
+
+TEST_F(ControlsTest, DropdownNotifiesOncePerChangeOfValue) {
+  GameObject& c = canvas();
+  GameObject& o = rect(c, "Speed", {0, 0}, {100, 30});
+  auto& d = o.addComponent<Dropdown>();
+  auto& caption = rect(o, "Label", {0, 0}, {100, 30}).addComponent<Text>();
+  d.captionText = &caption;
+  std::vector<int> seen;
+  d.onValueChanged.addListener([&](int v) { seen.push_back(v); });
+
+  d.setValue(1);  // no options yet: nothing to choose
+  EXPECT_EQ(d.value(), 0);
+  d.setOptions({"0x", "0.5x", "1x", "2x", "4x"});
+  const struct {
+    int set, value;
+    std::vector<int> notified;
+  } steps[] = {
+      {2, 2, {2}}, {2, 2, {2}},              // the same value again notifies nothing
+      {9, 4, {2, 4}}, {-3, 0, {2, 4, 0}},    // out of range clamps
+      {0, 0, {2, 4, 0}},
+  };
+  for (const auto& s : steps) {
+    d.setValue(s.set);
+    EXPECT_EQ(d.value(), s.value);
+    EXPECT_EQ(seen, s.notified);
+  }
+  EXPECT_EQ(caption.text, "0x");
+  d.setValueWithoutNotify(3);
+  EXPECT_EQ(d.value(), 3);
+  EXPECT_EQ(caption.text, "2x");
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(ControlsTest, SliderClampsRoundsAndNotifiesOnlyWhenTheValueMoves) {
+  Slider s;
+  std::vector<float> seen;
+  s.onValueChanged.addListener([&](float v) { seen.push_back(v); });
+  s.setMaxValue(10);
+  const struct {
+    float set, value;
+    size_t notifications;
+  } steps[] = {{15, 10, 1}, {10, 10, 1}, {-2, 0, 2}, {3.6f, 3.6f, 3}};
+  for (const auto& k : steps) {
+    s.setValue(k.set);
+    EXPECT_FLOAT_EQ(s.value(), k.value);
+    EXPECT_EQ(seen.size(), k.notifications);
+  }
+  s.setWholeNumbers(true);
+  EXPECT_FLOAT_EQ(s.value(), 4);
+  s.setMaxValue(2);  // a shrinking range pulls the value in
+  EXPECT_FLOAT_EQ(s.value(), 2);
+  EXPECT_EQ(seen, (std::vector<float>{10, 0, 3.6f, 4, 2}));
+  EXPECT_FLOAT_EQ(s.normalizedValue(), 1);
+}
+
+TEST_F(ControlsTest, DraggingASliderFollowsThePointerAcrossItsWidth) {
+  GameObject& c = canvas();
+  GameObject& o = rect(c, "Volume", {100, 100}, {200, 20});
+  o.addComponent<Image>();
+  auto& s = o.addComponent<Slider>();
+  s.setMaxValue(100);
+  mouseTo({150, 110});
+  input.post(InputEvent::mouseDown(0));
+  frames(1);
+  EXPECT_FLOAT_EQ(s.value(), 25);
+  mouseTo({500, 110});
+  frames(1);
+  EXPECT_FLOAT_EQ(s.value(), 100);
+  input.post(InputEvent::mouseUp(0));
+  frames(1);
+  s.interactable = false;
+  clickAt({100, 110});
+  EXPECT_FLOAT_EQ(s.value(), 100);
+}
+
+TEST_F(ControlsTest, HandlersAddedDuringAClickRunFromTheNextClick) {
+  int first = 0, added = 0;
+  GameObject& c = canvas();
+  int unused = 0;
+  Button& live = button(c, "B", {0, 0}, {10, 10}, unused);
+  live.onClick.removeAllListeners();
+  live.onClick.addListener([&] {
+    ++first;
+    live.onClick.addListener([&] { ++added; });
+  });
+  EXPECT_TRUE(live.press());
+  EXPECT_EQ(added, 0);
+  EXPECT_TRUE(live.press());
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(added, 1);
+}
+
+TEST_F(ControlsTest, TemplateCopiesKeepTheirOwnCaptionAndEffects) {
+  GameObject& tpl = world.createTemplate("Choice");
+  tpl.addComponent<RectTransform>();
+  auto& d = tpl.addComponent<Dropdown>();
+  GameObject& label = world.createObject("Label", &tpl);
+  d.captionText = &label.addComponent<Text>();
+  auto& outline = tpl.addComponent<Outline>();
+  outline.effectDistance = {2, -2};
+  outline.setEnabled(false);
+
+  GameObject& c = canvas();
+  GameObject& copy = world.instantiate(tpl, &c);
+  auto* cd = copy.getComponent<Dropdown>();
+  cd->setOptions({"low", "high"});
+  cd->setValue(1);
+  EXPECT_EQ(copy.findChild("Label")->getComponent<Text>()->text, "high");
+  EXPECT_EQ(label.getComponent<Text>()->text, "");
+  auto* co = copy.getComponent<Outline>();
+  ASSERT_NE(co, nullptr);
+  EXPECT_FALSE(co->enabled());
+  EXPECT_EQ(co->effectDistance, Vec2(2, -2));
+  EXPECT_EQ(copy.getComponent<Shadow>(), co);  // an outline is a kind of shadow
+}
+
+}  // namespace
+}  // namespace bs
