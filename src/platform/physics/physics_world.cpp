@@ -158,7 +158,10 @@ struct PhysicsWorld::Impl {
   float dt = 0.02f;
   bool staticsMoved = false;
 
+  // Ordered by creation, so contacts are reported in the same order on every run.
   struct PairKey {
+    uint64_t serialA;
+    uint64_t serialB;
     Collider* a;
     Collider* b;
     auto operator<=>(const PairKey&) const = default;
@@ -607,7 +610,8 @@ struct PhysicsWorld::Impl {
         Collider* c0 = colliderOf(o0, p.m_index0);
         Collider* c1 = colliderOf(o1, p.m_index1);
         if (!c0 || !c1 || c0 == c1 || !(c0->isTrigger() || c1->isTrigger())) continue;
-        now.insert(c0 < c1 ? PairKey{c0, c1} : PairKey{c1, c0});
+        if (c1->serial() < c0->serial()) std::swap(c0, c1);
+        now.insert(PairKey{c0->serial(), c1->serial(), c0, c1});
       }
     }
     for (const PairKey& k : now)
