@@ -157,9 +157,9 @@ void Animator::describe(nlohmann::json& out) const {
     else
       params[name] = value != 0;
   }
-  out["Animator"] = {{"state", currentStateName()},
-                     {"normalizedTime", normalizedTime()},
-                     {"parameters", params}};
+  out["animatorState"] = currentStateName();
+  out["normalizedTime"] = normalizedTime();
+  out["parameters"] = params;
 }
 
 }  // namespace bs

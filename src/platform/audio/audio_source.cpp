@@ -55,10 +55,10 @@ void AudioSource::onDisable() { stop(); }
 void AudioSource::onDestroy() { stop(); }
 
 void AudioSource::describe(nlohmann::json& out) const {
-  out["AudioSource"] = {{"clip", clip ? clip->name : ""},
-                        {"playing", isPlaying()},
-                        {"loop", loop_},
-                        {"volume", volume_}};
+  out["clip"] = clip ? nlohmann::json(clip->name) : nlohmann::json();
+  out["audioPlaying"] = isPlaying();
+  out["audioLoop"] = loop_;
+  out["audioVolume"] = volume_;
 }
 
 AudioListener& AudioListener::of(World& world) {

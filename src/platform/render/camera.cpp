@@ -82,11 +82,9 @@ Vec3 Camera::screenToWorldPoint(const Vec3& screen) const {
 }
 
 void Camera::describe(nlohmann::json& out) const {
-  out["Camera"] = {{"fieldOfView", fieldOfView},
-                   {"orthographic", orthographic},
-                   {"orthographicSize", orthographicSize},
-                   {"near", nearClip},
-                   {"far", farClip}};
+  out["fieldOfView"] = fieldOfView;
+  out["orthographic"] = orthographic;
+  if (orthographic) out["orthographicSize"] = orthographicSize;
 }
 
 }  // namespace bs

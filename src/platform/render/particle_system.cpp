@@ -79,8 +79,9 @@ void ParticleSystem::simulate(float dt) {
 }
 
 void ParticleSystem::describe(nlohmann::json& out) const {
-  out["ParticleSystem"] = {
-      {"playing", playing_}, {"emitting", emitting_}, {"particles", particles_.size()}};
+  out["particlesPlaying"] = playing_;
+  out["particlesEmitting"] = emitting_;
+  out["particles"] = particles_.size();
 }
 
 }  // namespace bs

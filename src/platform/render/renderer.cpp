@@ -86,7 +86,7 @@ void Renderer::describe(nlohmann::json& out) const {
                     {"shader", m->shader().name},
                     {"color", {m->color.r, m->color.g, m->color.b, m->color.a}}});
   }
-  out["Renderer"] = {{"enabled", enabled()}, {"materials", list}};
+  out["materials"] = list;
 }
 
 MeshRenderer::MeshRenderer(MeshPtr m, MaterialPtr shared) : mesh(std::move(m)) {
