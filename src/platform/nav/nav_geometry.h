@@ -29,7 +29,7 @@ class NavSurface : public Component {
   int rows = 0;
   float cellSpacing = 1;
   std::vector<float> heights;
-  /// Triangle mesh: three indices per triangle, counter-clockwise seen from above or not.
+  /// Triangle mesh: three indices per triangle; a face whose (b-a)x(c-a) points up is walkable.
   std::vector<Vec3> vertices;
   std::vector<uint32_t> indices;
 };

@@ -1,8 +1,21 @@
 #include "platform/nav/nav_mesh_agent.h"
 
+#include <DetourCommon.h>
+
+#include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/world.h"
+#include "platform/nav/internal/nav_impl.h"
+
 namespace bs {
+namespace {
+
+// Out-of-range values from data or scripts clamp to the nearest sane one instead of upsetting
+// the crowd.
+float atLeast(float v, float lo) { return std::isfinite(v) ? std::max(v, lo) : lo; }
+
+}  // namespace
 
 NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
     : Component(other),
@@ -15,31 +28,136 @@ NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
       acceleration_(other.acceleration_),
       angularSpeed_(other.angularSpeed_),
       radius_(other.radius_),
-      height_(other.height_) {}
+      height_(other.height_),
+      baseOffset_(other.baseOffset_) {}
 
-NavMeshAgent::~NavMeshAgent() = default;
+NavMeshAgent::~NavMeshAgent() {
+  if (nav_) nav_->impl_->unregisterAgent(*this);
+}
+
+void NavMeshAgent::onEnable() {
+  if (Navigation* n = world().system<Navigation>()) n->impl_->registerAgent(*n, *this);
+}
+
+void NavMeshAgent::onDisable() {
+  if (nav_) nav_->impl_->unregisterAgent(*this);
+}
 
 bool NavMeshAgent::setDestination(const Vec3& target) {
+  if (!std::isfinite(target.x) || !std::isfinite(target.y) || !std::isfinite(target.z))
+    return false;
   destination_ = target;
   hasDestination_ = true;
+  return isOnNavMesh();
+}
+
+void NavMeshAgent::resetPath() {
+  hasDestination_ = false;
+  if (!nav_) return;
+  Navigation::Impl& im = *nav_->impl_;
+  AgentSlot& s = im.slots[static_cast<size_t>(slot_)];
+  if (s.crowdIndex >= 0) im.crowd->resetMoveTarget(s.crowdIndex);
+  s.targetSet = false;
+  im.halt(s);
+}
+
+void NavMeshAgent::setStoppingDistance(float m) { stoppingDistance_ = atLeast(m, 0); }
+void NavMeshAgent::setSpeed(float v) {
+  speed_ = atLeast(v, 0);
+  paramsDirty_ = true;
+}
+void NavMeshAgent::setAcceleration(float a) {
+  acceleration_ = atLeast(a, 0);
+  paramsDirty_ = true;
+}
+void NavMeshAgent::setAngularSpeed(float d) { angularSpeed_ = atLeast(d, 0); }
+void NavMeshAgent::setRadius(float m) {
+  radius_ = atLeast(m, 0.05f);
+  paramsDirty_ = true;
+}
+void NavMeshAgent::setHeight(float m) {
+  height_ = atLeast(m, 0.1f);
+  paramsDirty_ = true;
+}
+void NavMeshAgent::setBaseOffset(float m) { baseOffset_ = std::isfinite(m) ? m : 0; }
+
+void NavMeshAgent::setStopped(bool stopped) {
+  stopped_ = stopped;
+  if (stopped && nav_) nav_->impl_->halt(nav_->impl_->slots[static_cast<size_t>(slot_)]);
+}
+
+bool NavMeshAgent::isOnNavMesh() const {
+  return nav_ && nav_->impl_->slots[static_cast<size_t>(slot_)].crowdIndex >= 0;
+}
+
+Vec3 NavMeshAgent::velocity() const {
+  if (!nav_) return Vec3(0);
+  const Navigation::Impl& im = *nav_->impl_;
+  const dtCrowdAgent* ag = im.crowdAgent(im.slots[static_cast<size_t>(slot_)]);
+  return ag ? Vec3(ag->vel[0], ag->vel[1], ag->vel[2]) : Vec3(0);
+}
+
+bool NavMeshAgent::hasPath() const {
+  if (!nav_ || !hasDestination_) return false;
+  const AgentSlot& s = nav_->impl_->slots[static_cast<size_t>(slot_)];
+  const dtCrowdAgent* ag = nav_->impl_->crowdAgent(s);
+  return ag && s.targetSet && ag->targetState != DT_CROWDAGENT_TARGET_FAILED;
+}
+
+bool NavMeshAgent::pathPending() const {
+  if (!nav_ || !hasDestination_) return false;
+  const AgentSlot& s = nav_->impl_->slots[static_cast<size_t>(slot_)];
+  const dtCrowdAgent* ag = nav_->impl_->crowdAgent(s);
+  if (!ag || !s.targetSet) return false;
+  return ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
+         ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+         ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+}
+
+float NavMeshAgent::remainingDistance() const {
+  if (!hasDestination_) return 0;
+  const Vec3 here = gameObject().transform().position() - Vec3(0, baseOffset_, 0);
+  if (nav_) {
+    const AgentSlot& s = nav_->impl_->slots[static_cast<size_t>(slot_)];
+    const dtCrowdAgent* ag = nav_->impl_->crowdAgent(s);
+    if (ag && s.targetSet && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0) {
+      float len = 0;
+      const float* prev = ag->npos;
+      for (int i = 0; i < ag->ncorners; ++i) {
+        len += dtVdist(prev, &ag->cornerVerts[i * 3]);
+        prev = &ag->cornerVerts[i * 3];
+      }
+      // Corners look a few turns ahead only; the rest is counted straight.
+      if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
+        len += dtVdist(prev, ag->corridor.getTarget());
+      return len;
+    }
+  }
+  return glm::length(destination_ - here);
+}
+
+bool NavMeshAgent::warp(const Vec3& position) {
+  if (!nav_ || !nav_->impl_->crowd) return false;
+  Navigation::Impl& im = *nav_->impl_;
+  AgentSlot& s = im.slots[static_cast<size_t>(slot_)];
+  const int before = s.crowdIndex;
+  im.removeFromCrowd(s);
+  if (im.place(s, position)) return true;
+  // Not near the mesh: stay where the agent was.
+  if (before >= 0) im.place(s, s.written);
   return false;
 }
-void NavMeshAgent::resetPath() { hasDestination_ = false; }
-void NavMeshAgent::setStoppingDistance(float m) { stoppingDistance_ = m; }
-void NavMeshAgent::setSpeed(float v) { speed_ = v; }
-void NavMeshAgent::setAcceleration(float a) { acceleration_ = a; }
-void NavMeshAgent::setAngularSpeed(float d) { angularSpeed_ = d; }
-void NavMeshAgent::setRadius(float m) { radius_ = m; }
-void NavMeshAgent::setHeight(float m) { height_ = m; }
-void NavMeshAgent::setStopped(bool s) { stopped_ = s; }
-float NavMeshAgent::remainingDistance() const { return 0; }
-Vec3 NavMeshAgent::velocity() const { return Vec3(0); }
-bool NavMeshAgent::hasPath() const { return false; }
-bool NavMeshAgent::pathPending() const { return false; }
-bool NavMeshAgent::isOnNavMesh() const { return false; }
-bool NavMeshAgent::warp(const Vec3&) { return false; }
-void NavMeshAgent::onEnable() {}
-void NavMeshAgent::onDisable() {}
-void NavMeshAgent::describe(nlohmann::json&) const {}
+
+void NavMeshAgent::describe(nlohmann::json& out) const {
+  out["destination"] = {destination_.x, destination_.y, destination_.z};
+  out["hasDestination"] = hasDestination_;
+  out["stoppingDistance"] = stoppingDistance_;
+  out["speed"] = speed_;
+  out["isStopped"] = stopped_;
+  out["onNavMesh"] = isOnNavMesh();
+  const Vec3 v = velocity();
+  out["velocity"] = {v.x, v.y, v.z};
+  out["remainingDistance"] = remainingDistance();
+}
 
 }  // namespace bs

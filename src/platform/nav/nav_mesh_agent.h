@@ -39,6 +39,9 @@ class NavMeshAgent : public Component {
   void setRadius(float metres);
   float height() const { return height_; }
   void setHeight(float metres);
+  /// Height of the object's origin above the mesh surface.
+  float baseOffset() const { return baseOffset_; }
+  void setBaseOffset(float metres);
   /// Whether the agent turns its object towards its motion.
   bool updateRotation() const { return updateRotation_; }
   void setUpdateRotation(bool on) { updateRotation_ = on; }
@@ -81,6 +84,7 @@ class NavMeshAgent : public Component {
   float angularSpeed_ = 120;
   float radius_ = 0.5f;
   float height_ = 2;
+  float baseOffset_ = 0;
 };
 
 }  // namespace bs

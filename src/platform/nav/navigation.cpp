@@ -1,31 +1,449 @@
 #include "platform/nav/navigation.h"
 
+#include <DetourCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/nav/internal/nav_impl.h"
+#include "platform/nav/nav_mesh_agent.h"
 
 namespace bs {
+namespace {
 
-struct Navigation::Impl {
-  NavSettings settings;
-  NavStats stats;
-};
+// A goal that moved less than this (or than this share of the distance still to go) keeps its
+// path: the path's end is slid along the mesh instead of searching again.
+constexpr float kRepathMinMove = 0.5f;
+constexpr float kRepathShare = 0.1f;
+// Smaller goal moves than this are ignored altogether.
+constexpr float kAdjustMinMove = 0.02f;
+// Reach used when the stopping distance is (nearly) zero: the crowd slows down towards the goal
+// and would only approach it asymptotically.
+constexpr float kArriveTolerance = 0.05f;
+constexpr float kPlaceExtents[3] = {2.0f, 4.0f, 2.0f};
+constexpr float kTargetExtents[3] = {5.0f, 5.0f, 5.0f};
+constexpr int kMinCapacity = 64;
+constexpr int kQueryNodes = 4096;
+
+Vec3 toVec(const float* p) { return Vec3(p[0], p[1], p[2]); }
+
+float distance2D(const Vec3& a, const float* b) {
+  const float dx = a.x - b[0], dz = a.z - b[2];
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+// ---- the system ----
 
 Navigation::Navigation(NavSettings settings) : impl_(std::make_unique<Impl>()) {
   impl_->settings = settings;
 }
-Navigation::~Navigation() = default;
-void Navigation::update(World&) {}
-void Navigation::sceneUnloading(World&) {}
+
+Navigation::~Navigation() {
+  for (AgentSlot& s : impl_->slots) {
+    s.agent->nav_ = nullptr;
+    s.agent->slot_ = -1;
+  }
+}
+
+void Navigation::update(World& world) { step(static_cast<float>(world.time().deltaTime)); }
+
+void Navigation::step(float dt) { impl_->step(dt); }
+
+void Navigation::sceneUnloading(World&) { impl_->deactivate(); }
+
 void Navigation::sceneBuilt(World& world) { bake(world); }
-bool Navigation::bake(World&) { return false; }
-void Navigation::clear() {}
-bool Navigation::hasMesh() const { return false; }
-std::optional<Vec3> Navigation::samplePosition(const Vec3&, float) const { return std::nullopt; }
-std::optional<float> Navigation::pathLength(const Vec3&, const Vec3&) const { return std::nullopt; }
-uint64_t Navigation::geometryHash() const { return 0; }
+
+bool Navigation::bake(World& world) {
+  Impl& im = *impl_;
+  // Agents enabled before this system was installed join now.
+  for (NavMeshAgent* a : world.findObjectsOfType<NavMeshAgent>())
+    if (!a->nav_ && a->isActiveAndEnabled()) im.registerAgent(*this, *a);
+
+  nav::BakeInput input = nav::gatherGeometry(world);
+  if (input.triangles.empty()) {
+    im.deactivate();
+    return false;
+  }
+  const uint64_t hash = input.hash(im.settings);
+  if (im.mesh && hash == im.meshHash) {
+    ++im.stats.bakeReuses;
+    if (!im.meshActive) im.activate();
+    return true;
+  }
+  im.deactivate();
+  im.query.reset();
+  im.mesh = nav::buildNavMesh(input, im.settings, &im.stats.tiles, &im.stats.polygons);
+  im.meshHash = hash;
+  ++im.stats.bakes;
+  if (!im.mesh) {
+    engineLog().warning("nav: the scene's surfaces hold no walkable area");
+    return false;
+  }
+  im.activate();
+  return true;
+}
+
+void Navigation::clear() {
+  impl_->deactivate();
+  impl_->query.reset();
+  impl_->mesh.reset();
+  impl_->meshHash = 0;
+}
+
+bool Navigation::hasMesh() const { return impl_->meshActive; }
+
+std::optional<Vec3> Navigation::samplePosition(const Vec3& point, float maxDistance) const {
+  if (!impl_->meshActive || !(maxDistance > 0)) return std::nullopt;
+  const float ext[3] = {maxDistance, std::max(maxDistance, impl_->settings.agentHeight),
+                        maxDistance};
+  dtPolyRef ref = 0;
+  float out[3];
+  if (!impl_->nearestPoint(point, ext, &ref, out)) return std::nullopt;
+  if (distance2D(point, out) > maxDistance) return std::nullopt;
+  return toVec(out);
+}
+
+std::optional<float> Navigation::pathLength(const Vec3& from, const Vec3& to) const {
+  const Impl& im = *impl_;
+  if (!im.meshActive) return std::nullopt;
+  dtPolyRef a = 0, b = 0;
+  float pa[3], pb[3];
+  if (!im.nearestPoint(from, kPlaceExtents, &a, pa) || !im.nearestPoint(to, kPlaceExtents, &b, pb))
+    return std::nullopt;
+  constexpr int kMaxPath = 512;
+  dtPolyRef path[kMaxPath];
+  int n = 0;
+  dtQueryFilter filter;
+  if (dtStatusFailed(im.query->findPath(a, b, pa, pb, &filter, path, &n, kMaxPath)) || n == 0 ||
+      path[n - 1] != b)
+    return std::nullopt;
+  float straight[kMaxPath * 3];
+  int ns = 0;
+  if (dtStatusFailed(
+          im.query->findStraightPath(pa, pb, path, n, straight, nullptr, nullptr, &ns, kMaxPath)))
+    return std::nullopt;
+  float len = 0;
+  for (int i = 1; i < ns; ++i) len += dtVdist(&straight[(i - 1) * 3], &straight[i * 3]);
+  return len;
+}
+
+uint64_t Navigation::geometryHash() const { return impl_->meshHash; }
 const NavSettings& Navigation::settings() const { return impl_->settings; }
 const NavStats& Navigation::stats() const { return impl_->stats; }
-int Navigation::activeAgents() const { return 0; }
-int Navigation::crowdCapacity() const { return 0; }
-void Navigation::step(float) {}
+int Navigation::activeAgents() const { return impl_->inCrowd; }
+int Navigation::crowdCapacity() const { return impl_->crowd ? impl_->capacity : 0; }
+
+// ---- mesh and crowd life ----
+
+void Navigation::Impl::activate() {
+  if (!mesh) return;
+  if (!query) {
+    query.reset(dtAllocNavMeshQuery());
+    if (!query || dtStatusFailed(query->init(mesh.get(), kQueryNodes))) {
+      engineLog().error("nav: could not set up mesh queries");
+      query.reset();
+      return;
+    }
+  }
+  meshActive = true;
+  int want = kMinCapacity;
+  while (want < static_cast<int>(slots.size() + slots.size() / 4)) want *= 2;
+  createCrowd(want, maxSlotRadius());
+}
+
+void Navigation::Impl::deactivate() {
+  for (AgentSlot& s : slots) {
+    s.crowdIndex = -1;
+    s.targetSet = false;
+    s.halted = false;
+    s.placeFailed = false;
+  }
+  inCrowd = 0;
+  crowd.reset();
+  meshActive = false;
+}
+
+float Navigation::Impl::maxSlotRadius() const {
+  float r = settings.agentRadius;
+  for (const AgentSlot& s : slots) r = std::max(r, s.agent->radius_);
+  return r;
+}
+
+void Navigation::Impl::createCrowd(int newCapacity, float maxRadius) {
+  // Agents in the old crowd move over where they stand; their goals are asked for again.
+  std::vector<std::pair<size_t, Vec3>> keep;
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (const dtCrowdAgent* ag = crowdAgent(slots[i])) keep.emplace_back(i, toVec(ag->npos));
+  if (crowd) ++stats.crowdRebuilds;
+  for (AgentSlot& s : slots) {
+    s.crowdIndex = -1;
+    s.targetSet = false;
+    s.halted = false;
+  }
+  inCrowd = 0;
+  crowd.reset(dtAllocCrowd());
+  if (!crowd || !crowd->init(newCapacity, maxRadius, mesh.get())) {
+    engineLog().error("nav: could not set up the crowd");
+    crowd.reset();
+    return;
+  }
+  capacity = newCapacity;
+  crowdRadius = maxRadius;
+  const dtObstacleAvoidanceParams avoid = nav::avoidanceParams(settings.avoidanceQuality);
+  crowd->setObstacleAvoidanceParams(0, &avoid);
+  for (auto& [i, pos] : keep) place(slots[i], pos);
+  // Agents that never made it onto the mesh get another try on the next step.
+  for (AgentSlot& s : slots) s.placeFailed = false;
+}
+
+void Navigation::Impl::ensureRoom(float radius) {
+  if (inCrowd < capacity && radius <= crowdRadius) return;
+  int want = std::max(capacity, kMinCapacity);
+  while (want <= inCrowd) want *= 2;
+  createCrowd(want, std::max(maxSlotRadius(), radius));
+}
+
+// ---- agents ----
+
+void Navigation::Impl::registerAgent(Navigation& owner, NavMeshAgent& agent) {
+  if (agent.nav_) return;
+  agent.nav_ = &owner;
+  agent.slot_ = static_cast<int>(slots.size());
+  AgentSlot s;
+  s.agent = &agent;
+  s.transform = &agent.gameObject().transform();
+  slots.push_back(s);
+  if (crowd) place(slots.back(), s.transform->position());
+}
+
+void Navigation::Impl::unregisterAgent(NavMeshAgent& agent) {
+  if (agent.slot_ < 0 || agent.slot_ >= static_cast<int>(slots.size())) return;
+  const size_t i = static_cast<size_t>(agent.slot_);
+  removeFromCrowd(slots[i]);
+  if (i + 1 != slots.size()) {
+    slots[i] = slots.back();
+    slots[i].agent->slot_ = static_cast<int>(i);
+  }
+  slots.pop_back();
+  agent.nav_ = nullptr;
+  agent.slot_ = -1;
+}
+
+bool Navigation::Impl::nearestPoint(const Vec3& p, const float* extents, dtPolyRef* ref,
+                                    float* out) const {
+  if (!query) return false;
+  const float pos[3] = {p.x, p.y, p.z};
+  dtQueryFilter filter;
+  *ref = 0;
+  return dtStatusSucceed(query->findNearestPoly(pos, extents, &filter, ref, out)) && *ref != 0;
+}
+
+dtCrowdAgent* Navigation::Impl::crowdAgent(const AgentSlot& slot) const {
+  if (!crowd || slot.crowdIndex < 0) return nullptr;
+  return crowd->getEditableAgent(slot.crowdIndex);
+}
+
+bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
+  if (!crowd) return false;
+  NavMeshAgent& a = *slot.agent;
+  ensureRoom(a.radius_);
+  if (!crowd) return false;
+  dtPolyRef ref = 0;
+  float pt[3];
+  const Vec3 feet = position - Vec3(0, a.baseOffset_, 0);
+  const dtCrowdAgentParams params =
+      nav::agentParams(a.radius_, a.height_, a.speed_, a.acceleration_);
+  const int idx = nearestPoint(feet, kPlaceExtents, &ref, pt) ? crowd->addAgent(pt, &params) : -1;
+  if (idx < 0) {
+    slot.placeFailed = true;
+    slot.failedAt = position;
+    return false;
+  }
+  slot.crowdIndex = idx;
+  slot.placeFailed = false;
+  slot.targetSet = false;
+  slot.halted = false;
+  ++inCrowd;
+  a.paramsDirty_ = false;
+  const dtCrowdAgent* ag = crowd->getAgent(idx);
+  slot.written = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
+  slot.transform->setPosition(slot.written);
+  slot.writtenVersion = slot.transform->version();
+  if (a.stopped_ || !a.hasDestination_) halt(slot);
+  return true;
+}
+
+void Navigation::Impl::removeFromCrowd(AgentSlot& slot) {
+  if (crowd && slot.crowdIndex >= 0) {
+    crowd->removeAgent(slot.crowdIndex);
+    --inCrowd;
+  }
+  slot.crowdIndex = -1;
+  slot.targetSet = false;
+  slot.halted = false;
+}
+
+void Navigation::Impl::applyParams(AgentSlot& slot) {
+  NavMeshAgent& a = *slot.agent;
+  a.paramsDirty_ = false;
+  if (a.radius_ > crowdRadius) {
+    ensureRoom(a.radius_);  // re-creates the crowd with this agent's new radius in it
+    return;
+  }
+  dtCrowdAgentParams p = nav::agentParams(a.radius_, a.height_, a.speed_, a.acceleration_);
+  if (slot.halted) {
+    p.maxSpeed = 0;
+    p.updateFlags &=
+        static_cast<unsigned char>(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
+  } else if (slot.nearGoal) {
+    // Separation would hold agents off goals that others crowd around; avoidance and contact
+    // still keep them apart there.
+    p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_SEPARATION);
+  }
+  crowd->updateAgentParameters(slot.crowdIndex, &p);
+}
+
+void Navigation::Impl::halt(AgentSlot& slot) {
+  dtCrowdAgent* ag = crowdAgent(slot);
+  if (!ag) return;
+  // Held by a zero top speed rather than by dropping the goal, so the path survives for when
+  // the goal moves out of reach again; avoidance is off so nothing nudges it into motion.
+  slot.halted = true;
+  dtCrowdAgentParams p = ag->params;
+  p.maxSpeed = 0;
+  p.updateFlags &= static_cast<unsigned char>(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
+  crowd->updateAgentParameters(slot.crowdIndex, &p);
+  dtVset(ag->vel, 0, 0, 0);
+  dtVset(ag->dvel, 0, 0, 0);
+  dtVset(ag->nvel, 0, 0, 0);
+  ag->desiredSpeed = 0;
+}
+
+void Navigation::Impl::release(AgentSlot& slot) {
+  slot.halted = false;
+  applyParams(slot);
+}
+
+void Navigation::Impl::requestTarget(AgentSlot& slot, const Vec3& target) {
+  slot.planned = target;
+  slot.adjusted = target;
+  dtPolyRef ref = 0;
+  float pt[3];
+  if (!nearestPoint(target, kTargetExtents, &ref, pt)) {
+    // No mesh near the goal: the agent waits until the goal moves somewhere walkable.
+    slot.targetSet = false;
+    slot.targetMissing = true;
+    return;
+  }
+  slot.targetMissing = false;
+  if (crowd->requestMoveTarget(slot.crowdIndex, ref, pt)) {
+    ++stats.pathRequests;
+    slot.targetSet = true;
+  }
+}
+
+bool Navigation::Impl::adjustTarget(AgentSlot& slot, const Vec3& target) {
+  dtCrowdAgent* ag = crowdAgent(slot);
+  if (!ag || ag->targetState != DT_CROWDAGENT_TARGET_VALID) return false;
+  const float pos[3] = {target.x, target.y, target.z};
+  if (!ag->corridor.moveTargetPosition(pos, query.get(), crowd->getFilter(0))) return false;
+  dtVcopy(ag->targetPos, ag->corridor.getTarget());
+  ag->targetRef = ag->corridor.getLastPoly();
+  slot.adjusted = target;
+  ++stats.targetAdjusts;
+  return true;
+}
+
+float Navigation::Impl::repathDistance(const AgentSlot& slot, const float* pos) const {
+  const Vec3 d = slot.agent->destination_;
+  const float remaining = glm::length(d - toVec(pos));
+  return std::max(kRepathMinMove, kRepathShare * remaining);
+}
+
+bool Navigation::Impl::withinReach(const AgentSlot& slot, const dtCrowdAgent& ag) const {
+  const NavMeshAgent& a = *slot.agent;
+  const Vec3 at = toVec(ag.npos) + Vec3(0, a.baseOffset_, 0);
+  const float reach = std::max(a.stoppingDistance_, kArriveTolerance);
+  if (glm::dot(at - a.destination_, at - a.destination_) <= reach * reach) return true;
+  // A goal off the walkable area: the end of the path is as near as the agent gets.
+  if (!slot.targetSet || ag.targetState != DT_CROWDAGENT_TARGET_VALID) return false;
+  if (dtVdist2D(ag.npos, ag.corridor.getTarget()) > kArriveTolerance) return false;
+  return glm::length(a.destination_ - slot.planned) <= repathDistance(slot, ag.npos);
+}
+
+void Navigation::Impl::prepare(AgentSlot& slot) {
+  NavMeshAgent& a = *slot.agent;
+  if (slot.crowdIndex < 0) {
+    const Vec3 p = slot.transform->position();
+    if (slot.placeFailed && glm::dot(p - slot.failedAt, p - slot.failedAt) < 1e-6f) return;
+    if (!place(slot, p)) return;
+  } else if (slot.transform->version() != slot.writtenVersion) {
+    // Something else moved the object (a turn alone leaves the position): follow it.
+    const Vec3 p = slot.transform->position();
+    if (glm::dot(p - slot.written, p - slot.written) > 1e-6f) {
+      removeFromCrowd(slot);
+      if (!place(slot, p)) return;
+    }
+    slot.writtenVersion = slot.transform->version();
+  }
+  if (a.paramsDirty_) applyParams(slot);
+  dtCrowdAgent* ag = crowdAgent(slot);
+  if (!ag) return;
+  if (!a.hasDestination_ || a.stopped_ || withinReach(slot, *ag)) {
+    if (!slot.halted) halt(slot);
+    return;
+  }
+  if (slot.targetMissing && glm::length(a.destination_ - slot.planned) <= kRepathMinMove) return;
+  const Vec3& d = a.destination_;
+  const float toGoal = glm::length(toVec(ag->npos) - d);
+  const bool nearGoal = toGoal < a.stoppingDistance_ + 3 * a.radius_;
+  if (slot.halted || nearGoal != slot.nearGoal) {
+    slot.nearGoal = nearGoal;
+    release(slot);
+  }
+  if (!slot.targetSet ||
+      glm::length(d - slot.planned) > std::max(kRepathMinMove, kRepathShare * toGoal))
+    requestTarget(slot, d);
+  else if (glm::length(d - slot.adjusted) > kAdjustMinMove)
+    adjustTarget(slot, d);
+}
+
+void Navigation::Impl::finish(AgentSlot& slot, float dt) {
+  dtCrowdAgent* ag = crowdAgent(slot);
+  if (!ag) return;
+  NavMeshAgent& a = *slot.agent;
+  if (!slot.halted && a.hasDestination_ && withinReach(slot, *ag)) halt(slot);
+  const Vec3 p = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
+  Transform& t = *slot.transform;
+  if (p != slot.written) {
+    t.setPosition(p);
+    slot.written = p;
+  }
+  const float speed2 = ag->vel[0] * ag->vel[0] + ag->vel[2] * ag->vel[2];
+  if (a.updateRotation_ && a.angularSpeed_ > 0 && speed2 > 0.01f) {
+    const Vec3 f = t.forward();
+    const float current = std::atan2(f.x, f.z);
+    const float wanted = std::atan2(ag->vel[0], ag->vel[2]);
+    float delta = std::remainder(wanted - current, 2.0f * glm::pi<float>());
+    const float maxTurn = glm::radians(a.angularSpeed_) * dt;
+    delta = std::clamp(delta, -maxTurn, maxTurn);
+    if (std::abs(delta) > 1e-5f) t.setRotation(glm::angleAxis(current + delta, kUp));
+  }
+  slot.writtenVersion = t.version();
+}
+
+void Navigation::Impl::step(float dt) {
+  if (!crowd || slots.empty()) return;
+  dt = std::min(dt, settings.maxStep);
+  if (!(dt > 0)) return;  // paused: nothing moves
+  for (size_t i = 0; i < slots.size(); ++i) prepare(slots[i]);
+  if (!crowd) return;
+  crowd->update(dt, nullptr);
+  for (size_t i = 0; i < slots.size(); ++i) finish(slots[i], dt);
+}
 
 }  // namespace bs

@@ -14,7 +14,7 @@ class NavMeshAgent;
 /// Mesh build and crowd parameters (lengths in metres, angles in degrees).
 struct NavSettings {
   float cellSize = 0.3f;
-  float cellHeight = 0.2f;
+  float cellHeight = 0.1f;
   /// Clearance kept from walls and obstacles; agents wider than this may brush edges.
   float agentRadius = 0.5f;
   float agentHeight = 2.0f;
@@ -80,6 +80,8 @@ class Navigation : public System {
   void step(float dt);
 
   struct Impl;
+  /// The inside (defined in internal/nav_impl.h; used by the benchmark).
+  Impl& internals() { return *impl_; }
 
  private:
   friend class NavMeshAgent;

@@ -1,0 +1,124 @@
+#pragma once
+// Inside of the navigation system, shared by its sources and its benchmark. Not for game code:
+// it pulls in the navigation library's headers.
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/nav/navigation.h"
+
+namespace bs {
+
+class World;
+class Transform;
+
+namespace nav {
+
+struct NavMeshDeleter {
+  void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
+};
+struct QueryDeleter {
+  void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
+};
+struct CrowdDeleter {
+  void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+};
+using NavMeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
+using QueryPtr = std::unique_ptr<dtNavMeshQuery, QueryDeleter>;
+using CrowdPtr = std::unique_ptr<dtCrowd, CrowdDeleter>;
+
+/// A static obstacle in world space: a convex footprint (or circle) and a height range.
+struct ObstacleShape {
+  bool cylinder = false;
+  std::vector<float> footprint;  // x,z pairs, convex, counter-clockwise
+  Vec3 base{0};                  // cylinder: centre of the bottom face
+  float radius = 0;
+  float minY = 0;
+  float maxY = 0;
+};
+
+/// Everything a bake reads: world-space triangles and obstacles.
+struct BakeInput {
+  std::vector<float> vertices;  // x,y,z triples
+  std::vector<int> triangles;   // index triples
+  std::vector<ObstacleShape> obstacles;
+  /// Order-sensitive hash of the geometry and the build settings.
+  uint64_t hash(const NavSettings& settings) const;
+};
+
+/// Collects the active surfaces and obstacles of the world (bad shapes are logged and skipped).
+BakeInput gatherGeometry(World& world);
+/// Builds a tiled mesh; nullptr when the input has no walkable area.
+NavMeshPtr buildNavMesh(const BakeInput& input, const NavSettings& settings, int* tiles,
+                        int* polygons);
+
+/// Obstacle avoidance parameters for a quality level 0..3.
+dtObstacleAvoidanceParams avoidanceParams(int quality);
+/// Crowd parameters of an agent with the given dimensions and motion limits.
+dtCrowdAgentParams agentParams(float radius, float height, float speed, float acceleration);
+
+}  // namespace nav
+
+/// One registered agent: kept densely so the per-frame passes walk a flat array.
+struct AgentSlot {
+  NavMeshAgent* agent = nullptr;  // unregisters itself before it goes (onDisable, destructor)
+  Transform* transform = nullptr;
+  int crowdIndex = -1;
+  uint64_t writtenVersion = 0;  // transform version right after our last write
+  Vec3 written{0};              // object position we last wrote
+  Vec3 planned{0};              // goal of the last full path request
+  Vec3 adjusted{0};             // goal the crowd currently steers to
+  Vec3 failedAt{0};             // where placing on the mesh last failed
+  bool placeFailed = false;
+  bool targetSet = false;      // the crowd holds a move target for this agent
+  bool targetMissing = false;  // the goal had no mesh near it
+  bool halted = false;         // held in place: stopped, no goal, or within stopping distance
+  bool nearGoal = false;       // close enough to the goal to steer without separation
+};
+
+struct Navigation::Impl {
+  NavSettings settings;
+  NavStats stats;
+  nav::NavMeshPtr mesh;  // last baked mesh, kept while inactive as the bake cache
+  uint64_t meshHash = 0;
+  bool meshActive = false;
+  nav::QueryPtr query;
+  nav::CrowdPtr crowd;
+  int capacity = 0;
+  int inCrowd = 0;
+  float crowdRadius = 0;
+  std::vector<AgentSlot> slots;
+
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  void activate();
+  void deactivate();
+  float maxSlotRadius() const;
+  void createCrowd(int newCapacity, float maxRadius);
+  void ensureRoom(float radius);
+  void registerAgent(Navigation& owner, NavMeshAgent& agent);
+  void unregisterAgent(NavMeshAgent& agent);
+  bool nearestPoint(const Vec3& p, const float* extents, dtPolyRef* ref, float* out) const;
+  dtCrowdAgent* crowdAgent(const AgentSlot& slot) const;
+  bool place(AgentSlot& slot, const Vec3& position);
+  void removeFromCrowd(AgentSlot& slot);
+  void applyParams(AgentSlot& slot);
+  void halt(AgentSlot& slot);
+  void release(AgentSlot& slot);
+  void requestTarget(AgentSlot& slot, const Vec3& target);
+  bool adjustTarget(AgentSlot& slot, const Vec3& target);
+  float repathDistance(const AgentSlot& slot, const float* pos) const;
+  bool withinReach(const AgentSlot& slot, const dtCrowdAgent& ag) const;
+  void prepare(AgentSlot& slot);
+  void finish(AgentSlot& slot, float dt);
+  void step(float dt);
+};
+
+}  // namespace bs

@@ -1,0 +1,78 @@
+// Many agents together: crossing groups, crowd growth.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "nav/nav_fixture.h"
+
+namespace bs::test {
+namespace {
+
+class NavCrowdTest : public NavFixture {
+ protected:
+  void SetUp() override {
+    ground(80);
+    ASSERT_TRUE(nav.bake(world));
+  }
+};
+
+TEST_F(NavCrowdTest, TwoCrossingGroupsAllArrive) {
+  struct Walker {
+    NavMeshAgent* agent;
+    Vec3 goal;
+  };
+  std::vector<Walker> walkers;
+  for (int side = 0; side < 2; ++side)
+    for (int i = 0; i < 100; ++i) {
+      const float sign = side == 0 ? -1.0f : 1.0f;
+      // Ranks 1.3 m apart march through each other into a looser formation on the far side;
+      // the front rank goes furthest, so arrivals do not wall in those still coming.
+      const float rank = static_cast<float>(i % 10), file = static_cast<float>(i / 10);
+      const Vec3 start(sign * (12 + rank * 1.3f), 0, file * 1.3f - 6);
+      const Vec3 goal(-sign * (12 + (9 - rank) * 2.5f), 0, file * 2.5f - 11);
+      NavMeshAgent& a = agent(start, 5, 0.5f);
+      a.setDestination(goal);
+      walkers.push_back({&a, goal});
+    }
+  const double limit = 45;
+  double t = 0;
+  size_t arrived = 0;
+  for (; t < limit && arrived < walkers.size(); t += 0.05) {
+    world.frame(0.05);
+    arrived = 0;
+    for (auto& w : walkers) arrived += glm::length(pos(*w.agent) - w.goal) <= 0.55f;
+  }
+  EXPECT_EQ(arrived, walkers.size()) << "after " << t << " s";
+  for (auto& w : walkers) EXPECT_EQ(w.agent->velocity(), Vec3(0));
+}
+
+TEST_F(NavCrowdTest, CrowdGrowsBeyondItsFirstSize) {
+  const int capacity = nav.crowdCapacity();
+  std::vector<NavMeshAgent*> all;
+  for (int i = 0; i < capacity + 10; ++i)
+    all.push_back(&agent(
+        Vec3(static_cast<float>(i % 20) * 1.5f - 15, 0, static_cast<float>(i / 20) * 1.5f - 15)));
+  EXPECT_EQ(nav.activeAgents(), capacity + 10);
+  EXPECT_GT(nav.crowdCapacity(), capacity);
+  for (NavMeshAgent* a : all) {
+    EXPECT_TRUE(a->isOnNavMesh());
+    a->setDestination(pos(*a) + Vec3(0, 0, 20));
+  }
+  seconds(2);
+  for (NavMeshAgent* a : all) EXPECT_GT(glm::length(a->velocity()), 0.5f);
+}
+
+TEST_F(NavCrowdTest, WiderAgentJoinsWithoutLosingOthers) {
+  NavMeshAgent& small = agent(Vec3(-5, 0, 0));
+  small.setDestination(Vec3(5, 0, 0));
+  NavMeshAgent& big = agent(Vec3(0, 0, 8));
+  big.setRadius(1.5f);
+  frames(1);
+  EXPECT_TRUE(small.isOnNavMesh());
+  EXPECT_TRUE(big.isOnNavMesh());
+  seconds(4);
+  EXPECT_LT(glm::length(pos(small) - Vec3(5, 0, 0)), 0.1f);
+}
+
+}  // namespace
+}  // namespace bs::test
