@@ -6,6 +6,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
+#include "platform/nav/navigation.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui_system.h"
 
@@ -13,6 +14,7 @@ namespace bs {
 
 void registerGame(World& world) {
   world.addSystem<Input>();
+  world.addSystem<Navigation>();
   world.addSystem<UiSystem>();
   world.addSystem<Animation>();
   world.addSystem<AudioSystem>();
