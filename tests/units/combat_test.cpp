@@ -54,8 +54,7 @@ TEST_F(CombatTest, AttacksAtExactlyTheStoppingDistanceAndNotBeyond) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    for (GameObject* o : world.roots()) world.destroy(*o);
-    step();
+    clearWorld();
     GameObject& k = unit("K", "Knight", Vec3(0), fighter());
     GameObject& e = unit("E", "Enemy", Vec3(c.distance, 0, 0), fighter(0));
     step();
@@ -118,8 +117,7 @@ TEST_F(CombatTest, DiesBelowOneOnceIntoARagdollAndIsGoneByTheEndOfTheFrame) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    for (GameObject* o : world.roots()) world.destroy(*o);
-    step();
+    clearWorld();
     UnitBlueprint b = fighter();
     b.lives = c.lives;
     GameObject& k = unit("K", "Knight", Vec3(3, 0, 4), b);

@@ -29,8 +29,7 @@ TEST_F(TargetingTest, NearestEnemyWinsAndTheEarlierOneBreaksTies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    for (GameObject* o : world.roots()) world.destroy(*o);
-    step();
+    clearWorld();
     GameObject& k = unit("K", "Knight", Vec3(0));
     for (size_t i = 0; i < c.enemies.size(); ++i)
       unit("E" + std::to_string(i), "Enemy", c.enemies[i]);
@@ -54,8 +53,7 @@ TEST_F(TargetingTest, SpreadFansMeleeAlliesOutOverTheNearestEnemies) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    for (GameObject* o : world.roots()) world.destroy(*o);
-    step();
+    clearWorld();
     UnitBlueprint b;
     b.spread = c.spread;
     std::vector<GameObject*> knights;
@@ -84,8 +82,7 @@ TEST_F(TargetingTest, ArchersAndEnemiesNeverSpread) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    for (GameObject* o : world.roots()) world.destroy(*o);
-    step();
+    clearWorld();
     const std::string other = std::string(c.searcherTag) == "Knight" ? "Enemy" : "Knight";
     UnitBlueprint b;
     b.spread = true;

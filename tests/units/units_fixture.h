@@ -39,6 +39,15 @@ class UnitsFixture : public WorldFixture {
   /// One frame holding exactly one physics step.
   void step(int n = 1) { frames(n, kStep); }
 
+  /// Removes every root object (and whatever they make while going) before the next case.
+  void clearWorld() {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (GameObject* o : world.roots())
+        if (o->name() != "Ground") world.destroy(*o);
+      step();
+    }
+  }
+
   /// A static box tagged "Battle ground" whose top face is at height `top`.
   GameObject& ground(float top = 0, Vec3 size = Vec3(200, 1, 200)) {
     GameObject& g = world.createObject("Ground");

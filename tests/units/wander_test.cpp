@@ -91,9 +91,7 @@ TEST_F(WanderTest, NoWanderPointLeavesTheOldDestination) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    for (GameObject* o : world.roots())
-      if (o->name() != "Ground") world.destroy(*o);
-    step();
+    clearWorld();
     if (c.area) walkArea(c.center, c.size);
     GameObject& k = loner(5);
     NavMeshAgent& agent = *k.getComponent<NavMeshAgent>();
