@@ -8,6 +8,8 @@
 //                                     ("Mouse X" = DX * 0.1, "Mouse Y" = DY * 0.1)
 //   scroll D                          "Mouse ScrollWheel" reads D in the next frame
 //   touch I down X Y / move X Y / up  finger I (0, 1, ...)
+//   aim X Z                           pointer onto the ground point above (X, Z), seen through the
+//                                     main camera
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -15,6 +17,8 @@
 
 #include "app/script_runner.h"
 #include "platform/input/input.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
 
 namespace bs {
 
@@ -41,6 +45,19 @@ std::string afterFirstWord(const std::string& rest) {
   std::string out = rest.substr(start);
   while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
   return out;
+}
+
+constexpr std::string_view kGroundTag = "Battle ground";
+
+// The ground point under (x, z): the nearest hit tagged as ground, else the nearest hit at all.
+std::optional<Vec3> groundUnder(World& world, float x, float z) {
+  const PhysicsWorld* physics = world.system<PhysicsWorld>();
+  if (!physics) return std::nullopt;
+  const auto hits = physics->raycastAll(Ray{{x, kGroundProbeHeight, z}, {0, -1, 0}});
+  for (const auto& h : hits)
+    if (h.gameObject && h.gameObject->compareTag(kGroundTag)) return h.point;
+  if (!hits.empty()) return hits.front().point;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -86,6 +103,24 @@ void registerInputCommands(ScriptRunner& runner) {
     Input* in = input();
     if (!in) return kNoInput;
     in->post(InputEvent::scroll(d));
+    return std::nullopt;
+  });
+
+  runner.addCommand("aim", [&session, input](const auto& a, const auto&) -> std::optional<std::string> {
+    Vec2 xz;
+    if (!parsePoint(a, 0, xz)) return "usage: aim X Z";
+    World& world = session.world();
+    Input* in = input();
+    if (!in) return kNoInput;
+    Camera* camera = Camera::main(world);
+    if (!camera) return "aim: no main camera";
+    auto ground = groundUnder(world, xz.x, xz.y);
+    if (!ground) return "aim: no ground under " + a[0] + " " + a[1];
+    const Vec3 screen = camera->worldToScreenPoint(*ground);
+    const Vec2 size = camera->screenSize();
+    if (screen.z <= 0 || screen.x < 0 || screen.y < 0 || screen.x > size.x || screen.y > size.y)
+      return "aim: " + a[0] + " " + a[1] + " is not on the screen";
+    in->post(InputEvent::mouseMove({screen.x, screen.y}));
     return std::nullopt;
   });
 
