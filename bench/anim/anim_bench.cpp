@@ -20,7 +20,8 @@ World& freshWorld(std::unique_ptr<World>& holder) {
 ControllerPtr unitController() {
   auto run = std::make_shared<AnimationClip>("Run");
   for (const char* limb : {"Body/LeftArm", "Body/RightArm", "LeftLeg", "RightLeg"})
-    run->localEulerAngles(limb, {{0, Vec3(-30, 0, 0)}, {0.5f, Vec3(30, 0, 0)}, {1, Vec3(-30, 0, 0)}});
+    run->localEulerAngles(limb,
+                          {{0, Vec3(-30, 0, 0)}, {0.5f, Vec3(30, 0, 0)}, {1, Vec3(-30, 0, 0)}});
   auto c = std::make_shared<AnimatorController>("Unit");
   c->addBool("Attacking").addBool("Start");
   c->addState("Run", 0.8f, true, run).addState("Attack", 1.2f, true, run);

@@ -11,9 +11,8 @@ namespace {
 
 TEST(AnimationCurve, InterpolatesBetweenKeysAndHoldsBeyond) {
   const AnimationCurve curve{"", "alpha", {{0.0f, 1.0f}, {0.5f, 0.0f}, {1.0f, 4.0f}}};
-  const std::pair<float, float> cases[] = {
-      {-1.0f, 1.0f}, {0.0f, 1.0f}, {0.25f, 0.5f}, {0.5f, 0.0f}, {0.75f, 2.0f}, {1.0f, 4.0f},
-      {3.0f, 4.0f}};
+  const std::pair<float, float> cases[] = {{-1.0f, 1.0f}, {0.0f, 1.0f}, {0.25f, 0.5f}, {0.5f, 0.0f},
+                                           {0.75f, 2.0f}, {1.0f, 4.0f}, {3.0f, 4.0f}};
   for (auto [t, expected] : cases) EXPECT_FLOAT_EQ(curve.evaluate(t), expected) << "t=" << t;
   EXPECT_FLOAT_EQ((AnimationCurve{"", "alpha", {}}.evaluate(0.5f)), 0.0f);
   EXPECT_FLOAT_EQ((AnimationCurve{"", "alpha", {{0.3f, 7.0f}}}.evaluate(0.9f)), 7.0f);
@@ -100,7 +99,8 @@ TEST_F(ClipTest, SingleAxisCurvesLeaveTheOtherAxesAlone) {
 
 TEST_F(ClipTest, LoopingPoseRepeatsEveryCycle) {
   auto swing = std::make_shared<AnimationClip>("Attack");
-  swing->localEulerAngles("Arm", {{0.0f, Vec3(0, 0, 0)}, {0.5f, Vec3(90, 0, 0)}, {1.0f, Vec3(0, 0, 0)}});
+  swing->localEulerAngles("Arm",
+                          {{0.0f, Vec3(0, 0, 0)}, {0.5f, Vec3(90, 0, 0)}, {1.0f, Vec3(0, 0, 0)}});
   auto controller = std::make_shared<AnimatorController>("Knight");
   controller->addState("Attack", 1.0f, true, swing);
   GameObject& unit = world.createObject("Knight");

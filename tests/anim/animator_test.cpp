@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/anim/animation.h"
+#include "support/case_name.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -58,12 +59,7 @@ TEST_P(NormalisedTimeTest, CountsCycles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NormalisedTimeTest, ::testing::ValuesIn(kCycles),
-                         [](const ::testing::TestParamInfo<CycleCase>& p) {
-                           std::string n = p.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         test::caseName<CycleCase>);
 
 TEST_F(AnimatorTest, TriggerFiresOneTransitionOnce) {
   auto controller = std::make_shared<AnimatorController>("Transition");

@@ -2,6 +2,7 @@
 
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
+#include "support/case_name.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -53,12 +54,7 @@ TEST_P(ClipLengthTest, PlaysForTheClipLengthOfRealTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClipLengthTest, ::testing::ValuesIn(kLengths),
-                         [](const ::testing::TestParamInfo<LengthCase>& p) {
-                           std::string n = p.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         test::caseName<LengthCase>);
 
 TEST_F(AudioTest, PlayOnAwakeFollowsActivation) {
   AudioSource& s = source(sword, true);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -62,8 +63,8 @@ TEST_P(CameraTest, ScreenPointInvertsThroughRay) {
     const Ray ray = cam.screenPointToRay(Vec2(screen));
     const Vec3 toPoint = point - ray.origin;
     const Vec3 offRay = toPoint - ray.direction * glm::dot(toPoint, ray.direction);
-    EXPECT_LT(glm::length(offRay), 1e-3f * l.z) << "local point " << l.x << "," << l.y << ","
-                                                 << l.z;
+    EXPECT_LT(glm::length(offRay), 1e-3f * l.z)
+        << "local point " << l.x << "," << l.y << "," << l.z;
     expectNear(cam.screenToWorldPoint(screen), point, 2e-3f * l.z);
   }
 }
@@ -91,12 +92,7 @@ TEST_P(CameraTest, ViewSpaceLooksDownMinusZ) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, CameraTest, ::testing::ValuesIn(kCameras),
-                         [](const ::testing::TestParamInfo<CameraCase>& p) {
-                           std::string n = p.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+                         test::caseName<CameraCase>);
 
 class MainCameraTest : public test::WorldFixture {};
 

@@ -155,10 +155,12 @@ TEST_F(MeshOnScreenTest, FacingQuadWindsCounterClockwiseInClipSpace) {
   for (size_t t = 0; t < quad->indices.size(); t += 3) {
     Vec2 p[3];
     for (int k = 0; k < 3; ++k) {
-      const Vec4 clip = viewProj * Vec4(quad->vertices[quad->indices[t + static_cast<size_t>(k)]].position, 1);
+      const Vec4 clip =
+          viewProj * Vec4(quad->vertices[quad->indices[t + static_cast<size_t>(k)]].position, 1);
       p[k] = Vec2(clip) / clip.w;
     }
-    const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    const float area =
+        (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
     EXPECT_GT(area, 0);
   }
 }

@@ -20,9 +20,7 @@ void Animator::setController(ControllerPtr controller) {
   if (!controller_->states().empty()) state_ = 0;
 }
 
-void Animator::setBool(std::string_view name, bool value) {
-  setFloat(name, value ? 1.0f : 0.0f);
-}
+void Animator::setBool(std::string_view name, bool value) { setFloat(name, value ? 1.0f : 0.0f); }
 
 bool Animator::getBool(std::string_view name) const { return getFloat(name) != 0; }
 

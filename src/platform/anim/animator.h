@@ -1,9 +1,8 @@
 #pragma once
 // The animator component: one instance of a shared controller with its own parameter values,
 // current state and time.
-#include <nlohmann/json_fwd.hpp>
-
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 

@@ -9,7 +9,8 @@ namespace bs {
 NullAudioBackend::NullAudioBackend(std::function<double()> clock) : clock_(std::move(clock)) {}
 
 VoiceId NullAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
-  if (voices_.size() >= 64) std::erase_if(voices_, [this](const auto& v) { return !isPlaying(v.first); });
+  if (voices_.size() >= 64)
+    std::erase_if(voices_, [this](const auto& v) { return !isPlaying(v.first); });
   const VoiceId id = next_++;
   voices_[id] = Voice{clock_(), clip.length, volume, loop};
   return id;
@@ -52,10 +53,8 @@ void NullAudioBackend::setLoop(VoiceId voice, bool loop) {
 AudioDevice& AudioDevice::of(World& world) {
   if (auto* device = world.service<AudioDevice>()) return *device;
   World* w = &world;
-  auto device = std::make_shared<AudioDevice>(std::make_unique<NullAudioBackend>(
-      [w] { return w->time().realtimeSinceStartup; }));
-  world.provide(device);
-  return *device;
+  return world.serviceOrCreate<AudioDevice>(
+      std::make_unique<NullAudioBackend>([w] { return w->time().realtimeSinceStartup; }));
 }
 
 }  // namespace bs

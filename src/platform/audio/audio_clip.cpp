@@ -4,12 +4,7 @@
 
 namespace bs {
 
-AudioClips& AudioClips::of(World& world) {
-  if (auto* clips = world.service<AudioClips>()) return *clips;
-  auto clips = std::make_shared<AudioClips>();
-  world.provide(clips);
-  return *clips;
-}
+AudioClips& AudioClips::of(World& world) { return world.serviceOrCreate<AudioClips>(); }
 
 AudioClipPtr AudioClips::add(std::string name, float lengthSeconds, std::string file) {
   auto clip = std::make_shared<const AudioClip>(AudioClip{name, lengthSeconds, std::move(file)});

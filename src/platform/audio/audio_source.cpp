@@ -62,10 +62,7 @@ void AudioSource::describe(nlohmann::json& out) const {
 }
 
 AudioListener& AudioListener::of(World& world) {
-  if (auto* l = world.service<AudioListener>()) return *l;
-  auto l = std::make_shared<AudioListener>(world);
-  world.provide(l);
-  return *l;
+  return world.serviceOrCreate<AudioListener>(world);
 }
 
 void AudioListener::setVolume(float volume) {

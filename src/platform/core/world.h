@@ -166,6 +166,15 @@ class World {
     auto it = services_.find(typeid(T));
     return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
   }
+  /// The service of type T, made from `args` and provided on first use.
+  template <class T, class... Args>
+  T& serviceOrCreate(Args&&... args) {
+    if (T* existing = service<T>()) return *existing;
+    auto made = std::make_shared<T>(std::forward<Args>(args)...);
+    T& ref = *made;
+    provide(std::move(made));
+    return ref;
+  }
 
   Random& random() { return random_; }
 

@@ -22,7 +22,8 @@ Camera* Camera::main() {
 }
 
 Vec2 Camera::screenSize() const {
-  if (const auto* p = world().service<PlatformInfo>(); p && p->screenWidth > 0 && p->screenHeight > 0)
+  if (const auto* p = world().service<PlatformInfo>();
+      p && p->screenWidth > 0 && p->screenHeight > 0)
     return {static_cast<float>(p->screenWidth), static_cast<float>(p->screenHeight)};
   return {1280.0f, 720.0f};
 }

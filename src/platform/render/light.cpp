@@ -4,11 +4,6 @@
 
 namespace bs {
 
-RenderSettings& RenderSettings::of(World& world) {
-  if (auto* s = world.service<RenderSettings>()) return *s;
-  auto s = std::make_shared<RenderSettings>();
-  world.provide(s);
-  return *s;
-}
+RenderSettings& RenderSettings::of(World& world) { return world.serviceOrCreate<RenderSettings>(); }
 
 }  // namespace bs

@@ -24,12 +24,7 @@ bool Material::setShader(std::string_view name) {
   return true;
 }
 
-Materials& Materials::of(World& world) {
-  if (auto* m = world.service<Materials>()) return *m;
-  auto m = std::make_shared<Materials>();
-  world.provide(m);
-  return *m;
-}
+Materials& Materials::of(World& world) { return world.serviceOrCreate<Materials>(); }
 
 MaterialPtr Materials::add(std::string name, std::string_view shader, Vec4 color) {
   auto m = std::make_shared<Material>(name, shader, color);

@@ -47,7 +47,8 @@ Mesh lathe(std::string name, const std::vector<Vec2>& profile, int segments) {
       const Vec2 tangent = next - prev;
       Vec3 n = dir * tangent.y - Vec3(0, tangent.x, 0);
       n = glm::length(n) > 1e-6f ? glm::normalize(n) : Vec3(0, p.y > 0 ? 1.0f : -1.0f, 0);
-      m.vertices.push_back({dir * p.x + Vec3(0, p.y, 0), n,
+      m.vertices.push_back({dir * p.x + Vec3(0, p.y, 0),
+                            n,
                             {static_cast<float>(s) / static_cast<float>(segments),
                              static_cast<float>(r) / static_cast<float>(rings - 1)}});
     }

@@ -44,8 +44,10 @@ void ParticleSystem::emit() {
   const float spread = glm::radians(std::clamp(spreadAngle, 0.0f, 180.0f));
   const float tilt = random_.range(0.0f, spread);
   const float turn = random_.range(0.0f, 6.2831853f);
-  const Vec3 local(std::sin(tilt) * std::cos(turn), std::cos(tilt), std::sin(tilt) * std::sin(turn));
-  particles_.push_back({tr.position(), tr.transformDirection(local) * startSpeed, 0, startLifetime});
+  const Vec3 local(std::sin(tilt) * std::cos(turn), std::cos(tilt),
+                   std::sin(tilt) * std::sin(turn));
+  particles_.push_back(
+      {tr.position(), tr.transformDirection(local) * startSpeed, 0, startLifetime});
 }
 
 void ParticleSystem::simulate(float dt) {

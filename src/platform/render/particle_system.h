@@ -1,7 +1,6 @@
 #pragma once
 // Particle effects: emission and ageing simulated headless; the GL renderer draws the particles.
 #include <nlohmann/json_fwd.hpp>
-
 #include <vector>
 
 #include "platform/core/component.h"

@@ -32,10 +32,7 @@ QualitySettings::QualitySettings(std::vector<QualityPreset> levels, int start)
 }
 
 QualitySettings& QualitySettings::of(World& world) {
-  if (auto* q = world.service<QualitySettings>()) return *q;
-  auto q = std::make_shared<QualitySettings>();
-  world.provide(q);
-  return *q;
+  return world.serviceOrCreate<QualitySettings>();
 }
 
 std::vector<std::string> QualitySettings::names() const {

@@ -1,7 +1,6 @@
 #pragma once
 // Renderers: what draws an object, with its shared materials and private copies of them.
 #include <nlohmann/json_fwd.hpp>
-
 #include <vector>
 
 #include "platform/anim/animation_clip.h"
