@@ -1,0 +1,106 @@
+// A scripted ad session end to end: launch options, the recording Java side, script commands and
+// the order of the output lines.
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
+#include "ad_fixture.h"
+#include "app/script_runner.h"
+
+namespace bs::test {
+namespace {
+
+class ScriptedAdSession : public ::testing::Test {
+ protected:
+  ScriptedAdSession() {
+    records.write("OPPO/pause.json",
+                  R"({"adType":"initInterstitialAd","adId":"oppo-it-1","showKey":"pause",)"
+                  R"("isPause":true})");
+    options.headless = true;
+    options.android = true;
+    options.channel = "OPPO";
+    options.adRecords = records.path().string();
+    options.prefsPath = ":memory:";
+    options.assetsRoot = BS_SOURCE_DIR "/assets";
+  }
+
+  /// Runs script lines; fails the test on a command error.
+  void run(GameSession& session, ScriptRunner& runner, const std::string& script) {
+    std::istringstream in(script);
+    ASSERT_EQ(runner.run(in), 0);
+    lines = session.output().recent();
+  }
+
+  /// The index of the first output line equal to `text` from `from` on, or -1.
+  long indexOf(const std::string& text, long from = 0) const {
+    for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+      if (lines[i] == text) return static_cast<long>(i);
+    return -1;
+  }
+
+  TempFolder records;
+  LaunchOptions options;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ScriptedAdSession, PausedInterstitialResumesAfterTheGamesCallback) {
+  GameSession session(options, nullptr);
+  session.start();
+  ScriptRunner runner(session);
+  run(session, runner, "raise pause\nframes 2\n");
+
+  // The slot number comes from the registration line.
+  std::smatch m;
+  std::string slot;
+  const std::regex init(R"re(java initInterstitialAd\("oppo-it-1", "", (\d+), -1\))re");
+  for (const auto& l : lines)
+    if (std::regex_match(l, m, init)) slot = m[1];
+  ASSERT_FALSE(slot.empty());
+
+  const long shown = indexOf("java showInterstitialAd(" + slot + ")");
+  const long paused = indexOf("timescale 0");
+  ASSERT_GE(shown, 0);
+  EXPECT_GT(paused, shown);
+  EXPECT_EQ(indexOf("callback pause"), -1);
+
+  const long before = static_cast<long>(lines.size());
+  run(session, runner,
+      "message SDKManager onAdClose {\"type\":\"30\",\"param\":\"" + slot +
+          "\",\"msg\":\"\"}\nframes 2\n");
+  const long callback = indexOf("callback pause", before);
+  const long resumed = indexOf("timescale 1", before);
+  ASSERT_GE(callback, 0);
+  EXPECT_GT(resumed, callback);
+  EXPECT_EQ(session.world().timeScale(), 1.0f);
+}
+
+TEST_F(ScriptedAdSession, RewardAndBannerCommandsAndTheirErrors) {
+  records.write("OPPO/reward.json",
+                R"({"adType":"initRewardVideo","adId":"rv","showKey":"reward","param":14})");
+  GameSession session(options, nullptr);
+  session.start();
+  ScriptRunner runner(session);
+  run(session, runner,
+      "reward reward\n"
+      "message SDKManager onAdReady {\"type\":\"140\",\"param\":\"14\",\"msg\":\"\"}\n"
+      "reward reward\n"
+      "raise reward\nframes 1\n"
+      "message SDKManager onAdFailed {\"type\":\"140\",\"param\":\"14\",\"msg\":\"\"}\n"
+      "message SDKManager onAdClose not json at all\n"
+      "banner ban on\n");
+  const long notReady = indexOf("reward reward false");
+  const long ready = indexOf("reward reward true");
+  ASSERT_GE(notReady, 0);
+  EXPECT_GT(ready, notReady);
+  EXPECT_GE(indexOf("java showWaterFallRewardAd(14)"), 0);
+  const bool toasted = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l == "toast Advertisement request failed" || l == "toast 广告加载失败";
+  });
+  EXPECT_TRUE(toasted);
+  for (const char* bad : {"raise", "banner ban maybe", "reward", "message SDKManager",
+                          "message Nobody onAdClose {}"})
+    EXPECT_TRUE(runner.runLine(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace bs::test
