@@ -142,6 +142,19 @@ TEST_F(AnimatorTest, AnyStateTransitionDoesNotRestartItsOwnTarget) {
   EXPECT_TRUE(a.getTrigger("shake"));
 }
 
+TEST_F(AnimatorTest, TransitionsToMissingStatesAreReportedAndNeverFire) {
+  auto controller = std::make_shared<AnimatorController>("Panel");
+  controller->addBool("show").addState("Hidden");
+  controller->addTransition("Hidden", "Shwon").whenTrue("show");
+  controller->addTransition("Hidden", "Hidden").whenTrue("hide");
+  Animator& a = animator(controller);
+  EXPECT_TRUE(log.contains("controller 'Panel': transition Hidden -> Shwon: no state 'Shwon'"));
+  EXPECT_TRUE(log.contains("no parameter 'hide'"));
+  a.setBool("show", true);
+  frames(2, kStep);
+  EXPECT_EQ(a.currentStateName(), "Hidden");
+}
+
 TEST_F(AnimatorTest, UndeclaredParametersAreKeptAsFlags) {
   // Freezing sets "Start" on every animator it finds, declared or not.
   Animator& bare = world.createObject("Bare").addComponent<Animator>();

@@ -125,6 +125,31 @@ TEST_F(MainCameraTest, ScreenSizeFollowsThePlatform) {
   EXPECT_NEAR(centre.y, 800, 1e-3f);
 }
 
+TEST_F(MainCameraTest, DegenerateSettingsStillGiveFiniteConversions) {
+  struct Bad {
+    float fov, nearClip, farClip, orthoSize;
+    bool ortho;
+  };
+  const Bad cases[] = {{0, 0.3f, 1000, 5, false}, {60, 0, 1000, 5, false},
+                       {60, 10, 5, 5, false},     {200, 0.3f, 1000, 5, false},
+                       {60, 0.3f, 1000, 0, true}, {60, 5, 5, 5, true}};
+  Camera& cam = world.createObject("Cam").addComponent<Camera>();
+  for (const Bad& b : cases) {
+    cam.fieldOfView = b.fov;
+    cam.nearClip = b.nearClip;
+    cam.farClip = b.farClip;
+    cam.orthographicSize = b.orthoSize;
+    cam.orthographic = b.ortho;
+    const Ray r = cam.screenPointToRay({100, 100});
+    const Vec3 s = cam.worldToScreenPoint({1, 2, 10});
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_TRUE(std::isfinite(r.origin[k]) && std::isfinite(r.direction[k]));
+      EXPECT_TRUE(std::isfinite(s[k]));
+    }
+    EXPECT_NEAR(glm::length(r.direction), 1.0f, 1e-4f);
+  }
+}
+
 TEST_F(MainCameraTest, PointBehindTheCameraHasNegativeDepth) {
   Camera& cam = world.createObject("Cam").addComponent<Camera>();
   EXPECT_LT(cam.worldToScreenPoint(Vec3(0, 0, -4)).z, 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/log.h"
 #include "platform/core/object.h"
 
 namespace bs {
@@ -16,6 +17,7 @@ void Animator::setController(ControllerPtr controller) {
   state_ = -1;
   stateSeconds_ = 0;
   if (!controller_) return;
+  for (const std::string& problem : controller_->problems()) engineLog().warning(problem);
   for (const AnimParameter& p : controller_->parameters()) values_[p.name] = p.defaultValue;
   if (!controller_->states().empty()) state_ = 0;
 }

@@ -31,7 +31,8 @@ class Animator : public Component {
   Animator() = default;
   explicit Animator(ControllerPtr controller);
 
-  /// Uses a controller from its default state with default parameter values.
+  /// Uses a controller from its default state with default parameter values; transitions
+  /// naming missing states or parameters are logged as warnings (and never fire).
   void setController(ControllerPtr controller);
   const AnimatorController* controller() const { return controller_.get(); }
 

@@ -66,4 +66,20 @@ int AnimatorController::stateIndex(std::string_view name) const {
   return -1;
 }
 
+std::vector<std::string> AnimatorController::problems() const {
+  std::vector<std::string> out;
+  auto where = [this](const AnimTransition& t) {
+    return "controller '" + name_ + "': transition " + (t.from.empty() ? "(any state)" : t.from) +
+           " -> " + t.to + ": ";
+  };
+  for (const AnimTransition& t : transitions_) {
+    if (!t.from.empty() && stateIndex(t.from) < 0)
+      out.push_back(where(t) + "no state '" + t.from + "'");
+    if (stateIndex(t.to) < 0) out.push_back(where(t) + "no state '" + t.to + "'");
+    for (const AnimCondition& c : t.conditions)
+      if (!parameter(c.parameter)) out.push_back(where(t) + "no parameter '" + c.parameter + "'");
+  }
+  return out;
+}
+
 }  // namespace bs

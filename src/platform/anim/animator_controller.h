@@ -84,6 +84,8 @@ class AnimatorController {
   const AnimState* state(std::string_view name) const;
   /// Index of a state, or -1.
   int stateIndex(std::string_view name) const;
+  /// One line per transition naming a state or parameter that the controller lacks.
+  std::vector<std::string> problems() const;
 
  private:
   std::string name_;

@@ -1,5 +1,7 @@
 #include "platform/render/camera.h"
 
+#include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/platform_info.h"
@@ -41,17 +43,23 @@ Mat4 Camera::viewMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix() const {
+  // Degenerate settings (zero field of view, far before near) would make the matrix singular
+  // and every conversion NaN; keep them just inside the valid range instead.
+  const float nearPlane = orthographic ? nearClip : std::max(nearClip, 1e-4f);
+  const float farPlane = std::max(farClip, nearPlane + 1e-3f);
   if (orthographic) {
-    const float h = orthographicSize;
+    const float h = std::max(orthographicSize, 1e-4f);
     const float w = h * aspect();
-    return glm::ortho(-w, w, -h, h, nearClip, farClip);
+    return glm::ortho(-w, w, -h, h, nearPlane, farPlane);
   }
-  return glm::perspective(glm::radians(fieldOfView), aspect(), nearClip, farClip);
+  const float fov = std::clamp(fieldOfView, 1e-2f, 179.0f);
+  return glm::perspective(glm::radians(fov), aspect(), nearPlane, farPlane);
 }
 
 Ray Camera::screenPointToRay(Vec2 px) const {
-  const Vec3 nearPoint = screenToWorldPoint(Vec3(px, nearClip));
-  const Vec3 farPoint = screenToWorldPoint(Vec3(px, farClip));
+  const float nearPlane = orthographic ? nearClip : std::max(nearClip, 1e-4f);
+  const Vec3 nearPoint = screenToWorldPoint(Vec3(px, nearPlane));
+  const Vec3 farPoint = screenToWorldPoint(Vec3(px, std::max(farClip, nearPlane + 1e-3f)));
   const Vec3 dir = farPoint - nearPoint;
   const float len = glm::length(dir);
   return Ray{nearPoint, len > 0 ? dir / len : gameObject().transform().forward()};
