@@ -11,9 +11,9 @@ AudioSource::AudioSource(const AudioSource& other)
     : Component(other),
       clip(other.clip),
       playOnAwake(other.playOnAwake),
-      mute(other.mute),
       volume_(other.volume_),
-      loop_(other.loop_) {}
+      loop_(other.loop_),
+      mute_(other.mute_) {}
 
 AudioSource::~AudioSource() = default;
 
@@ -23,7 +23,7 @@ void AudioSource::play() {
   if (!clip) return;
   AudioBackend& b = backend();
   if (voice_) b.stop(voice_);
-  voice_ = b.play(*clip, mute ? 0.0f : volume_, loop_);
+  voice_ = b.play(*clip, effectiveVolume(), loop_);
 }
 
 void AudioSource::stop() {
@@ -43,7 +43,12 @@ void AudioSource::setLoop(bool loop) {
 
 void AudioSource::setVolume(float volume) {
   volume_ = std::clamp(volume, 0.0f, 1.0f);
-  if (voice_) backend().setVolume(voice_, mute ? 0.0f : volume_);
+  if (voice_) backend().setVolume(voice_, effectiveVolume());
+}
+
+void AudioSource::setMute(bool mute) {
+  mute_ = mute;
+  if (voice_) backend().setVolume(voice_, effectiveVolume());
 }
 
 void AudioSource::onEnable() {

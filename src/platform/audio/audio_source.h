@@ -19,7 +19,6 @@ class AudioSource : public Component {
 
   AudioClipPtr clip;
   bool playOnAwake = true;
-  bool mute = false;
 
   /// Plays `clip` from the start (restarts it when already playing); nothing without a clip.
   void play();
@@ -33,6 +32,9 @@ class AudioSource : public Component {
   float volume() const { return volume_; }
   /// Volume 0..1 (clamped).
   void setVolume(float volume);
+  bool mute() const { return mute_; }
+  /// Silences the source without stopping it.
+  void setMute(bool mute);
 
   void onEnable() override;
   void onDisable() override;
@@ -41,9 +43,11 @@ class AudioSource : public Component {
 
  private:
   AudioBackend& backend() const;
+  float effectiveVolume() const { return mute_ ? 0.0f : volume_; }
   VoiceId voice_ = 0;
   float volume_ = 1.0f;
   bool loop_ = false;
+  bool mute_ = false;
 };
 
 /// The global listener (a world service, made on first use): the volume of every sound.
