@@ -128,3 +128,43 @@ TEST_F(ControlsTest, TemplateCopiesKeepTheirOwnCaptionAndEffects) {
 
 }  // namespace
 }  // namespace bs
+
+namespace bs {
+namespace {
+
+// Counts its own selections, as a troop button's selector would.
+class Selector : public Behaviour {
+  BS_COMPONENT(Selector)
+ public:
+  int selected = 0;
+  void select() { ++selected; }
+};
+
+TEST_F(ControlsTest, HandlersBoundToAComponentFollowTemplateCopies) {
+  GameObject& outside = world.createObject("Controller");
+  auto& controller = outside.addComponent<Selector>();
+
+  GameObject& tpl = world.createTemplate("TroopButton");
+  tpl.addComponent<RectTransform>();
+  auto& selector = tpl.addComponent<Selector>();
+  auto& b = tpl.addComponent<Button>();
+  b.onClick.addListener(selector, &Selector::select);
+  b.onClick.addListener(controller, [](Selector& s) { s.selected += 10; });
+
+  GameObject& c = canvas();
+  GameObject& first = world.instantiate(tpl, &c);
+  GameObject& second = world.instantiate(tpl, &c);
+  EXPECT_TRUE(first.getComponent<Button>()->press());
+  EXPECT_EQ(first.getComponent<Selector>()->selected, 1);
+  EXPECT_EQ(second.getComponent<Selector>()->selected, 0);
+  EXPECT_EQ(selector.selected, 0);
+  EXPECT_EQ(controller.selected, 10);  // a target outside the copied tree stays the same
+
+  world.destroy(outside);
+  frames(1);
+  EXPECT_TRUE(second.getComponent<Button>()->press());  // the destroyed target is skipped
+  EXPECT_EQ(second.getComponent<Selector>()->selected, 1);
+}
+
+}  // namespace
+}  // namespace bs

@@ -19,6 +19,8 @@ bool Button::press() {
 
 void Button::onPointerClick(const PointerEvent&) { press(); }
 
+void Button::remapRefs(const CloneMap& map) { onClick.remapRefs(map); }
+
 void Button::describe(nlohmann::json& out) const { out["interactable"] = interactable; }
 
 bool Dropdown::assign(int v) {
@@ -50,7 +52,10 @@ void Dropdown::refreshShownValue() {
   caption->text = valid ? options[static_cast<size_t>(value_)].text : std::string();
 }
 
-void Dropdown::remapRefs(const CloneMap& map) { map.remap(captionText); }
+void Dropdown::remapRefs(const CloneMap& map) {
+  map.remap(captionText);
+  onValueChanged.remapRefs(map);
+}
 
 void Dropdown::describe(nlohmann::json& out) const {
   out["value"] = value_;
@@ -109,6 +114,8 @@ void Slider::setFromPointer(const PointerEvent& e) {
 
 void Slider::onPointerDown(const PointerEvent& e) { setFromPointer(e); }
 void Slider::onDrag(const PointerEvent& e) { setFromPointer(e); }
+
+void Slider::remapRefs(const CloneMap& map) { onValueChanged.remapRefs(map); }
 
 void Slider::describe(nlohmann::json& out) const {
   out["value"] = value_;

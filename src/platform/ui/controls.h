@@ -7,6 +7,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/core/world.h"
 #include "platform/ui/pointer.h"
 
 namespace bs {
@@ -15,27 +16,59 @@ class Text;
 
 /// A list of handlers called in the order they were added. Handlers added or removed while
 /// it is being invoked take effect from the next invocation.
+///
+/// A handler bound to a component (addListener(target, fn)) follows template copies: in a copy
+/// of a tree holding both the control and the target, the copy's handler calls the target's
+/// copy. A handler whose target was destroyed is skipped.
 template <class... Args>
 class UiEvent {
  public:
   using Handler = std::function<void(Args...)>;
   /// Adds a handler; returns its id for removeListener.
   int addListener(Handler fn) {
-    handlers_.emplace_back(++nextId_, std::move(fn));
+    entries_.push_back({++nextId_, std::move(fn), {}, {}});
     return nextId_;
   }
+  /// Adds a handler that calls `fn(target, args...)` on the target component.
+  template <class T, class Fn>
+  int addListener(T& target, Fn fn) {
+    auto call = [fn = std::move(fn)](Component& c, Args... args) {
+      if (auto* t = dynamic_cast<T*>(&c)) fn(*t, args...);
+    };
+    entries_.push_back({++nextId_, {}, Ref<Component>(&target), std::move(call)});
+    return nextId_;
+  }
+  /// Adds a handler that calls `(target.*method)(args...)`.
+  template <class T>
+  int addListener(T& target, void (T::*method)(Args...)) {
+    return addListener(target, [method](T& t, Args... args) { (t.*method)(args...); });
+  }
   void removeListener(int id) {
-    std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+    std::erase_if(entries_, [id](const Entry& e) { return e.id == id; });
   }
-  void removeAllListeners() { handlers_.clear(); }
-  size_t listenerCount() const { return handlers_.size(); }
+  void removeAllListeners() { entries_.clear(); }
+  size_t listenerCount() const { return entries_.size(); }
   void invoke(Args... args) const {
-    const auto snapshot = handlers_;
-    for (const auto& h : snapshot) h.second(args...);
+    const auto snapshot = entries_;
+    for (const auto& e : snapshot) {
+      if (e.plain) {
+        e.plain(args...);
+      } else if (Component* c = e.target.get()) {
+        e.bound(*c, args...);
+      }
+    }
   }
+  /// Points bound handlers at the copies of their targets (call from remapRefs).
+  void remapRefs(const CloneMap& map);
 
  private:
-  std::vector<std::pair<int, Handler>> handlers_;
+  struct Entry {
+    int id;
+    Handler plain;
+    Ref<Component> target;
+    std::function<void(Component&, Args...)> bound;
+  };
+  std::vector<Entry> entries_;
   int nextId_ = 0;
 };
 
@@ -58,6 +91,7 @@ class Button : public Selectable {
   /// Runs the click handlers when the button is interactable; returns whether it did.
   bool press();
   void onPointerClick(const PointerEvent& e) override;
+  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 };
 
@@ -116,6 +150,7 @@ class Slider : public Selectable {
 
   void onPointerDown(const PointerEvent& e) override;
   void onDrag(const PointerEvent& e) override;
+  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:
@@ -126,5 +161,11 @@ class Slider : public Selectable {
   bool whole_ = false;
   float value_ = 0;
 };
+
+template <class... Args>
+void UiEvent<Args...>::remapRefs(const CloneMap& map) {
+  for (auto& e : entries_)
+    if (!e.plain) map.remap(e.target);
+}
 
 }  // namespace bs

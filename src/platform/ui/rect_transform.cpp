@@ -1,5 +1,7 @@
 #include "platform/ui/rect_transform.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "platform/core/world.h"
@@ -110,6 +112,11 @@ Rect RectTransform::screenRect() const {
 Vec2 RectTransform::pixelScale() const {
   auto p = placementOf(gameObject());
   return p ? p->scale : Vec2(1);
+}
+
+void RectTransform::describe(nlohmann::json& out) const {
+  const Rect r = screenRect();
+  out["screenRect"] = {r.min.x, r.min.y, r.max.x, r.max.y};
 }
 
 std::optional<Vec2> screenPointToLocalPointInRectangle(const RectTransform& rect, Vec2 screen) {

@@ -58,6 +58,8 @@ class RectTransform : public Component {
   Vec2 pixelScale() const;
   /// The size of the parent's rectangle in the parent's units (the screen when at the root).
   Vec2 parentSize() const;
+  /// Adds "screenRect": [minX, minY, maxX, maxY] in pixels.
+  void describe(nlohmann::json& out) const override;
 };
 
 /// The screen point as a point of the rectangle's local space (relative to its pivot, in its
