@@ -18,38 +18,30 @@ const Canvas* rootCanvasOf(const GameObject& obj) {
   return found;
 }
 
-std::optional<UiPlacement> placementOf(const GameObject& obj) {
-  const GameObject* parent = obj.parent();
-  auto* canvas = obj.getComponent<Canvas>();
-  if (canvas && (!parent || !rootCanvasOf(*parent))) {
-    UiPlacement p;
-    p.canvas = canvas;
-    p.overlay = canvas->renderMode == Canvas::RenderMode::ScreenSpaceOverlay;
-    if (p.overlay) {
-      const float s = canvas->scaleFactor();
-      p.scale = Vec2(s);
-      p.size = s > 0 ? canvas->screenSize() / s : Vec2(0);
-    } else if (auto* rt = obj.getComponent<RectTransform>()) {
-      p.size = rt->sizeDelta;
-    }
-    return p;
-  }
-  if (!parent) return std::nullopt;
-  auto up = placementOf(*parent);
-  if (!up) return std::nullopt;
+namespace {
 
-  Rect local{Vec2(0), up->size};
+bool isRootCanvas(const GameObject& obj) {
+  const GameObject* parent = obj.parent();
+  return obj.getComponent<Canvas>() && (!parent || !rootCanvasOf(*parent));
+}
+
+// The enabled grid that drives `parent`'s children, if any.
+const GridLayoutGroup* drivingGrid(const GameObject& parent) {
+  auto* grid = parent.getComponent<GridLayoutGroup>();
+  return grid && grid->enabled() ? grid : nullptr;
+}
+
+// `obj` placed in its parent's placement `up`; `cell` is its grid cell when a grid drives it.
+UiPlacement placeIn(const GameObject& obj, const UiPlacement& up, const Rect* cell) {
+  Rect local{Vec2(0), up.size};
   Vec2 pivot(0.5f);
   if (auto* rt = obj.getComponent<RectTransform>()) {
     pivot = rt->pivot;
-    auto* grid = parent->getComponent<GridLayoutGroup>();
-    std::optional<Rect> cell;
-    if (grid && grid->enabled()) cell = grid->cellOf(*rt);
     if (cell) {
       local = *cell;
     } else {
-      local.min = up->size * rt->anchorMin + rt->offsetMin();
-      local.max = up->size * rt->anchorMax + rt->offsetMax();
+      local.min = up.size * rt->anchorMin + rt->offsetMin();
+      local.max = up.size * rt->anchorMax + rt->offsetMax();
     }
   }
   const Vec3 s3 = obj.transform().localScale();
@@ -57,11 +49,71 @@ std::optional<UiPlacement> placementOf(const GameObject& obj) {
   const Vec2 pivotPoint = local.min + local.size() * pivot;
   const Vec2 scaledMin = pivotPoint + (local.min - pivotPoint) * scale;
 
-  UiPlacement p = *up;
-  p.origin = up->origin + up->scale * scaledMin;
-  p.scale = up->scale * scale;
+  UiPlacement p = up;
+  p.origin = up.origin + up.scale * scaledMin;
+  p.scale = up.scale * scale;
   p.size = local.size();
   return p;
+}
+
+bool laidOut(const GameObject& child) {
+  return child.activeSelf() && child.getComponent<RectTransform>() != nullptr;
+}
+
+}  // namespace
+
+UiPlacement canvasPlacement(const Canvas& canvas) {
+  UiPlacement p;
+  p.canvas = &canvas;
+  p.overlay = canvas.renderMode == Canvas::RenderMode::ScreenSpaceOverlay;
+  if (p.overlay) {
+    const float s = canvas.scaleFactor();
+    p.scale = Vec2(s);
+    p.size = s > 0 ? canvas.screenSize() / s : Vec2(0);
+  } else if (auto* rt = canvas.gameObject().getComponent<RectTransform>()) {
+    p.size = rt->sizeDelta;
+  }
+  return p;
+}
+
+std::optional<UiPlacement> placementOf(const GameObject& obj) {
+  if (isRootCanvas(obj)) return canvasPlacement(*obj.getComponent<Canvas>());
+  const GameObject* parent = obj.parent();
+  if (!parent) return std::nullopt;
+  auto up = placementOf(*parent);
+  if (!up) return std::nullopt;
+  const GridLayoutGroup* grid = drivingGrid(*parent);
+  if (!grid || !laidOut(obj)) return placeIn(obj, *up, nullptr);
+  int index = 0;
+  int count = 0;
+  for (const Transform* t : parent->transform().children()) {
+    if (!laidOut(t->gameObject())) continue;
+    if (&t->gameObject() == &obj) index = count;
+    ++count;
+  }
+  const Rect cell = grid->cellRectIn(index, count, up->size);
+  return placeIn(obj, *up, &cell);
+}
+
+std::vector<UiPlacement> childPlacements(const GameObject& parent, const UiPlacement& placement) {
+  const auto& children = parent.transform().children();
+  std::vector<UiPlacement> out;
+  out.reserve(children.size());
+  const GridLayoutGroup* grid = drivingGrid(parent);
+  int count = 0;
+  if (grid)
+    for (const Transform* t : children) count += laidOut(t->gameObject());
+  int index = 0;
+  for (const Transform* t : children) {
+    const GameObject& child = t->gameObject();
+    if (grid && laidOut(child)) {
+      const Rect cell = grid->cellRectIn(index++, count, placement.size);
+      out.push_back(placeIn(child, placement, &cell));
+    } else {
+      out.push_back(placeIn(child, placement, nullptr));
+    }
+  }
+  return out;
 }
 
 void RectTransform::setOffsetMin(Vec2 v) {

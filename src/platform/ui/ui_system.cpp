@@ -14,24 +14,25 @@ namespace bs {
 
 namespace {
 
-bool graphicHit(const Graphic& g, Vec2 screen) {
-  if (!g.raycastTarget || !g.isActiveAndEnabled()) return false;
-  auto p = placementOf(g.gameObject());
-  if (!p || !p->overlay) return false;
-  const Vec2 a = p->origin;
-  const Vec2 b = p->origin + p->scale * p->size;
+bool graphicHit(const Graphic& g, const UiPlacement& p, Vec2 screen) {
+  if (!g.raycastTarget || !g.isActiveAndEnabled() || !p.overlay) return false;
+  const Vec2 a = p.origin;
+  const Vec2 b = p.origin + p.scale * p.size;
   return Rect{glm::min(a, b), glm::max(a, b)}.contains(screen);
 }
 
 // Last drawn first: later siblings and their subtrees cover earlier ones and the parent.
-Graphic* hitInTree(const GameObject& obj, Vec2 screen) {
+Graphic* hitInTree(const GameObject& obj, const UiPlacement& placement, Vec2 screen) {
   if (!obj.activeInHierarchy()) return nullptr;
   const auto& children = obj.transform().children();
-  for (auto it = children.rbegin(); it != children.rend(); ++it)
-    if (Graphic* g = hitInTree((*it)->gameObject(), screen)) return g;
+  if (!children.empty()) {
+    const auto placements = childPlacements(obj, placement);
+    for (size_t i = children.size(); i-- > 0;)
+      if (Graphic* g = hitInTree(children[i]->gameObject(), placements[i], screen)) return g;
+  }
   const auto graphics = obj.getComponents<Graphic>();
   for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
-    if (graphicHit(**it, screen)) return *it;
+    if (graphicHit(**it, placement, screen)) return *it;
   return nullptr;
 }
 
@@ -58,7 +59,8 @@ Graphic* raycastUi(World& world, Vec2 screen) {
     size_t j = i;
     while (j < canvases.size() && canvases[j]->sortingOrder == canvases[i]->sortingOrder) ++j;
     for (size_t k = j; k-- > i;)
-      if (Graphic* g = hitInTree(canvases[k]->gameObject(), screen)) return g;
+      if (Graphic* g = hitInTree(canvases[k]->gameObject(), canvasPlacement(*canvases[k]), screen))
+        return g;
     i = j;
   }
   return nullptr;
