@@ -104,7 +104,9 @@ Rigidbody::Rigidbody(const Rigidbody& other)
       drag_(other.drag_),
       angularDrag_(other.angularDrag_),
       useGravity_(other.useGravity_),
-      isKinematic_(other.isKinematic_) {}
+      isKinematic_(other.isKinematic_),
+      sleepLinear_(other.sleepLinear_),
+      sleepAngular_(other.sleepAngular_) {}
 
 Rigidbody::~Rigidbody() { withdraw<Rigidbody>(*this, &PhysicsAccess::removeBody); }
 
@@ -216,6 +218,12 @@ void Rigidbody::addTorque(const Vec3& torque, ForceMode mode) {
     b->applyTorque(toBt(torque));
   else
     b->applyTorqueImpulse(toBt(torque));
+}
+
+void Rigidbody::setSleepThresholds(float linear, float angularDegrees) {
+  sleepLinear_ = std::max(0.0f, linear);
+  sleepAngular_ = std::max(0.0f, angularDegrees);
+  PhysicsAccess::bodyChanged(*this);
 }
 
 bool Rigidbody::isSleeping() const { return PhysicsAccess::sleeping(*this); }

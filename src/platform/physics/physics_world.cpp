@@ -16,6 +16,8 @@ namespace {
 
 // Sleeping bodies whose transforms are compared with what the simulation wrote, per step.
 constexpr size_t kParkedChecksPerStep = 64;
+// Smallest principal inertia as a share of the largest.
+constexpr btScalar kMinInertiaRatio = 0.3f;
 // Margin around the known world when clipping unlimited rays.
 constexpr float kRayClipMargin = 1.0f;
 
@@ -171,6 +173,7 @@ struct PhysicsWorld::Impl {
   Impl() {
     dynamics.setGravity(btVector3(0, -9.81f, 0));
     dynamics.setForceUpdateAllAabbs(false);
+    dynamics.getSolverInfo().m_numIterations = 20;
     parked.setForceUpdateAllAabbs(false);
   }
   ~Impl() {
@@ -281,11 +284,16 @@ struct PhysicsWorld::Impl {
       const float mass = rb.mass() > 0 ? rb.mass() : 1.0f;
       btVector3 inertia(0, 0, 0);
       if (!b.colliders.empty()) shape->calculateLocalInertia(mass, inertia);
+      // Thin limbs spin about their long axis on the least contact; a floor on the smallest
+      // inertia keeps jointed chains from jittering forever instead of settling.
+      const btScalar floor = inertia[inertia.maxAxis()] * kMinInertiaRatio;
+      inertia.setMax(btVector3(floor, floor, floor));
       body.setMassProps(mass, inertia);
       if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
     }
     body.updateInertiaTensor();
     body.setDamping(dampingFor(rb.drag(), dt), dampingFor(rb.angularDrag(), dt));
+    body.setSleepingThresholds(rb.sleepLinearThreshold(), glm::radians(rb.sleepAngularThreshold()));
     body.setFlags(rb.useGravity() ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
                                   : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(rb.useGravity() ? dynamics.getGravity() : btVector3(0, 0, 0));
@@ -931,7 +939,6 @@ void PhysicsAccess::addBody(PhysicsWorld& p, Rigidbody& rb) {
   b->body = std::make_unique<btRigidBody>(info);
   b->body->setUserIndex(static_cast<int>(PhysicsObjectKind::Body));
   b->body->setUserPointer(b);
-  b->body->setSleepingThresholds(0.8f, 1.0f);
   m.configureBody(*b);
   const btTransform pose = poseOf(*b->transform);
   b->body->setWorldTransform(pose);

@@ -34,6 +34,8 @@ Rigidbody& makeLimb(GameObject& root, const Limb& l, float s, const RagdollPropo
   auto& rb = obj.addComponent<Rigidbody>(std::max(0.01f, p.mass * l.massShare));
   rb.setDrag(0.05f);
   rb.setAngularDrag(2.0f);
+  // Jointed chains keep trembling a little at their limits; settle them at a coarser speed.
+  rb.setSleepThresholds(1.6f, 143.0f);
   return rb;
 }
 
@@ -90,12 +92,12 @@ void buildRagdoll(GameObject& root, const RagdollProportions& p) {
   coneTwist(head, spine, Vec3(0, -0.13f, 0) * s, kUp, 40, 40, 45);
   coneTwist(lUpperArm, spine, Vec3(0.15f, 0, 0) * s, kRight, 70, 70, 30);
   coneTwist(rUpperArm, spine, Vec3(-0.15f, 0, 0) * s, kRight, 70, 70, 30);
-  hinge(lLowerArm, lUpperArm, Vec3(0.14f, 0, 0) * s, kUp, -130, 0);
-  hinge(rLowerArm, rUpperArm, Vec3(-0.14f, 0, 0) * s, kUp, 0, 130);
+  hinge(lLowerArm, lUpperArm, Vec3(0.14f, 0, 0) * s, kUp, -130, 10);
+  hinge(rLowerArm, rUpperArm, Vec3(-0.14f, 0, 0) * s, kUp, -10, 130);
   coneTwist(lUpperLeg, pelvis, Vec3(0, 0.21f, 0) * s, kUp, 60, 30, 15);
   coneTwist(rUpperLeg, pelvis, Vec3(0, 0.21f, 0) * s, kUp, 60, 30, 15);
-  hinge(lLowerLeg, lUpperLeg, Vec3(0, 0.21f, 0) * s, kRight, 0, 140);
-  hinge(rLowerLeg, rUpperLeg, Vec3(0, 0.21f, 0) * s, kRight, 0, 140);
+  hinge(lLowerLeg, lUpperLeg, Vec3(0, 0.21f, 0) * s, kRight, -10, 140);
+  hinge(rLowerLeg, rUpperLeg, Vec3(0, 0.21f, 0) * s, kRight, -10, 140);
 }
 
 void registerRagdollTemplate(World& world, std::string name, const RagdollProportions& proportions) {

@@ -57,6 +57,10 @@ class Rigidbody final : public Component {
   /// Applies a world-space torque (N·m over one step, or an angular impulse for Impulse modes).
   void addTorque(const Vec3& torque, ForceMode mode = ForceMode::Force);
 
+  /// Speeds (m/s, degrees/s) below which the body counts as settled; settled for 2 s, it sleeps.
+  void setSleepThresholds(float linear, float angularDegrees);
+  float sleepLinearThreshold() const { return sleepLinear_; }
+  float sleepAngularThreshold() const { return sleepAngular_; }
   /// Asleep: settled and skipped by the simulation until something touches or moves it.
   bool isSleeping() const;
   void wakeUp();
@@ -72,6 +76,8 @@ class Rigidbody final : public Component {
   float angularDrag_ = 0.05f;
   bool useGravity_ = true;
   bool isKinematic_ = false;
+  float sleepLinear_ = 0.8f;
+  float sleepAngular_ = 57.3f;
   // State kept while the body is not in a physics world (or not yet created).
   Vec3 velocity_{0};
   Vec3 angularVelocity_{0};  // radians per second
