@@ -31,6 +31,19 @@ class Fader : public Component, public Animatable {
   }
 };
 
+/// A component that knows nothing of animation (like one of another library).
+class Bar : public Component {
+  BS_COMPONENT(Bar)
+
+ public:
+  float fill = 0;
+};
+
+/// Derived classes pick up the properties registered for their base.
+class HealthBar : public Bar {
+  BS_COMPONENT(HealthBar)
+};
+
 class ClipTest : public test::WorldFixture {
  protected:
   ClipTest() { world.addSystem<Animation>(); }
@@ -80,6 +93,20 @@ TEST_F(ClipTest, FadeDrivesAnAnimatableComponentAndSkipsMissingTargets) {
   EXPECT_NEAR(f.alpha, 0.25f, 1e-4f);
   frames(64, kStep);
   EXPECT_FLOAT_EQ(f.alpha, 1.0f);
+}
+
+TEST_F(ClipTest, RegisteredPropertiesDriveComponentsThatDoNotImplementAnimatable) {
+  AnimatedProperties::add<Bar>("fillAmount", [](Bar& b, float v) { b.fill = v; });
+  GameObject& root = world.createObject("Bars");
+  Bar& plain = root.addComponent<Bar>();
+  GameObject& child = world.createObject("Health", &root);
+  HealthBar& derived = child.addComponent<HealthBar>();
+  AnimationClip clip;
+  clip.curve("", "fillAmount", {{0, 0}, {1, 1}}).curve("Health", "fillAmount", {{0, 1}, {1, 0}});
+  clip.apply(root, 0.25f);
+  EXPECT_FLOAT_EQ(plain.fill, 0.25f);
+  EXPECT_FLOAT_EQ(derived.fill, 0.75f);
+  EXPECT_FALSE(AnimatedProperties::set(plain, "colour", 1));
 }
 
 TEST_F(ClipTest, SingleAxisCurvesLeaveTheOtherAxesAlone) {

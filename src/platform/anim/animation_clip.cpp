@@ -1,6 +1,7 @@
 #include "platform/anim/animation_clip.h"
 
 #include <array>
+#include <map>
 
 #include "platform/core/object.h"
 
@@ -54,7 +55,35 @@ struct PendingPart {
   }
 };
 
+using SetterTable =
+    std::map<std::string, std::map<std::type_index, std::function<bool(Component&, float)>>,
+             std::less<>>;
+
+SetterTable& setters() {
+  static SetterTable s;
+  return s;
+}
+
+bool setComponentProperty(Component& c, std::string_view property, float value) {
+  if (auto* a = dynamic_cast<Animatable*>(&c); a && a->setAnimatedProperty(property, value))
+    return true;
+  return AnimatedProperties::set(c, property, value);
+}
+
 }  // namespace
+
+void AnimatedProperties::addSetter(std::type_index type, std::string property, Setter set) {
+  setters()[std::move(property)].insert_or_assign(type, std::move(set));
+}
+
+bool AnimatedProperties::set(Component& component, std::string_view property, float value) {
+  const SetterTable& all = setters();
+  auto it = all.find(property);
+  if (it == all.end()) return false;
+  for (const auto& [type, setter] : it->second)
+    if (setter(component, value)) return true;
+  return false;
+}
 
 float AnimationCurve::evaluate(float t) const {
   if (keys.empty()) return 0;
@@ -124,9 +153,7 @@ void AnimationClip::apply(GameObject& root, float t) const {
       continue;
     }
     for (const auto& component : target->components())
-      if (auto* a = dynamic_cast<Animatable*>(component.get());
-          a && a->setAnimatedProperty(c.property, value))
-        break;
+      if (component && setComponentProperty(*component, c.property, value)) break;
   }
   pending.flush();
 }

@@ -1,16 +1,19 @@
 #pragma once
 // Procedural animation clips: keyframed float curves over normalised time (0..1), bound by
 // child path and property name.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "platform/core/math.h"
 
 namespace bs {
 
+class Component;
 class GameObject;
 
 /// A component whose float properties clips can drive ("alpha", "fillAmount", ...).
@@ -26,6 +29,29 @@ class Animatable {
   }
 };
 
+/// Animatable properties of component classes that do not implement Animatable themselves
+/// (classes of other libraries; the game registers them where it knows both). A property
+/// registered for a base class applies to every class derived from it.
+///
+///   AnimatedProperties::add<Image>("fillAmount", [](Image& i, float v) { i.setFillAmount(v); });
+class AnimatedProperties {
+ public:
+  template <class T>
+  static void add(std::string property, std::function<void(T&, float)> set) {
+    addSetter(typeid(T), std::move(property), [set = std::move(set)](Component& c, float v) {
+      auto* t = dynamic_cast<T*>(&c);
+      if (t) set(*t, v);
+      return t != nullptr;
+    });
+  }
+  /// Sets a registered property on `component`; false when none applies.
+  static bool set(Component& component, std::string_view property, float value);
+
+ private:
+  using Setter = std::function<bool(Component&, float)>;
+  static void addSetter(std::type_index type, std::string property, Setter set);
+};
+
 /// One key: a value at a normalised time of the clip.
 struct Keyframe {
   float time = 0;
@@ -33,8 +59,8 @@ struct Keyframe {
 };
 
 /// Keys for one property of one object. Transform properties: "localPosition.x|y|z",
-/// "localEulerAngles.x|y|z", "localScale.x|y|z"; anything else goes to the first Animatable
-/// component on the object that accepts the name.
+/// "localEulerAngles.x|y|z", "localScale.x|y|z"; anything else goes to the first component on
+/// the object that accepts the name, as an Animatable or through AnimatedProperties.
 struct AnimationCurve {
   /// Child path from the animated object ("" for the object itself, "Arm/Hand" below it).
   std::string path;
