@@ -2,6 +2,7 @@
 // code passed, and a paused game resumes.
 #include "ads/callback_info.h"
 #include "ads/vyk_ad_manager.h"
+#include "platform/core/object.h"
 
 namespace bs {
 
