@@ -7,6 +7,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/nav/navigation.h"
+#include "platform/physics/physics_world.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui_system.h"
 
@@ -14,6 +15,7 @@ namespace bs {
 
 void registerGame(World& world) {
   world.addSystem<Input>();
+  world.addSystem<PhysicsWorld>();
   world.addSystem<Navigation>();
   world.addSystem<UiSystem>();
   world.addSystem<Animation>();
