@@ -2,6 +2,7 @@
 
 #include "ads/vyk_global.h"
 #include "content/scenes.h"
+#include "content/ui_animation.h"
 #include "platform/anim/animation.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/world.h"
@@ -21,6 +22,7 @@ void registerGame(World& world) {
   world.addSystem<Animation>();
   world.addSystem<AudioSystem>();
   world.addSystem<RenderSystem>();
+  registerUiAnimationProperties();
   registerScenes(world);
   registerAdTemplates(world);
   world.addStartupHook([](World& w) { VykInit::AdManageInit(w); });
