@@ -248,12 +248,7 @@ BattleIndex::BattleIndex(World& world) : impl_(std::make_unique<Impl>()) {
 
 BattleIndex::~BattleIndex() = default;
 
-BattleIndex& BattleIndex::of(World& world) {
-  if (auto* index = world.service<BattleIndex>()) return *index;
-  auto index = std::make_shared<BattleIndex>(world);
-  world.provide(index);
-  return *index;
-}
+BattleIndex& BattleIndex::of(World& world) { return world.serviceOrCreate<BattleIndex>(world); }
 
 bool BattleIndex::anyWithTag(std::string_view tag) { return impl_->set(tag).tree.size() > 0; }
 

@@ -1,0 +1,203 @@
+// `battlesim bench`: N against N on a flat field, timing the whole step, the crowd and the
+// target search.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/tools.h"
+#include "platform/anim/animation.h"
+#include "platform/core/log.h"
+#include "platform/core/system.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_geometry.h"
+#include "platform/nav/navigation.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/ragdoll.h"
+#include "platform/render/camera.h"
+#include "units/battle_index.h"
+#include "units/delete_particles.h"
+#include "units/unit_factory.h"
+#include "units/walk_area.h"
+
+namespace bs {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct BenchOptions {
+  int units = 0;
+  int archerPercent = 0;
+  double seconds = 20;
+  uint64_t seed = 1;
+};
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]\n");
+  return 2;
+}
+
+bool parseNumber(const char* text, double& out) {
+  char* end = nullptr;
+  out = std::strtod(text, &end);
+  return end != text && *end == '\0' && std::isfinite(out);
+}
+
+// Times the systems' update hooks between two markers (the navigation crowd sits between).
+struct UpdateTimer {
+  Clock::time_point began;
+  double seconds = 0;
+};
+class TimerStart final : public System {
+ public:
+  explicit TimerStart(UpdateTimer& t) : timer_(&t) {}
+  void update(World&) override { timer_->began = Clock::now(); }
+
+ private:
+  UpdateTimer* timer_;
+};
+class TimerStop final : public System {
+ public:
+  explicit TimerStop(UpdateTimer& t) : timer_(&t) {}
+  void update(World&) override {
+    timer_->seconds += std::chrono::duration<double>(Clock::now() - timer_->began).count();
+  }
+
+ private:
+  UpdateTimer* timer_;
+};
+
+constexpr float kSpacing = 2.0f;   // one unit per 2 x 2 cell, as on the placement grid
+constexpr float kGap = 30.0f;      // between the two armies' front rows
+constexpr float kMargin = 20.0f;
+
+// The field grows with the armies so that the density stays the same.
+void buildField(World& world, const BenchOptions& o) {
+  const int columns = static_cast<int>(std::ceil(std::sqrt(double(o.units))));
+  const float block = float(columns) * kSpacing;
+  const float side = 2 * block + kGap + 2 * kMargin;
+
+  GameObject& ground = world.createObject("Ground");
+  ground.setTag("Battle ground");
+  ground.transform().setPosition(Vec3(0, -0.5f, 0));
+  ground.addComponent<BoxCollider>(Vec3(side, 1, side));
+  auto& surface = world.createObject("Nav surface").addComponent<NavSurface>();
+  surface.shape = NavSurface::Shape::Plane;
+  surface.size = Vec3(side, 1, side);
+
+  auto& area = world.createObject("Walk area").addComponent<WalkArea>();
+  area.center = Vec3(0);
+  area.area = Vec3(side - kMargin, 10, side - kMargin);
+
+  GameObject& cam = world.createObject("Main Camera");
+  cam.setTag("MainCamera");
+  cam.addComponent<Camera>();
+  cam.transform().setPosition(Vec3(0, 60, -side / 2));
+
+  GameObject& ragdoll = world.createTemplate("Bench ragdoll");
+  buildRagdoll(ragdoll);
+  ragdoll.addComponent<DeleteParticles>().lifetime = 3;
+  GameObject& arrow = world.createTemplate("Bench arrow");
+  buildArrow(arrow);
+
+  Random pick(o.seed);
+  for (int s = 0; s < 2; ++s) {
+    const bool player = s == 0;
+    const float front = kGap / 2;
+    for (int i = 0; i < o.units; ++i) {
+      UnitBlueprint b;
+      b.tag = player ? "Knight" : "Enemy";
+      b.attackTag = player ? "Enemy" : "Knight";
+      b.archer = pick.range(0, 100) < o.archerPercent;
+      b.lives = b.archer ? 60 : 100;
+      b.damage = b.archer ? 8 : 15;
+      b.speed = pick.range(3.0f, 4.0f);
+      b.stoppingDistance = b.archer ? 12 : 1.5f;
+      b.spread = player && !b.archer;
+      b.ragdoll = ragdoll.handle();
+      b.arrow = arrow.handle();
+      b.dust = true;
+      const int row = i / columns;
+      const int col = i % columns;
+      const float x = (front + float(row) * kSpacing) * (player ? 1.0f : -1.0f);
+      const float z = (float(col) - float(columns - 1) / 2) * kSpacing;
+      GameObject& u = world.createObject(b.tag);
+      u.transform().setPosition(Vec3(x, 0, z));
+      u.transform().setEulerAngles(Vec3(0, player ? -90.0f : 90.0f, 0));
+      buildUnit(u, b);
+    }
+  }
+}
+
+}  // namespace
+
+int runBenchTool(int argc, char** argv, int first) {
+  BenchOptions o;
+  for (int i = first; i < argc; i += 2) {
+    const std::string_view flag = argv[i];
+    double v = 0;
+    if (i + 1 >= argc || !parseNumber(argv[i + 1], v)) {
+      std::fprintf(stderr, "bench: %s needs a number\n", argv[i]);
+      return usage();
+    }
+    if (flag == "--units" && v >= 1 && v <= 100000 && v == std::floor(v)) {
+      o.units = static_cast<int>(v);
+    } else if (flag == "--archers" && v >= 0 && v <= 100) {
+      o.archerPercent = static_cast<int>(v);
+    } else if (flag == "--seconds" && v > 0 && v <= 3600) {
+      o.seconds = v;
+    } else if (flag == "--seed" && v >= 0 && v == std::floor(v)) {
+      o.seed = static_cast<uint64_t>(v);
+    } else {
+      std::fprintf(stderr, "bench: bad option %s %s\n", argv[i], argv[i + 1]);
+      return usage();
+    }
+  }
+  if (o.units <= 0) return usage();
+  const int sink = engineLog().addSink([](LogLevel level, const std::string& text) {
+    if (level != LogLevel::Info) std::fprintf(stderr, "%s\n", text.c_str());
+  });
+
+  World world(o.seed);
+  UpdateTimer navTimer;
+  world.addSystem<PhysicsWorld>();
+  world.addSystem<Animation>();
+  world.addSystem<TimerStart>(navTimer);
+  world.addSystem<Navigation>();
+  world.addSystem<TimerStop>(navTimer);
+  world.addScene("Bench", [&o](World& w) { buildField(w, o); });
+  world.start("Bench");
+  SearchStats& search = BattleIndex::of(world).stats();
+  search.timing = true;
+
+  const double dt = world.time().fixedDeltaTime;  // one physics step per frame
+  const auto steps = static_cast<int64_t>(std::llround(o.seconds / dt));
+  double unitSteps = 0;
+  int64_t done = 0;
+  double wall = 0;
+  for (; done < steps; ++done) {
+    const double alive =
+        double(world.countWithTag("Knight")) + double(world.countWithTag("Enemy"));
+    if (world.countWithTag("Knight") == 0 || world.countWithTag("Enemy") == 0) break;
+    unitSteps += alive;
+    const auto began = Clock::now();
+    world.frame(dt);
+    wall += std::chrono::duration<double>(Clock::now() - began).count();
+  }
+  const double simSeconds = double(done) * dt;
+  const double perUnit = unitSteps > 0 ? 1e6 / unitSteps : 0;
+  std::printf(
+      "bench units=%d sim_seconds=%.2f wall_seconds=%.3f realtime_factor=%.2f "
+      "step_us_per_unit=%.3f nav_us_per_unit=%.3f search_share=%.4f\n",
+      o.units, simSeconds, wall, wall > 0 ? simSeconds / wall : 0, wall * perUnit,
+      navTimer.seconds * perUnit, wall > 0 ? search.seconds / wall : 0);
+  engineLog().removeSink(sink);
+  return 0;
+}
+
+}  // namespace bs
