@@ -67,7 +67,7 @@ float Animator::normalizedTime() const {
   const AnimState* s = current();
   if (!s) return 0;
   if (s->length <= 0) return 1;
-  const float t = stateSeconds_ / s->length;
+  const auto t = static_cast<float>(stateSeconds_ / s->length);
   return s->loop ? t : std::min(t, 1.0f);
 }
 
@@ -82,7 +82,7 @@ bool Animator::play(std::string_view state, float normalizedTime) {
 void Animator::enter(int state, float normalizedTime) {
   state_ = state;
   const AnimState& s = controller_->states()[static_cast<size_t>(state)];
-  stateSeconds_ = std::max(0.0f, normalizedTime) * std::max(0.0f, s.length);
+  stateSeconds_ = static_cast<double>(std::max(0.0f, normalizedTime)) * std::max(0.0f, s.length);
 }
 
 bool Animator::conditionsHold(const AnimTransition& t) const {

@@ -74,7 +74,7 @@ class Animator : public Component {
   ControllerPtr controller_;
   std::map<std::string, float, std::less<>> values_;
   int state_ = -1;
-  float stateSeconds_ = 0;
+  double stateSeconds_ = 0;  // double: looping states run for the whole battle
 };
 
 }  // namespace bs
