@@ -8,7 +8,17 @@ namespace {
 
 using test::PhysicsFixture;
 
-class Bodies : public PhysicsFixture {};
+class Bodies : public PhysicsFixture {
+ protected:
+  /// A 1 m crate resting asleep on a ground of `groundSize` metres.
+  Rigidbody& sleepingCrate(float groundSize) {
+    box("Ground", Vec3(0, -0.5f, 0), Vec3(groundSize, 1, groundSize));
+    auto& rb = box("Crate", Vec3(0, 1, 0), Vec3(1, 1, 1)).addComponent<Rigidbody>();
+    seconds(4, 0.02);
+    EXPECT_TRUE(rb.isSleeping());
+    return rb;
+  }
+};
 
 void expectVec(const Vec3& actual, const Vec3& expected, float eps = 1e-3f) {
   EXPECT_NEAR(actual.x, expected.x, eps);
@@ -141,11 +151,8 @@ TEST_F(Bodies, ColliderAddedBeforeOrAfterTheBodyMovesWithIt) {
 }
 
 TEST_F(Bodies, SettledBodySleepsAndWakesWhenPushedOrHit) {
-  box("Ground", Vec3(0, -0.5f, 0), Vec3(20, 1, 20));
-  GameObject& crate = box("Crate", Vec3(0, 2, 0), Vec3(1, 1, 1));
-  auto& rb = crate.addComponent<Rigidbody>();
-  seconds(4, 0.02);
-  ASSERT_TRUE(rb.isSleeping());
+  Rigidbody& rb = sleepingCrate(20);
+  GameObject& crate = rb.gameObject();
   EXPECT_EQ(physics.stats().awakeBodies, 0u);
   const Vec3 rest = crate.transform().position();
   EXPECT_NEAR(rest.y, 0.5f, 0.02f);
@@ -170,11 +177,7 @@ TEST_F(Bodies, SettledBodySleepsAndWakesWhenPushedOrHit) {
 }
 
 TEST_F(Bodies, TeleportingASleepingBodyMovesIt) {
-  box("Ground", Vec3(0, -0.5f, 0), Vec3(40, 1, 40));
-  GameObject& crate = box("Crate", Vec3(0, 0.5f, 0), Vec3(1, 1, 1));
-  auto& rb = crate.addComponent<Rigidbody>();
-  seconds(3, 0.02);
-  ASSERT_TRUE(rb.isSleeping());
+  GameObject& crate = sleepingCrate(40).gameObject();
   crate.transform().setPosition(Vec3(10, 3, 0));
   seconds(2, 0.02);
   expectVec(crate.transform().position(), Vec3(10, 0.5f, 0), 0.02f);

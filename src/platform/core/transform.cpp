@@ -11,6 +11,7 @@ void Transform::markDirty() {
   // Children are dirty whenever their parent is; stop early where already marked.
   dirty_ = true;
   ++version_;
+  if (changeCounter_) ++*changeCounter_;
   for (Transform* c : children_) c->markDirty();
 }
 

@@ -68,6 +68,9 @@ class Transform {
 
   /// Grows each time this transform's world placement may have changed.
   uint64_t version() const { return version_; }
+  /// Adds one to *counter whenever version() grows, so that a system can learn that one of many
+  /// idle transforms moved without polling them all. One watcher at a time; nullptr stops.
+  void watchChanges(uint64_t* counter) { changeCounter_ = counter; }
 
  private:
   friend class World;
@@ -83,6 +86,7 @@ class Transform {
   mutable Mat4 world_{1};
   mutable bool dirty_ = true;
   uint64_t version_ = 1;
+  uint64_t* changeCounter_ = nullptr;
 };
 
 }  // namespace bs

@@ -14,8 +14,6 @@ namespace bs {
 
 namespace {
 
-// Sleeping bodies whose transforms are compared with what the simulation wrote, per step.
-constexpr size_t kParkedChecksPerStep = 64;
 // Smallest principal inertia as a share of the largest.
 constexpr btScalar kMinInertiaRatio = 0.3f;
 // Margin around the known world when clipping unlimited rays.
@@ -155,7 +153,8 @@ struct PhysicsWorld::Impl {
   std::vector<PhysicsBodyEntry*> parkedBodies;
   std::vector<PhysicsJointEntry*> joints;
   std::vector<PhysicsJointEntry*> pendingJoints;
-  size_t parkedCursor = 0;
+  uint64_t parkedMoves = 0;  // changes of parked bodies' transforms
+  uint64_t parkedMovesSeen = 0;
   uint32_t visitMark = 0;
   float dt = 0.02f;
   bool staticsMoved = false;
@@ -190,10 +189,12 @@ struct PhysicsWorld::Impl {
           delete c;
         }
         PhysicsAccess::unbind(*b->rb);
-        if (b->parked)
+        if (b->parked) {
+          b->transform->watchChanges(nullptr);
           parked.removeCollisionObject(b->body.get());
-        else
+        } else {
           dynamics.removeRigidBody(b->body.get());
+        }
         delete b;
       }
     for (auto* s : statics) {
@@ -423,6 +424,7 @@ struct PhysicsWorld::Impl {
         parked.addCollisionObject(b->body.get(), btBroadphaseProxy::DefaultFilter,
                                   btBroadphaseProxy::AllFilter);
         b->body->forceActivationState(ISLAND_SLEEPING);
+        b->transform->watchChanges(&parkedMoves);
         b->parked = true;
         swapRemove(awake, b);
         pushIndexed(parkedBodies, b);
@@ -438,6 +440,7 @@ struct PhysicsWorld::Impl {
     });
     for (auto* b : group) {
       parked.removeCollisionObject(b->body.get());
+      b->transform->watchChanges(nullptr);
       b->parked = false;
       swapRemove(parkedBodies, b);
       pushIndexed(awake, b);
@@ -479,15 +482,16 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  /// Parked transforms count their changes into parkedMoves; only then are they looked at.
   void checkParkedTransforms() {
-    const size_t n = std::min(kParkedChecksPerStep, parkedBodies.size());
-    for (size_t i = 0; i < n && !parkedBodies.empty(); ++i) {
-      if (parkedCursor >= parkedBodies.size()) parkedCursor = 0;
-      PhysicsBodyEntry* b = parkedBodies[parkedCursor++];
-      if (b->transform->version() != b->seenVersion) {
-        unparkGroup(*b);
-        syncBody(*b);
-      }
+    if (parkedMoves == parkedMovesSeen) return;
+    parkedMovesSeen = parkedMoves;
+    std::vector<PhysicsBodyEntry*> moved;
+    for (auto* b : parkedBodies)
+      if (b->transform->version() != b->seenVersion) moved.push_back(b);
+    for (auto* b : moved) {
+      unparkGroup(*b);
+      syncBody(*b);
     }
   }
 
@@ -900,8 +904,7 @@ void PhysicsAccess::removeCollider(PhysicsWorld& p, Collider& c) {
     m.removeStatic(*e);
   }
   delete e;
-  c.entry_ = nullptr;
-  c.physics_ = nullptr;
+  unbind(c);
 }
 
 void PhysicsAccess::colliderChanged(Collider& c) {
@@ -970,6 +973,7 @@ void PhysicsAccess::removeBody(PhysicsWorld& p, Rigidbody& rb) {
   }
   if (b->parked) {
     m.parked.removeCollisionObject(b->body.get());
+    b->transform->watchChanges(nullptr);
     swapRemove(m.parkedBodies, b);
   } else {
     m.dynamics.removeRigidBody(b->body.get());
@@ -981,8 +985,7 @@ void PhysicsAccess::removeBody(PhysicsWorld& p, Rigidbody& rb) {
     m.addStatic(*e);
   }
   delete b;
-  rb.entry_ = nullptr;
-  rb.physics_ = nullptr;
+  unbind(rb);
 }
 
 void PhysicsAccess::bodyChanged(Rigidbody& rb) {
@@ -1033,8 +1036,7 @@ void PhysicsAccess::removeJoint(PhysicsWorld& p, Joint& j) {
   std::erase(m.pendingJoints, e);
   std::erase(m.joints, e);
   delete e;
-  j.entry_ = nullptr;
-  j.physics_ = nullptr;
+  unbind(j);
 }
 
 void PhysicsAccess::jointChanged(Joint& j) {
