@@ -89,43 +89,37 @@ void VykBridge::onAdComplete(const std::string& message) {
   RewardCompleteCallBack.raise(info->param);
 }
 
+bool VykBridge::raiseClose(const std::string& type, const std::string& param) {
+  if (type == kNativeBanner) NativeBannerCloseCallBack.raise(param);
+  else if (type == kNativePatch) NativePatchCloseCallBack.raise(param);
+  else if (type == kNativeInterstitial) NativeInterstitialCloseCallBack.raise(param);
+  else if (type == kInterstitial) InterstitialCloseCallBack.raise(param);
+  else return false;
+  return true;
+}
+
 void VykBridge::onAdClose(const std::string& message) {
   const auto info = readCallBackInfo(message);
   if (!info) return;
-  const std::string& t = info->type;
-  if (t == kNativeBanner) {
-    if (isComplete) {
-      // The first native-banner close after a completed reward raises nothing.
-      isComplete = false;
-      return;
-    }
-    NativeBannerCloseCallBack.raise(info->param);
-  } else if (t == kNativePatch) {
-    NativePatchCloseCallBack.raise(info->param);
-  } else if (t == kNativeInterstitial) {
-    NativeInterstitialCloseCallBack.raise(info->param);
-  } else if (t == kInterstitial) {
-    InterstitialCloseCallBack.raise(info->param);
+  if (info->type == kNativeBanner && isComplete) {
+    // The first native-banner close after a completed reward raises nothing.
+    isComplete = false;
+    return;
   }
+  raiseClose(info->type, info->param);
 }
 
 void VykBridge::onAdFailed(const std::string& message) {
   const auto info = readCallBackInfo(message);
   if (!info) return;
-  const std::string& t = info->type;
-  if (t == kRewardVideo) {
-    if (!isRequestReward) return;
-    ShowToast.raise(failureText());
-    RewardFailCallBack.raise(info->param);
-  } else if (t == kNativeBanner) {
-    NativeBannerCloseCallBack.raise(info->param);
-  } else if (t == kNativePatch) {
-    NativePatchCloseCallBack.raise(info->param);
-  } else if (t == kNativeInterstitial) {
-    NativeInterstitialCloseCallBack.raise(info->param);
-  } else if (t == kInterstitial) {
-    InterstitialCloseCallBack.raise(info->param);
+  if (info->type != kRewardVideo) {
+    // A failed banner, patch or interstitial reaches the game like its close.
+    raiseClose(info->type, info->param);
+    return;
   }
+  if (!isRequestReward) return;
+  ShowToast.raise(failureText());
+  RewardFailCallBack.raise(info->param);
 }
 
 std::string VykBridge::failureText() const {

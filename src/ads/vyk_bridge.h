@@ -106,6 +106,8 @@ class VykBridge : public Behaviour {
   std::string failureText() const;
 
  private:
+  /// Raises the close event of a banner, patch or interstitial type code; false for others.
+  bool raiseClose(const std::string& type, const std::string& param);
   void callJava(std::string_view method, JavaArgs args);
 };
 

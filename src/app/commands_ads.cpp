@@ -15,23 +15,6 @@
 
 namespace bs {
 
-namespace {
-
-// The words of `rest` after the first `skip`, leading blanks removed.
-std::string wordsAfter(const std::string& rest, size_t skip) {
-  size_t pos = 0;
-  for (size_t k = 0; k < skip; ++k) {
-    pos = rest.find_first_not_of(" \t", pos);
-    if (pos == std::string::npos) return {};
-    pos = rest.find_first_of(" \t", pos);
-    if (pos == std::string::npos) return {};
-  }
-  pos = rest.find_first_not_of(" \t", pos);
-  return pos == std::string::npos ? std::string() : rest.substr(pos);
-}
-
-}  // namespace
-
 void provideAdServices(World& world, const LaunchOptions& options, RunOutput& output) {
   world.provide(std::make_shared<VykAdSettings>(
       VykAdSettings{options.channel, options.adRecords, options.adEditor}));
@@ -71,7 +54,11 @@ void registerAdsCommands(ScriptRunner& runner) {
                       if (a.size() < 2) return "usage: message OBJECT METHOD TEXT";
                       // Delivered now, on the main thread, as the engine delivers the Android
                       // side's queued messages.
-                      if (!session.world().sendMessage(a[0], a[1], wordsAfter(rest, 2)))
+                      // TEXT is the line after OBJECT and METHOD, inner blanks kept.
+                      std::string text = rest.substr(rest.find(a[1], a[0].size()) + a[1].size());
+                      const size_t start = text.find_first_not_of(" \t");
+                      text = start == std::string::npos ? std::string() : text.substr(start);
+                      if (!session.world().sendMessage(a[0], a[1], text))
                         return "no active object named \"" + a[0] + "\"";
                       return std::nullopt;
                     });

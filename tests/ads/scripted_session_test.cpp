@@ -102,5 +102,42 @@ TEST_F(ScriptedAdSession, RewardAndBannerCommandsAndTheirErrors) {
     EXPECT_TRUE(runner.runLine(bad)) << bad;
 }
 
+TEST_F(ScriptedAdSession, EditorRecordAndChannelComeFromTheLaunchOptions) {
+  struct Case {
+    const char* editor;
+    const char* channel;
+    VykType::Channel expected;
+    const char* error;  // part of a log line, or empty
+  };
+  const Case cases[] = {
+      {R"({"channel":"VIVO","isLog":false})", "", VykType::Channel::VIVO, ""},
+      {R"({"channel":"VIVO","isLog":false})", "P_233", VykType::Channel::P_233, ""},
+      {R"({"channel":"VIVO","isLog":false})", "FOO", VykType::Channel::VIVO,
+       "ads: unknown channel \"FOO\"; keeping VIVO"},
+      {R"({"channel":"MARS","isLog":true})", "", VykType::Channel::NONE,
+       "editor.json: field 'channel': expected one of NONE, OPPO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.editor) + " " + c.channel);
+    records.write("editor.json", c.editor);
+    options.adEditor = (records.path() / "editor.json").string();
+    options.channel = c.channel;
+    GameSession session(options, nullptr);
+    session.start();
+    EXPECT_EQ(VykGlobal::GetChannel(), c.expected);
+    lines = session.output().recent();
+    const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.rfind("log vyk:::", 0) == 0;
+    });
+    EXPECT_FALSE(logged);
+    if (*c.error) {
+      const bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.find(c.error) != std::string::npos;
+      });
+      EXPECT_TRUE(found) << c.error;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bs::test
