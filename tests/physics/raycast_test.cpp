@@ -170,9 +170,25 @@ TEST_F(Raycast, BrokenTerrainDataIsReportedAndIgnored) {
   mesh->vertices = {{0, 0, 0}, {1, 0, 0}};
   mesh->indices = {0, 1, 7};
   world.createObject("Mesh").addComponent<MeshCollider>(mesh);
+  auto holes = std::make_shared<HeightfieldData>(*slope(Vec3(0), 3, 3, Vec2(1, 1)));
+  holes->heights[4] = std::nanf("");
+  world.createObject("Holes").addComponent<HeightfieldCollider>(holes);
   EXPECT_FALSE(physics.raycast(Ray{Vec3(0.5f, 10, 0.5f), Vec3(0, -1, 0)}));
   EXPECT_TRUE(log.contains("HeightfieldCollider on 'Terrain'"));
+  EXPECT_TRUE(log.contains("HeightfieldCollider on 'Holes'"));
   EXPECT_TRUE(log.contains("MeshCollider on 'Mesh'"));
+}
+
+TEST_F(Raycast, NonFinitePlacementIsReportedAndSimulationGoesOn) {
+  box("Ground", Vec3(0, -0.5f, 0), Vec3(10, 1, 10));
+  Rigidbody& rb = ball("Lost", Vec3(0, 2, 0));
+  steps(1);
+  rb.gameObject().transform().setPosition(Vec3(std::nanf(""), 0, 0));
+  steps(50);
+  EXPECT_TRUE(log.contains("physics: 'Lost' has a non-finite position"));
+  const Vec3 p = rb.gameObject().transform().position();
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  EXPECT_EQ(physics.raycast(Ray{Vec3(3, 10, 3), Vec3(0, -1, 0)})->gameObject->name(), "Ground");
 }
 
 }  // namespace

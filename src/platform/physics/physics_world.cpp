@@ -23,8 +23,14 @@ bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) &
 
 Vec3 absScale(const Transform& t) { return glm::abs(t.lossyScale()); }
 
+/// The transform's world pose; a broken (non-finite) one is reported and read as the origin,
+/// since it would corrupt the broadphase.
 btTransform poseOf(const Transform& t) {
-  return btTransform(toBt(t.rotation()), toBt(t.position()));
+  const Vec3 p = t.position();
+  const Quat q = t.rotation();
+  if (isFinite(p) && std::isfinite(q.w) && isFinite(Vec3(q.x, q.y, q.z))) return btTransform(toBt(q), toBt(p));
+  engineLog().error("physics: '" + t.gameObject().name() + "' has a non-finite position or rotation");
+  return btTransform::getIdentity();
 }
 
 // Bullet damping d keeps (1 - d)^dt of the velocity; drag keeps 1 / (1 + drag·dt) per step.
@@ -87,7 +93,8 @@ void buildShape(PhysicsColliderEntry& e, const Vec3& scale) {
     if (m && m->indices.size() >= 3 && !m->vertices.empty()) {
       const size_t triangles = m->indices.size() / 3;
       const uint32_t maxIndex = *std::max_element(m->indices.begin(), m->indices.end());
-      if (maxIndex < m->vertices.size()) {
+      const bool finite = std::all_of(m->vertices.begin(), m->vertices.end(), isFinite);
+      if (maxIndex < m->vertices.size() && finite) {
         btIndexedMesh part;
         part.m_numTriangles = static_cast<int>(triangles);
         part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m->indices.data());
@@ -106,13 +113,14 @@ void buildShape(PhysicsColliderEntry& e, const Vec3& scale) {
         e.shape = std::move(tri);
       } else {
         engineLog().error("MeshCollider on '" + c.gameObject().name() +
-                          "': a triangle index is out of range; the mesh is ignored");
+                          "': a triangle index is out of range or a vertex is not finite; the mesh is ignored");
       }
     }
   } else if (auto* hf = dynamic_cast<HeightfieldCollider*>(&c)) {
     const auto& d = hf->data();
-    if (d && d->columns >= 2 && d->rows >= 2 &&
-        d->heights.size() == static_cast<size_t>(d->columns) * static_cast<size_t>(d->rows)) {
+    if (d && d->columns >= 2 && d->rows >= 2 && d->spacing.x > 0 && d->spacing.y > 0 &&
+        d->heights.size() == static_cast<size_t>(d->columns) * static_cast<size_t>(d->rows) &&
+        std::all_of(d->heights.begin(), d->heights.end(), [](float h) { return std::isfinite(h); })) {
       const auto [lo, hi] = std::minmax_element(d->heights.begin(), d->heights.end());
       auto terrain = std::make_unique<btHeightfieldTerrainShape>(
           d->columns, d->rows, d->heights.data(), *lo, *hi, 1, false);
@@ -125,7 +133,8 @@ void buildShape(PhysicsColliderEntry& e, const Vec3& scale) {
       e.shape = std::move(terrain);
     } else if (d) {
       engineLog().error("HeightfieldCollider on '" + c.gameObject().name() +
-                        "': needs at least 2 x 2 samples and columns x rows heights");
+                        "': needs at least 2 x 2 samples, positive spacing and columns x rows finite heights; "
+                        "the terrain is ignored");
     }
   }
   if (!e.shape) e.shape = std::make_unique<btEmptyShape>();
