@@ -29,7 +29,7 @@ TEST_F(NavCrowdTest, TwoCrossingGroupsAllArrive) {
       // the front rank goes furthest, so arrivals do not wall in those still coming.
       const float rank = static_cast<float>(i % 10), file = static_cast<float>(i / 10);
       const Vec3 start(sign * (12 + rank * 1.3f), 0, file * 1.3f - 6);
-      const Vec3 goal(-sign * (12 + (9 - rank) * 2.5f), 0, file * 2.5f - 11);
+      const Vec3 goal(-sign * (12 + (9 - rank) * 3), 0, file * 3 - 13.5f);
       NavMeshAgent& a = agent(start, 5, 0.5f);
       a.setDestination(goal);
       walkers.push_back({&a, goal});

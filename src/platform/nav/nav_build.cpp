@@ -567,18 +567,21 @@ dtObstacleAvoidanceParams avoidanceParams(int quality) {
   return p;
 }
 
-dtCrowdAgentParams agentParams(float radius, float height, float speed, float acceleration) {
+dtCrowdAgentParams agentParams(float radius, float height, float speed, float acceleration,
+                               int avoidanceType) {
   dtCrowdAgentParams p;
   std::memset(&p, 0, sizeof p);
   p.radius = radius;
   p.height = height;
   p.maxAcceleration = acceleration;
   p.maxSpeed = speed;
-  p.collisionQueryRange = radius * 8.0f;
+  // Neighbours are capped at six anyway; a short range keeps the proximity queries cheap in
+  // dense ranks.
+  p.collisionQueryRange = radius * 6.0f;
   p.pathOptimizationRange = radius * 30.0f;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                   DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  p.obstacleAvoidanceType = 0;
+  p.obstacleAvoidanceType = static_cast<unsigned char>(avoidanceType);
   p.queryFilterType = 0;
   p.separationWeight = 2.0f;
   return p;

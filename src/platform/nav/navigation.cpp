@@ -25,6 +25,9 @@ constexpr float kArriveTolerance = 0.05f;
 constexpr float kPlaceExtents[3] = {2.0f, 4.0f, 2.0f};
 constexpr float kTargetExtents[3] = {5.0f, 5.0f, 5.0f};
 constexpr int kMinCapacity = 64;
+// Headway: coming this much nearer the goal; an agent without it for kStuckAfter seconds is stuck.
+constexpr float kHeadway = 0.25f;
+constexpr float kStuckAfter = 1.0f;
 constexpr int kQueryNodes = 4096;
 
 Vec3 toVec(const float* p) { return Vec3(p[0], p[1], p[2]); }
@@ -194,7 +197,11 @@ void Navigation::Impl::createCrowd(int newCapacity, float maxRadius) {
   capacity = newCapacity;
   crowdRadius = maxRadius;
   const dtObstacleAvoidanceParams avoid = nav::avoidanceParams(settings.avoidanceQuality);
-  crowd->setObstacleAvoidanceParams(0, &avoid);
+  crowd->setObstacleAvoidanceParams(nav::kAvoidNormal, &avoid);
+  const dtObstacleAvoidanceParams cheap = nav::avoidanceParams(0);
+  crowd->setObstacleAvoidanceParams(nav::kAvoidLargeCrowd, &cheap);
+  const dtObstacleAvoidanceParams best = nav::avoidanceParams(3);
+  crowd->setObstacleAvoidanceParams(nav::kAvoidStuck, &best);
   for (auto& [i, pos] : keep) place(slots[i], pos);
   // Agents that never made it onto the mesh get another try on the next step.
   for (AgentSlot& s : slots) s.placeFailed = false;
@@ -255,8 +262,7 @@ bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
   dtPolyRef ref = 0;
   float pt[3];
   const Vec3 feet = position - Vec3(0, a.baseOffset_, 0);
-  const dtCrowdAgentParams params =
-      nav::agentParams(a.radius_, a.height_, a.speed_, a.acceleration_);
+  const dtCrowdAgentParams params = paramsOf(slot);
   const int idx = nearestPoint(feet, kPlaceExtents, &ref, pt) ? crowd->addAgent(pt, &params) : -1;
   if (idx < 0) {
     slot.placeFailed = true;
@@ -294,7 +300,7 @@ void Navigation::Impl::applyParams(AgentSlot& slot) {
     ensureRoom(a.radius_);  // re-creates the crowd with this agent's new radius in it
     return;
   }
-  dtCrowdAgentParams p = nav::agentParams(a.radius_, a.height_, a.speed_, a.acceleration_);
+  dtCrowdAgentParams p = paramsOf(slot);
   if (slot.halted) {
     p.maxSpeed = 0;
     p.updateFlags &=
@@ -307,12 +313,41 @@ void Navigation::Impl::applyParams(AgentSlot& slot) {
   crowd->updateAgentParameters(slot.crowdIndex, &p);
 }
 
+dtCrowdAgentParams Navigation::Impl::paramsOf(const AgentSlot& slot) const {
+  const NavMeshAgent& a = *slot.agent;
+  return nav::agentParams(a.radius_, a.height_, a.speed_, a.acceleration_,
+                          slot.stuck ? nav::kAvoidStuck : avoidanceType());
+}
+
+void Navigation::Impl::trackHeadway(AgentSlot& slot, const dtCrowdAgent& ag, float dt) {
+  // Cheap avoidance can pin an agent behind others standing on its line; one that stops
+  // getting nearer steers with the best avoidance until it gets going again.
+  const float d = dtVdist2D(ag.npos, ag.corridor.getTarget());
+  if (d < slot.closest - kHeadway) {
+    slot.closest = d;
+    slot.noHeadway = 0;
+    if (slot.stuck) {
+      slot.stuck = false;
+      applyParams(slot);
+    }
+    return;
+  }
+  slot.noHeadway += dt;
+  if (!slot.stuck && slot.noHeadway > kStuckAfter) {
+    slot.stuck = true;
+    applyParams(slot);
+  }
+}
+
 void Navigation::Impl::halt(AgentSlot& slot) {
   dtCrowdAgent* ag = crowdAgent(slot);
   if (!ag) return;
   // Held by a zero top speed rather than by dropping the goal, so the path survives for when
   // the goal moves out of reach again; avoidance is off so nothing nudges it into motion.
   slot.halted = true;
+  slot.stuck = false;
+  slot.closest = INFINITY;
+  slot.noHeadway = 0;
   dtCrowdAgentParams p = ag->params;
   p.maxSpeed = 0;
   p.updateFlags &= static_cast<unsigned char>(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
@@ -343,6 +378,8 @@ void Navigation::Impl::requestTarget(AgentSlot& slot, const Vec3& target) {
   if (crowd->requestMoveTarget(slot.crowdIndex, ref, pt)) {
     ++stats.pathRequests;
     slot.targetSet = true;
+    slot.closest = INFINITY;
+    slot.noHeadway = 0;
   }
 }
 
@@ -417,6 +454,7 @@ void Navigation::Impl::finish(AgentSlot& slot, float dt) {
   if (!ag) return;
   NavMeshAgent& a = *slot.agent;
   if (!slot.halted && a.hasDestination_ && withinReach(slot, *ag)) halt(slot);
+  if (!slot.halted) trackHeadway(slot, *ag, dt);
   const Vec3 p = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
   Transform& t = *slot.transform;
   if (p != slot.written) {
@@ -440,6 +478,14 @@ void Navigation::Impl::step(float dt) {
   if (!crowd || slots.empty()) return;
   dt = std::min(dt, settings.maxStep);
   if (!(dt > 0)) return;  // paused: nothing moves
+  // Large crowds switch to the cheap avoidance (and back, with some slack against flicker).
+  const bool large =
+      largeCrowd ? inCrowd * 4 >= settings.largeCrowd * 3 : inCrowd >= settings.largeCrowd;
+  if (large != largeCrowd) {
+    largeCrowd = large;
+    for (AgentSlot& s : slots)
+      if (s.crowdIndex >= 0) applyParams(s);
+  }
   for (size_t i = 0; i < slots.size(); ++i) prepare(slots[i]);
   if (!crowd) return;
   crowd->update(dt, nullptr);

@@ -32,6 +32,8 @@ struct NavSettings {
   float maxStep = 0.1f;
   /// Velocity-sampling effort of the local avoidance, 0 (cheapest) to 3.
   int avoidanceQuality = 1;
+  /// From this many agents in the crowd on, avoidance runs at the cheapest quality.
+  int largeCrowd = 400;
 };
 
 /// Counters for diagnostics, tests and benchmarks.

@@ -6,6 +6,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -59,8 +60,13 @@ NavMeshPtr buildNavMesh(const BakeInput& input, const NavSettings& settings, int
 
 /// Obstacle avoidance parameters for a quality level 0..3.
 dtObstacleAvoidanceParams avoidanceParams(int quality);
-/// Crowd parameters of an agent with the given dimensions and motion limits.
-dtCrowdAgentParams agentParams(float radius, float height, float speed, float acceleration);
+/// Crowd parameters of an agent with the given dimensions, motion limits and avoidance slot.
+dtCrowdAgentParams agentParams(float radius, float height, float speed, float acceleration,
+                               int avoidanceType);
+/// Avoidance slots set up in every crowd: the configured quality, and the large-crowd one.
+inline constexpr int kAvoidNormal = 0;
+inline constexpr int kAvoidLargeCrowd = 1;
+inline constexpr int kAvoidStuck = 2;  // best quality, for agents that stopped making headway
 
 }  // namespace nav
 
@@ -79,6 +85,9 @@ struct AgentSlot {
   bool targetMissing = false;  // the goal had no mesh near it
   bool halted = false;         // held in place: stopped, no goal, or within stopping distance
   bool nearGoal = false;       // close enough to the goal to steer without separation
+  bool stuck = false;          // no headway for a while: steering with the best avoidance
+  float closest = std::numeric_limits<float>::infinity();  // nearest it came to the goal
+  float noHeadway = 0;  // seconds since it last came noticeably nearer
 };
 
 struct Navigation::Impl {
@@ -92,6 +101,7 @@ struct Navigation::Impl {
   int capacity = 0;
   int inCrowd = 0;
   float crowdRadius = 0;
+  bool largeCrowd = false;  // avoidance runs at the cheapest quality
   std::vector<AgentSlot> slots;
 
   Impl() = default;
@@ -119,6 +129,9 @@ struct Navigation::Impl {
   void prepare(AgentSlot& slot);
   void finish(AgentSlot& slot, float dt);
   void step(float dt);
+  int avoidanceType() const { return largeCrowd ? nav::kAvoidLargeCrowd : nav::kAvoidNormal; }
+  dtCrowdAgentParams paramsOf(const AgentSlot& slot) const;
+  void trackHeadway(AgentSlot& slot, const dtCrowdAgent& ag, float dt);
 };
 
 }  // namespace bs
