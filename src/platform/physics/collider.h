@@ -37,6 +37,7 @@ class Collider : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  void describe(nlohmann::json& out) const override;
 
  protected:
   /// Call after changing the shape's dimensions so the physics copy is rebuilt.

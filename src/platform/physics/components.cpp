@@ -1,4 +1,6 @@
 // Colliders, rigid bodies and joints: settings on the component, the Bullet side behind them.
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "platform/core/object.h"
@@ -50,6 +52,13 @@ Rigidbody* Collider::attachedRigidbody() const {
 
 void Collider::onEnable() { enroll<Collider>(*this, &PhysicsAccess::addCollider); }
 void Collider::onDisable() { withdraw<Collider>(*this, &PhysicsAccess::removeCollider); }
+void Collider::describe(nlohmann::json& out) const {
+  out["isTrigger"] = isTrigger_;
+  out["center"] = {center_.x, center_.y, center_.z};
+  out["layer"] = layer_;
+  out["inPhysics"] = entry_ != nullptr;
+}
+
 void Collider::shapeChanged() { PhysicsAccess::colliderChanged(*this); }
 
 BoxCollider::BoxCollider(const Vec3& size, const Vec3& center) : size_(size) { setCenter(center); }
@@ -224,6 +233,15 @@ void Rigidbody::setSleepThresholds(float linear, float angularDegrees) {
   sleepLinear_ = std::max(0.0f, linear);
   sleepAngular_ = std::max(0.0f, angularDegrees);
   PhysicsAccess::bodyChanged(*this);
+}
+
+void Rigidbody::describe(nlohmann::json& out) const {
+  const Vec3 v = velocity();
+  out["velocity"] = {v.x, v.y, v.z};
+  out["mass"] = mass_;
+  out["isKinematic"] = isKinematic_;
+  out["useGravity"] = useGravity_;
+  out["sleeping"] = isSleeping();
 }
 
 bool Rigidbody::isSleeping() const { return PhysicsAccess::sleeping(*this); }

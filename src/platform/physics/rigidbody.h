@@ -68,6 +68,7 @@ class Rigidbody final : public Component {
 
   void onEnable() override;
   void onDisable() override;
+  void describe(nlohmann::json& out) const override;
 
  private:
   friend struct PhysicsAccess;
