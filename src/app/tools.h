@@ -5,6 +5,8 @@ namespace bs {
 
 /// `battlesim prefs [--prefs FILE] get KEY | set KEY int|float|string VALUE | list | clear`.
 int runPrefsTool(int argc, char** argv, int first);
+/// `battlesim sim --level N (--placements FILE | --auto) [--seed S] [--runs K] [--prefs FILE]`.
+int runSimTool(int argc, char** argv, int first);
 /// `battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]`: N against N, timed.
 int runBenchTool(int argc, char** argv, int first);
 /// The game in a window (or headless with a script); returns the exit status.

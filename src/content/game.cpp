@@ -1,7 +1,9 @@
 #include "content/game.h"
 
 #include "ads/vyk_global.h"
+#include "content/content_check.h"
 #include "content/scenes.h"
+#include "content/unit_templates.h"
 #include "content/ui_animation.h"
 #include "platform/anim/animation.h"
 #include "platform/audio/audio_system.h"
@@ -25,6 +27,8 @@ void registerGame(World& world) {
   registerUiAnimationProperties();
   registerScenes(world);
   registerAdTemplates(world);
+  registerUnitTemplates(world);
+  world.addStartupHook([](World& w) { validateContent(w); });
   world.addStartupHook([](World& w) { VykInit::AdManageInit(w); });
 }
 

@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 
+#include "content/level_scenes.h"
 #include "platform/core/world.h"
 
 namespace bs {
@@ -16,6 +17,7 @@ void buildStart(World& world) {
 
 void registerScenes(World& world) {
   world.addScene("Start", buildStart);
+  registerLevelScenes(world);
 }
 
 }  // namespace bs

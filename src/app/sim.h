@@ -1,0 +1,60 @@
+#pragma once
+// The headless balance runner behind `battlesim sim`: one level, one army, one battle.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bs {
+
+/// One unit the player sets down: troop index, ground position and turn about the vertical.
+struct SimPlacement {
+  int troop = 0;
+  float x = 0;
+  float z = 0;
+  float rotation = -90;
+};
+
+/// What one run plays.
+struct SimRequest {
+  int level = 0;
+  /// Placements to set down, or (with autoArmy) none: an army is drawn from the seed.
+  std::vector<SimPlacement> placements;
+  bool autoArmy = false;
+  uint64_t seed = 1;
+  /// Stored settings to start from (copied; the file is never written). Empty for none.
+  std::string prefsPath;
+  /// Assets folder; empty for the default.
+  std::string assetsRoot;
+  /// Game seconds per frame; the physics still steps every 0.02 s.
+  double frameSeconds = 0.1;
+  /// A battle still running after this many game seconds counts as lost.
+  double timeLimit = 300;
+};
+
+/// How one run ended.
+struct SimResult {
+  enum class Status { Played, Refused, BadRequest };
+  Status status = Status::Played;
+  /// Why a request was refused or could not be played.
+  std::string error;
+  bool win = false;
+  /// Game seconds from the release to the end of the battle.
+  double time = 0;
+  size_t knights = 0;
+  size_t enemies = 0;
+  /// Hash of the survivors' tags, rounded positions and lives.
+  uint64_t hash = 0;
+  /// The army that was set down (the drawn one with autoArmy).
+  std::vector<SimPlacement> army;
+};
+
+/// Reads a placements file: a JSON list of {"troop", "x", "z", "rotation"} objects.
+std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
+                                                        std::string* error);
+/// Plays one battle in a fresh world seeded with `request.seed`.
+SimResult runSimBattle(const SimRequest& request);
+/// The `result ...` line of a played run.
+std::string formatSimResult(const SimRequest& request, const SimResult& result);
+
+}  // namespace bs

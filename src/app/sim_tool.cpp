@@ -1,0 +1,382 @@
+// `battlesim sim`: plays one level headless with a given or a drawn army and prints the outcome.
+// It carries its own minimal battle loop (release both sides, step until a side is gone).
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+
+#include "app/session.h"
+#include "app/sim.h"
+#include "app/tools.h"
+#include "battle/character_placement.h"
+#include "battle/enemy_army.h"
+#include "battle/level_data.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics_world.h"
+#include "units/unit.h"
+
+namespace bs {
+
+namespace {
+
+constexpr double kSpawnTimeLimit = 120;  // game seconds for the enemy army to stand ready
+
+std::string describe(size_t index, const SimPlacement& p) {
+  return "placement " + std::to_string(index) + " (troop " + std::to_string(p.troop) + " at x=" +
+         shortestDecimal(p.x) + " z=" + shortestDecimal(p.z) + ")";
+}
+
+uint64_t fnv(uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+uint64_t fnv(uint64_t h, int64_t v) {
+  return fnv(h, std::string_view(reinterpret_cast<const char*>(&v), sizeof v));
+}
+
+int64_t rounded(double v, double step) { return static_cast<int64_t>(std::llround(v / step)); }
+
+// Survivors in the scene's stable order: side, position to 1 cm, lives to 0.01.
+uint64_t endStateHash(World& world) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char* side : {"Knight", "Enemy"}) {
+    for (GameObject* o : world.findObjectsWithTag(side)) {
+      const Vec3 p = o->transform().position();
+      h = fnv(h, side);
+      h = fnv(h, rounded(p.x, 0.01));
+      h = fnv(h, rounded(p.y, 0.01));
+      h = fnv(h, rounded(p.z, 0.01));
+      const Unit* u = o->getComponent<Unit>();
+      h = fnv(h, rounded(u ? u->lives : 0, 0.01));
+    }
+  }
+  return h;
+}
+
+bool copyPrefs(const std::string& from, Prefs& to, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(from, ec)) {
+    *error = "no settings file " + from;
+    return false;
+  }
+  const Prefs source(from);
+  for (const auto& [key, value] : source.all()) {
+    if (const auto* i = std::get_if<int32_t>(&value)) to.setInt(key, *i);
+    if (const auto* f = std::get_if<float>(&value)) to.setFloat(key, *f);
+    if (const auto* s = std::get_if<std::string>(&value)) to.setString(key, *s);
+  }
+  return true;
+}
+
+/// The player's side of one level as the placement rules see it.
+struct Field {
+  World& world;
+  CharacterPlacement& controller;
+  const LevelData& data;
+  int offered = 0;
+
+  float halfWidth() const { return static_cast<float>(controller.gridSize); }
+  bool withinGrid(float x, float z) const {
+    if (!data.grid) return true;
+    const Vec3 c = controller.gridCenter;
+    const float n = halfWidth();
+    return c.x - n <= x && x <= c.x + n && c.z - n <= z && z <= c.z + n;
+  }
+  // In grid mode every position snaps to a cell centre: odd offsets from the grid centre.
+  static bool cellCentre(float v, float c) {
+    const float k = (v - c - 1) / 2;
+    return std::abs(k - std::round(k)) < 1e-4f;
+  }
+  bool tooClose(const Vec3& p) const {
+    for (GameObject* o : unitObjects())
+      if (glm::distance(o->transform().position(), p) < data.checkRange) return true;
+    return false;
+  }
+  // Every object carrying a Unit, frozen ones included (their behaviour is disabled).
+  std::vector<GameObject*> unitObjects() const {
+    std::vector<GameObject*> out;
+    for (const char* side : {"Knight", "Enemy"})
+      for (GameObject* o : world.findObjectsWithTag(side))
+        if (o->getComponent<Unit>()) out.push_back(o);
+    return out;
+  }
+
+  /// Why placing `p` is refused, or empty when it is allowed; `ground` gets the point.
+  std::string refusal(const SimPlacement& p, Vec3& ground) const {
+    if (p.troop < 0 || p.troop >= offered)
+      return "troop " + std::to_string(p.troop) + " is not offered on this level (" +
+             std::to_string(offered) + " troops)";
+    const Troop& troop = controller.troops[static_cast<size_t>(p.troop)];
+    if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(p.rotation))
+      return "position and rotation must be finite numbers";
+    if (troop.troopCosts > controller.coins)
+      return "troop " + std::to_string(p.troop) + " costs " + std::to_string(troop.troopCosts) +
+             ", " + std::to_string(controller.coins) + " coins left";
+    if (!(p.x > 0)) return "the player's side is x > 0";
+    if (!withinGrid(p.x, p.z)) return "outside the placement grid";
+    if (data.grid && !(cellCentre(p.x, controller.gridCenter.x) &&
+                       cellCentre(p.z, controller.gridCenter.z)))
+      return "not a cell centre of the placement grid";
+    const auto hit = raycast(world, Ray{Vec3(p.x, 100, p.z), Vec3(0, -1, 0)});
+    if (!hit) return "no ground below";
+    ground = hit->point;
+    if (tooClose(ground)) return "closer than " + shortestDecimal(data.checkRange) + " to a unit";
+    if (!troop.deployableTroops.get()) return "troop " + std::to_string(p.troop) + " has no template";
+    return {};
+  }
+
+  void place(const SimPlacement& p, const Vec3& ground) {
+    const Troop& troop = controller.troops[static_cast<size_t>(p.troop)];
+    GameObject& unit = world.instantiate(*troop.deployableTroops.get(), ground, Quat(1, 0, 0, 0));
+    controller.disableUnit(unit);
+    const Vec3 e = unit.transform().localEulerAngles();
+    unit.transform().setLocalEulerAngles(Vec3(e.x, p.rotation, e.z));
+    controller.placedUnits.push_back(unit.handle());
+    controller.coins -= troop.troopCosts;
+  }
+
+  // Spends the budget on random affordable troops at random free cells of the grid.
+  std::vector<SimPlacement> drawArmy(Random& rng) {
+    std::vector<SimPlacement> army;
+    const int n = controller.gridSize;
+    std::vector<Vec2> cells;
+    for (int r = 0; r < n; ++r)
+      for (int k = 0; k < n; ++k)
+        cells.emplace_back(controller.gridCenter.x + static_cast<float>(2 * r - (n - 1)),
+                           controller.gridCenter.z + static_cast<float>(2 * k - (n - 1)));
+    for (size_t i = cells.size(); i > 1; --i)
+      std::swap(cells[i - 1], cells[static_cast<size_t>(rng.range(0, static_cast<int>(i)))]);
+    for (const Vec2& cell : cells) {
+      std::vector<int> affordable;
+      for (int t = 0; t < offered; ++t)
+        if (controller.troops[static_cast<size_t>(t)].troopCosts <= controller.coins)
+          affordable.push_back(t);
+      if (affordable.empty()) break;
+      const SimPlacement p{affordable[static_cast<size_t>(
+                               rng.range(0, static_cast<int>(affordable.size())))],
+                           cell.x, cell.y, -90};
+      Vec3 ground;
+      if (!refusal(p, ground).empty()) continue;
+      place(p, ground);
+      army.push_back(p);
+    }
+    return army;
+  }
+};
+
+SimResult badRequest(std::string error) {
+  SimResult r;
+  r.status = SimResult::Status::BadRequest;
+  r.error = std::move(error);
+  return r;
+}
+
+bool runFramesUntil(GameSession& session, double limit, const std::function<bool()>& done) {
+  World& world = session.world();
+  const double end = world.time().time + limit;
+  while (!done()) {
+    if (world.time().time >= end) return false;
+    session.frame();
+  }
+  return true;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: battlesim sim --level N (--placements FILE | --auto) [--seed S] "
+               "[--runs K] [--prefs FILE]\n");
+  return 2;
+}
+
+template <class T>
+bool parseNumber(std::string_view text, T& out) {
+  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
+                                                        std::string* error) {
+  AssetError failure;
+  auto asset = Assets::loadFile(file, &failure);
+  if (!asset) {
+    if (error) *error = failure.text();
+    return std::nullopt;
+  }
+  if (!asset->data.is_array()) {
+    if (error) *error = file + ": expected a list of placements";
+    return std::nullopt;
+  }
+  std::vector<SimPlacement> out;
+  for (size_t i = 0; i < asset->data.size(); ++i) {
+    FieldReader r(file, asset->data[i], "[" + std::to_string(i) + "]");
+    SimPlacement p;
+    const int64_t troop = r.integer("troop");
+    if (r.ok() && (troop < 0 || troop > std::numeric_limits<int>::max())) r.fail("troop", "must not be negative");
+    p.troop = static_cast<int>(troop);
+    p.x = static_cast<float>(r.number("x"));
+    p.z = static_cast<float>(r.number("z"));
+    p.rotation = static_cast<float>(r.number("rotation", -90.0));
+    if (!r.ok()) {
+      if (error) *error = r.error().text();
+      return std::nullopt;
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+SimResult runSimBattle(const SimRequest& request) {
+  LaunchOptions options;
+  options.headless = true;
+  options.prefsPath = ":memory:";
+  options.seed = request.seed;
+  options.seedGiven = true;
+  options.assetsRoot = request.assetsRoot;
+  options.frameMs = request.frameSeconds * 1000.0;
+  GameSession session(options, nullptr);
+  World& world = session.world();
+  if (!request.prefsPath.empty()) {
+    std::string error;
+    if (!copyPrefs(request.prefsPath, session.prefs(), &error)) return badRequest(error);
+  }
+  const auto data = loadLevelData(world);
+  if (!data) return badRequest("the level data cannot be loaded");
+  if (request.level < 0 || static_cast<size_t>(request.level) >= data->levels.size())
+    return badRequest("no level " + std::to_string(request.level) + " (levels 0 to " +
+                      std::to_string(data->levels.size() - 1) + ")");
+  session.prefs().setInt(kLevelKey, request.level);
+  options.scene = data->levels[static_cast<size_t>(request.level)].scene;
+  world.start(options.scene);
+
+  auto* controller = world.findObjectOfType<CharacterPlacement>();
+  auto* army = world.findObjectOfType<EnemyArmy>();
+  if (!controller || !army) return badRequest("scene " + options.scene + " is not a level scene");
+  // Before the first frame the enemy army has not been laid out yet; let it stand ready.
+  if (!runFramesUntil(session, kSpawnTimeLimit, [&] { return army->spawningDone(); }))
+    return badRequest("the enemy army did not finish spawning");
+
+  const EnemyArmyLevel& level = data->levels[static_cast<size_t>(request.level)];
+  controller->coins = level.playerCoins;
+  Field field{world, *controller, *data,
+              std::min(offeredTroopCount(request.level), static_cast<int>(controller->troops.size()))};
+  SimResult result;
+  if (request.autoArmy) {
+    Random rng(request.seed);
+    result.army = field.drawArmy(rng);
+  } else {
+    for (size_t i = 0; i < request.placements.size(); ++i) {
+      const SimPlacement& p = request.placements[i];
+      Vec3 ground;
+      const std::string why = field.refusal(p, ground);
+      if (!why.empty()) {
+        result.status = SimResult::Status::Refused;
+        result.error = describe(i, p) + ": " + why;
+        return result;
+      }
+      field.place(p, ground);
+      result.army.push_back(p);
+    }
+  }
+
+  // The battle: both sides released, then one side's last unit decides.
+  for (const Handle& h : controller->placedUnits)
+    if (GameObject* unit = h.get()) controller->enableUnit(*unit);
+  army->startEnemies();
+  controller->battleStarted = true;
+  const double began = world.time().time;
+  const auto over = [&] {
+    return world.countWithTag("Knight") == 0 || world.countWithTag("Enemy") == 0;
+  };
+  runFramesUntil(session, request.timeLimit, over);
+  result.knights = world.countWithTag("Knight");
+  result.enemies = world.countWithTag("Enemy");
+  result.win = result.knights > 0 && result.enemies == 0;
+  result.time = world.time().time - began;
+  result.hash = endStateHash(world);
+  return result;
+}
+
+std::string formatSimResult(const SimRequest& request, const SimResult& result) {
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(result.hash));
+  char time[32];
+  std::snprintf(time, sizeof time, "%.2f", result.time);
+  return std::string("result ") + (result.win ? "WIN" : "LOSE") +
+         " level=" + std::to_string(request.level) + " seed=" + std::to_string(request.seed) +
+         " time=" + time + " knights=" + std::to_string(result.knights) +
+         " enemies=" + std::to_string(result.enemies) + " hash=" + hash;
+}
+
+int runSimTool(int argc, char** argv, int first) {
+  SimRequest base;
+  std::optional<int> level;
+  std::string placementsFile;
+  int runs = 1;
+  for (int i = first; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--auto") {
+      base.autoArmy = true;
+    } else if (!hasValue) {
+      return usage();
+    } else if (arg == "--level") {
+      int n = 0;
+      if (!parseNumber(argv[++i], n)) return usage();
+      level = n;
+    } else if (arg == "--placements") {
+      placementsFile = argv[++i];
+    } else if (arg == "--seed") {
+      if (!parseNumber(argv[++i], base.seed)) return usage();
+    } else if (arg == "--runs") {
+      if (!parseNumber(argv[++i], runs) || runs < 1) return usage();
+    } else if (arg == "--prefs") {
+      base.prefsPath = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (!level || base.autoArmy == !placementsFile.empty()) return usage();
+  base.level = *level;
+  if (!placementsFile.empty()) {
+    std::string error;
+    auto placements = loadPlacements(placementsFile, &error);
+    if (!placements) {
+      std::fprintf(stderr, "battlesim sim: %s\n", error.c_str());
+      return 2;
+    }
+    base.placements = std::move(*placements);
+  }
+  const int sink = engineLog().addSink([](LogLevel severity, const std::string& text) {
+    if (severity == LogLevel::Error) std::fprintf(stderr, "%s\n", text.c_str());
+  });
+  int status = 0;
+  int wins = 0;
+  for (int k = 0; k < runs && status == 0; ++k) {
+    SimRequest request = base;
+    request.seed = base.seed + static_cast<uint64_t>(k);
+    const SimResult result = runSimBattle(request);
+    if (result.status != SimResult::Status::Played) {
+      std::fprintf(stderr, "battlesim sim: %s\n", result.error.c_str());
+      status = result.status == SimResult::Status::Refused ? 1 : 2;
+      break;
+    }
+    wins += result.win;
+    std::printf("%s\n", formatSimResult(request, result).c_str());
+  }
+  if (status == 0) std::printf("summary level=%d runs=%d wins=%d\n", base.level, runs, wins);
+  engineLog().removeSink(sink);
+  return status;
+}
+
+}  // namespace bs

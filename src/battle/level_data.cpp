@@ -1,0 +1,203 @@
+#include "battle/level_data.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "platform/assets/assets.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/storage/prefs.h"
+
+namespace bs {
+
+namespace {
+
+/// The world's one loaded copy of the level data.
+struct LevelDataCache {
+  std::shared_ptr<LevelData> data;
+  bool loaded = false;
+};
+
+Vec4 readColor(FieldReader& r, std::string_view field) {
+  const Json* list = r.child(field, Json::value_t::array);
+  if (!list) return Vec4(1);
+  if (list->size() != 4) {
+    r.fail(field, "expected four numbers (red, green, blue, alpha), found " + list->dump());
+    return Vec4(1);
+  }
+  Vec4 c(1);
+  for (int i = 0; i < 4; ++i) {
+    const Json& v = (*list)[static_cast<size_t>(i)];
+    if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1) {
+      r.fail(field, "colour components go from 0 to 1, found " + list->dump());
+      return Vec4(1);
+    }
+    c[i] = v.get<float>();
+  }
+  return c;
+}
+
+int32_t readInt32(FieldReader& r, std::string_view field, std::optional<int64_t> fallback = {}) {
+  const int64_t v = r.integer(field, fallback);
+  if (v < INT32_MIN || v > INT32_MAX) {
+    r.fail(field, "out of the 32-bit range");
+    return 0;
+  }
+  return static_cast<int32_t>(v);
+}
+
+void report(std::vector<std::string>* problems, const std::string& text) {
+  engineLog().error(text);
+  if (problems) problems->push_back(text);
+}
+
+}  // namespace
+
+std::string levelOpenKey(int levelIndex) { return std::string(kLevelKey) + std::to_string(levelIndex); }
+
+int32_t storedLevel(const Prefs& prefs) { return prefs.getInt(kLevelKey); }
+
+int32_t storedLevel(World& world) {
+  const Prefs* prefs = world.service<Prefs>();
+  return prefs ? storedLevel(*prefs) : 0;
+}
+
+int32_t playedLevelIndex(int32_t stored) { return std::max(stored, 0); }
+
+bool pastLastLevel(const LevelData& data, int32_t stored) {
+  return stored >= 0 && static_cast<size_t>(stored) >= data.levels.size();
+}
+
+int offeredTroopCount(int32_t stored) {
+  if (stored >= 0 && stored <= 3) return stored + 3;
+  if (stored >= 4 && stored <= 8) return 8;
+  if (stored >= 9 && stored <= 13) return 10;
+  return kMostOfferedTroops;
+}
+
+int requiredCatalogueSize(size_t levelCount) {
+  int most = 0;
+  for (size_t l = 0; l < levelCount && most < kMostOfferedTroops; ++l)
+    most = std::max(most, offeredTroopCount(static_cast<int32_t>(l)));
+  return most;
+}
+
+std::string levelTitle(const LevelData& data, int32_t levelIndex) {
+  const bool forest = levelIndex >= 0 && static_cast<size_t>(levelIndex) < data.levels.size() &&
+                      data.levels[static_cast<size_t>(levelIndex)].scene == "Forest";
+  return "第 " + std::to_string(static_cast<int64_t>(levelIndex) + 1) + " 关 - " +
+         (forest ? "森林" : "沙漠");
+}
+
+std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file, const Json& data,
+                                          std::vector<std::string>* problems) {
+  FieldReader r(file, data);
+  auto out = std::make_shared<LevelData>();
+  LevelData& d = *out;
+  d.armyToEdit = readInt32(r, "armyToEdit", 0);
+  d.customImages = r.boolean("customImages", false);
+  if (const Json* images = r.child("customEnemyImages", Json::value_t::array, false))
+    for (const Json& v : *images)
+      if (v.is_string()) d.customEnemyImages.push_back(v.get<std::string>());
+  d.spawnDelay = static_cast<float>(r.number("spawnDelay"));
+  if (r.ok() && d.spawnDelay < 0) r.fail("spawnDelay", "must not be negative");
+  d.grid = r.boolean("grid");
+  d.buttonHighlight = readColor(r, "buttonHighlight");
+  d.tileColor = readColor(r, "tileColor");
+  d.invalidPosition = readColor(r, "invalidPosition");
+  d.removeColor = readColor(r, "removeColor");
+  d.eraseButtonColor = readColor(r, "eraseButtonColor");
+  d.selectedPanelColor = readColor(r, "selectedPanelColor");
+  d.borderColor = readColor(r, "borderColor");
+  d.demoCharacterAlpha = static_cast<float>(r.number("demoCharacterAlpha"));
+  d.buttonEffectTime = static_cast<float>(r.number("buttonEffectTime"));
+  d.checkRange = static_cast<float>(r.number("checkRange"));
+  d.rotationStep = readInt32(r, "rotationStep");
+  d.placeRange = readInt32(r, "placeRange");
+  d.gridSize = readInt32(r, "gridSize");
+  if (r.ok() && d.gridSize < 1) r.fail("gridSize", "must be at least 1");
+  const std::string key = r.string("snappingKey");
+  if (r.ok()) {
+    if (auto k = keyFromName(key))
+      d.snappingKey = *k;
+    else
+      r.fail("snappingKey", "unknown key \"" + key + "\"");
+  }
+  d.spreadUnits = r.boolean("spreadUnits");
+
+  const Json* levels = r.child("levels", Json::value_t::array);
+  if (levels && levels->empty()) r.fail("levels", "holds no level");
+  std::vector<std::string> cellProblems;
+  if (levels) {
+    for (size_t l = 0; l < levels->size() && r.ok(); ++l) {
+      const std::string at = "levels[" + std::to_string(l) + "]";
+      FieldReader lr = r.nested(at, (*levels)[l]);
+      EnemyArmyLevel level;
+      level.gridSize = readInt32(lr, "gridSize");
+      if (lr.ok() && level.gridSize < 0) lr.fail("gridSize", "must not be negative");
+      level.playerCoins = readInt32(lr, "playerCoins");
+      level.scene = lr.string("scene");
+      const Json* units = lr.child("units", Json::value_t::array);
+      if (!lr.ok()) {
+        report(problems, lr.error().text());
+        return nullptr;
+      }
+      const size_t cells =
+          static_cast<size_t>(level.gridSize) * static_cast<size_t>(level.gridSize);
+      if (units->size() != cells)
+        cellProblems.push_back(file + ": field '" + at + ".units': holds " +
+                        std::to_string(units->size()) + " entries, gridSize " +
+                        std::to_string(level.gridSize) + " needs " + std::to_string(cells) +
+                        (units->size() < cells ? "; the missing cells stay empty"
+                                               : "; the extra entries are ignored"));
+      level.units.resize(cells);
+      for (size_t i = 0; i < cells && i < units->size(); ++i) {
+        const Json& u = (*units)[i];
+        if (u.is_null() || (u.is_string() && u.get<std::string>().empty())) continue;
+        const std::string cell = at + ".units[" + std::to_string(i) + "]";
+        if (!u.is_string()) {
+          cellProblems.push_back(file + ": field '" + cell +
+                                   "': expected a template name or null, found " + u.dump());
+          continue;
+        }
+        const std::string name = u.get<std::string>();
+        if (GameObject* t = world.findTemplate(name))
+          level.units[i] = t->handle();
+        else
+          cellProblems.push_back(file + ": field '" + cell + "': no unit template named \"" +
+                                   name + "\"; the cell stays empty");
+      }
+      d.levels.push_back(std::move(level));
+    }
+  }
+  if (!r.ok()) {
+    report(problems, r.error().text());
+    return nullptr;
+  }
+  for (const std::string& p : cellProblems) report(problems, p);
+  return out;
+}
+
+std::shared_ptr<LevelData> loadLevelData(World& world) {
+  LevelDataCache& cache = world.serviceOrCreate<LevelDataCache>();
+  if (cache.loaded) return cache.data;
+  cache.loaded = true;
+  const Assets* assets = world.service<Assets>();
+  if (!assets) {
+    engineLog().error(std::string(kLevelDataName) + ": no assets to load it from");
+    return nullptr;
+  }
+  auto asset = assets->load(kLevelDataName);
+  if (!asset) return nullptr;  // the loader has logged the failure
+  cache.data = parseLevelData(world, asset->file, asset->data);
+  return cache.data;
+}
+
+void useLevelData(World& world, std::shared_ptr<LevelData> data) {
+  LevelDataCache& cache = world.serviceOrCreate<LevelDataCache>();
+  cache.data = std::move(data);
+  cache.loaded = true;
+}
+
+}  // namespace bs

@@ -1,0 +1,115 @@
+#pragma once
+// The level records, the troop type and the stored progress that every level scene reads.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/core/math.h"
+#include "platform/input/input.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace bs {
+
+class Prefs;
+class World;
+
+/// One level: its enemy army on a G x G grid, the player's budget and the scene that plays it.
+struct EnemyArmyLevel {
+  /// Cells per side of the enemy grid (G).
+  int32_t gridSize = 0;
+  /// G x G unit templates; entry x * G + z stands in enemy row x, column z; empty for none.
+  std::vector<Handle> units;
+  /// Coins the player starts the level with.
+  int32_t playerCoins = 0;
+  /// Name of the scene that plays the level; "Forest" also marks it forest-themed.
+  std::string scene;
+};
+
+/// The "Level data" resource: the levels in play order and the set-up phase's tuning.
+struct LevelData {
+  std::vector<EnemyArmyLevel> levels;
+  /// Authoring aids, not read by the game.
+  int32_t armyToEdit = 0;
+  std::vector<std::string> customEnemyImages;
+  bool customImages = false;
+  /// Game seconds the spawner waits after each enemy unit it places.
+  float spawnDelay = 0;
+  /// Grid mode: place on the grid only (forced on in mobile mode, in the loaded copy only).
+  bool grid = true;
+  Vec4 buttonHighlight{1};
+  Vec4 tileColor{1};
+  Vec4 invalidPosition{1};
+  Vec4 removeColor{1};
+  Vec4 eraseButtonColor{1};
+  Vec4 selectedPanelColor{1};
+  Vec4 borderColor{1};
+  float demoCharacterAlpha = 1;
+  float buttonEffectTime = 0;
+  /// Clearance between placed units and the eraser's reach, world units.
+  float checkRange = 1;
+  int32_t rotationStep = 45;
+  int32_t placeRange = 100;
+  /// Half the number of cells per side of the player's grid.
+  int32_t gridSize = 4;
+  Key snappingKey = Key::LeftShift;
+  /// Copied into every unit's `spread` flag when it is frozen.
+  bool spreadUnits = false;
+};
+
+/// One troop type the player can buy.
+struct Troop {
+  /// The template copied into the scene when a unit of this troop is placed.
+  Handle deployableTroops;
+  /// Price in coins.
+  int32_t troopCosts = 0;
+  /// Sprite shown on the troop's button and on grid cells holding one of its units.
+  std::string buttonImage;
+  /// The troop's button in the troop panel, once the panel is built.
+  Handle button;
+};
+
+/// Name of the level-data resource.
+inline constexpr std::string_view kLevelDataName = "Level data";
+/// Scene loaded when the stored level lies past the last level.
+inline constexpr std::string_view kEndScreenScene = "End screen";
+/// Stored setting holding the current level index.
+inline constexpr std::string_view kLevelKey = "level";
+/// The largest number of troops any level offers.
+inline constexpr int kMostOfferedTroops = 13;
+
+/// The stored key that marks level `levelIndex` as open: "level" then the decimal index.
+std::string levelOpenKey(int levelIndex);
+/// The stored "level" value (0 when never written).
+int32_t storedLevel(const Prefs& prefs);
+/// The stored "level" of the world's settings (0 without a settings service).
+int32_t storedLevel(World& world);
+/// The level record index a stored value plays: negative values play level 0.
+int32_t playedLevelIndex(int32_t stored);
+/// Whether a stored level lies at or past the last level (the game is over).
+bool pastLastLevel(const LevelData& data, int32_t stored);
+/// Number of troops offered, looked up by the stored "level" value.
+int offeredTroopCount(int32_t stored);
+/// The catalogue size needed by the first `levelCount` levels.
+int requiredCatalogueSize(size_t levelCount);
+/// "第 N 关 - " followed by "森林" for a "Forest" scene and "沙漠" otherwise.
+std::string levelTitle(const LevelData& data, int32_t levelIndex);
+
+/// Reads the "Level data" resource: parsed, checked and its templates resolved in `world`.
+/// Malformed data (not JSON, wrong types, missing fields) makes it count as missing: one error
+/// line names the file and field and nullptr comes back. Wrong lengths and unknown templates
+/// are each logged naming the level and field and then made safe: missing cells and unknown
+/// templates are empty cells, extra entries are ignored.
+std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
+                                          const nlohmann::json& data,
+                                          std::vector<std::string>* problems = nullptr);
+/// The world's loaded level data (loaded from the world's assets on first use and shared by
+/// every reader afterwards); nullptr when the resource is missing or malformed.
+std::shared_ptr<LevelData> loadLevelData(World& world);
+/// Makes `data` the world's loaded level data (tools and tests that build levels in code).
+void useLevelData(World& world, std::shared_ptr<LevelData> data);
+
+}  // namespace bs

@@ -1,0 +1,184 @@
+#include "content/level_scenes.h"
+
+#include <string>
+#include <vector>
+
+#include "battle/character_placement.h"
+#include "battle/enemy_army.h"
+#include "content/troop_catalogue.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_geometry.h"
+#include "platform/physics/collider.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
+#include "units/walk_area.h"
+
+namespace bs {
+
+namespace {
+
+/// The battlefield: large enough for both grids, the gap between them and room to wander.
+constexpr Vec3 kGroundSize{90, 2, 70};
+constexpr Vec3 kWalkAreaCenter{0, 5, 0};
+constexpr Vec3 kWalkAreaSize{70, 20, 50};
+
+/// A piece of scenery cut out of the navigation mesh.
+struct Scenery {
+  const char* name;
+  Vec3 position;
+  bool round;    // a cylinder (trees, cacti) or a box (rocks)
+  Vec3 size;     // box extent, or (diameter, height, diameter) for round pieces
+  bool solid;    // also a collider (low rocks that ragdolls land on)
+};
+
+struct SceneLook {
+  Vec4 ground;
+  Vec4 scenery;
+  Vec4 sky;
+  std::vector<Scenery> pieces;
+};
+
+// Scenery stays out of both placement grids (x 7..25 and -25..-7, z -9..9) so that every
+// downward probe over a cell meets the ground.
+SceneLook forestLook() {
+  return {{0.30f, 0.50f, 0.22f, 1},
+          {0.18f, 0.35f, 0.15f, 1},
+          {0.55f, 0.72f, 0.90f, 1},
+          {{"Rock", {0, 0, -12}, false, {3, 1.2f, 2.4f}, true},
+           {"Rock", {1, 0, 13}, false, {2.6f, 1.0f, 3.0f}, true},
+           {"Tree", {-3, 0, 20}, true, {1.2f, 7, 1.2f}, false},
+           {"Tree", {4, 0, -21}, true, {1.2f, 7, 1.2f}, false},
+           {"Tree", {-20, 0, 17}, true, {1.4f, 8, 1.4f}, false},
+           {"Tree", {18, 0, -17}, true, {1.4f, 8, 1.4f}, false},
+           {"Tree", {30, 0, 14}, true, {1.2f, 7, 1.2f}, false},
+           {"Tree", {-31, 0, -13}, true, {1.2f, 7, 1.2f}, false}}};
+}
+
+SceneLook desertLook() {
+  return {{0.85f, 0.74f, 0.48f, 1},
+          {0.35f, 0.55f, 0.30f, 1},
+          {0.80f, 0.78f, 0.65f, 1},
+          {{"Dune rock", {0, 0, 0}, false, {2.2f, 1.4f, 2.2f}, true},
+           {"Dune rock", {-2, 0, -15}, false, {4, 1.6f, 3}, true},
+           {"Cactus", {2, 0, 16}, true, {0.6f, 3, 0.6f}, false},
+           {"Cactus", {-14, 0, 18}, true, {0.6f, 3.5f, 0.6f}, false},
+           {"Cactus", {14, 0, -18}, true, {0.6f, 3, 0.6f}, false},
+           {"Cactus", {28, 0, 16}, true, {0.6f, 2.5f, 0.6f}, false}}};
+}
+
+MaterialPtr sceneMaterial(World& world, const std::string& name, Vec4 color) {
+  Materials& all = Materials::of(world);
+  if (MaterialPtr m = all.find(name)) return m;
+  return all.add(name, "Standard", color);
+}
+
+void addCamera(World& world, Vec4 sky) {
+  GameObject& cam = world.createObject("Main Camera");
+  cam.setTag(std::string(Camera::kMainCameraTag));
+  cam.transform().setPosition({34, 26, -30});
+  cam.transform().lookAt({4, 0, 0});
+  cam.addComponent<Camera>().backgroundColor = sky;
+  GameObject& light = world.createObject("Directional Light");
+  light.transform().setEulerAngles({50, -30, 0});
+  light.addComponent<Light>();
+}
+
+Text& addCanvasText(World& world, const char* name, Vec2 anchor, Vec2 size, int fontSize) {
+  GameObject& canvas = world.createObject("Canvas");
+  canvas.addComponent<Canvas>();
+  canvas.addComponent<RectTransform>();
+  canvas.addComponent<CanvasScaler>();
+  GameObject& label = world.createObject(name, &canvas);
+  auto& rect = label.addComponent<RectTransform>();
+  rect.anchorMin = rect.anchorMax = rect.pivot = anchor;
+  rect.sizeDelta = size;
+  auto& text = label.addComponent<Text>();
+  text.fontSize = fontSize;
+  text.alignment = TextAnchor::MiddleCenter;
+  text.raycastTarget = false;
+  return text;
+}
+
+void addGround(World& world, Vec4 color) {
+  GameObject& ground = world.createObject("Ground");
+  ground.setTag("Battle ground");
+  const Vec3 center(0, -kGroundSize.y / 2, 0);
+  ground.addComponent<BoxCollider>(kGroundSize, center);
+  auto& surface = ground.addComponent<NavSurface>();
+  surface.shape = NavSurface::Shape::Box;
+  surface.center = center;
+  surface.size = kGroundSize;
+  GameObject& look = world.createObject("Ground mesh", &ground);
+  look.transform().setLocalScale({kGroundSize.x / 10, 1, kGroundSize.z / 10});
+  look.addComponent<MeshRenderer>(Mesh::find("Plane"), sceneMaterial(world, "Ground", color));
+}
+
+void addScenery(World& world, const SceneLook& look) {
+  const MaterialPtr mat = sceneMaterial(world, "Scenery", look.scenery);
+  const MaterialPtr rock = sceneMaterial(world, "Rock", Vec4(0.5f, 0.48f, 0.45f, 1));
+  GameObject& parent = world.createObject("Scenery");
+  for (const Scenery& s : look.pieces) {
+    GameObject& obj = world.createObject(s.name, &parent);
+    obj.transform().setPosition(s.position);
+    auto& obstacle = obj.addComponent<NavObstacle>();
+    const Vec3 center(0, s.size.y / 2, 0);
+    obstacle.center = center;
+    if (s.round) {
+      obstacle.shape = NavObstacle::Shape::Cylinder;
+      obstacle.radius = s.size.x / 2;
+      obstacle.height = s.size.y;
+    } else {
+      obstacle.shape = NavObstacle::Shape::Box;
+      obstacle.size = s.size;
+    }
+    if (s.solid) obj.addComponent<BoxCollider>(s.size, center);
+    GameObject& mesh = world.createObject("Mesh", &obj);
+    mesh.transform().setLocalPosition(center);
+    mesh.transform().setLocalScale(s.round ? Vec3(s.size.x, s.size.y / 2, s.size.z) : s.size);
+    mesh.addComponent<MeshRenderer>(Mesh::find(s.round ? "Cylinder" : "Cube"),
+                                    s.round ? mat : rock);
+  }
+}
+
+void buildLevelScene(World& world, const SceneLook& look) {
+  addCamera(world, look.sky);
+  addGround(world, look.ground);
+  addScenery(world, look);
+
+  GameObject& walk = world.createObject("Walk area");
+  auto& area = walk.addComponent<WalkArea>();
+  area.center = kWalkAreaCenter;
+  area.area = kWalkAreaSize;
+
+  GameObject& army = world.createObject("Enemy Army");
+  army.transform().setPosition(kEnemyArmyPosition);
+  army.addComponent<EnemyArmy>();
+
+  Text& title = addCanvasText(world, "Level info", Vec2(0.5f, 1.0f), Vec2(400, 60), 28);
+  GameObject& controllerObject = world.createObject(kBattleControllerObject);
+  auto& controller = controllerObject.addComponent<CharacterPlacement>();
+  controller.levelInfo = &title;
+  controller.troops = troopCatalogue(world);
+}
+
+void buildEndScreen(World& world) {
+  addCamera(world, Vec4(0.10f, 0.12f, 0.20f, 1));
+  Text& text = addCanvasText(world, "Message", Vec2(0.5f), Vec2(800, 120), 40);
+  text.text = "恭喜！全部关卡已通过";
+}
+
+}  // namespace
+
+void registerLevelScenes(World& world) {
+  world.addScene("Forest", [](World& w) { buildLevelScene(w, forestLook()); });
+  world.addScene("Desert", [](World& w) { buildLevelScene(w, desertLook()); });
+  world.addScene("End screen", buildEndScreen);
+}
+
+}  // namespace bs

@@ -1,0 +1,18 @@
+#pragma once
+// The level scenes "Forest" and "Desert" and the "End screen".
+#include "platform/core/math.h"
+
+namespace bs {
+
+class World;
+
+/// Where both level scenes put the enemy army spawner: even integer x and z, negative x, so
+/// that the player's grid lies at positive x with cell centres on the snapping lattice.
+inline constexpr Vec3 kEnemyArmyPosition{-16, 0, 0};
+/// Name of the battle controller's object in a level scene.
+inline constexpr const char* kBattleControllerObject = "CharacterPlacement";
+
+/// Adds "Forest", "Desert" and "End screen" to the build list, in that order.
+void registerLevelScenes(World& world);
+
+}  // namespace bs

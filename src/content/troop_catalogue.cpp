@@ -1,0 +1,164 @@
+#include "content/troop_catalogue.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+#include "battle/level_data.h"
+#include "platform/assets/assets.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+
+namespace bs {
+
+namespace {
+
+/// The specs the world's unit templates were built from.
+struct TroopSpecsService {
+  std::vector<TroopSpec> specs;
+};
+
+constexpr BodyShape kShapes[] = {BodyShape::Small, BodyShape::Medium, BodyShape::Large,
+                                 BodyShape::Giant};
+
+float positive(FieldReader& r, std::string_view field) {
+  const double v = r.number(field);
+  if (r.ok() && !(v > 0)) r.fail(field, "must be greater than 0");
+  return static_cast<float>(v);
+}
+
+}  // namespace
+
+std::string_view bodyShapeName(BodyShape shape) {
+  switch (shape) {
+    case BodyShape::Small:
+      return "small";
+    case BodyShape::Medium:
+      return "medium";
+    case BodyShape::Large:
+      return "large";
+    case BodyShape::Giant:
+      return "giant";
+  }
+  return "medium";
+}
+
+float bodyHeight(BodyShape shape) {
+  switch (shape) {
+    case BodyShape::Small:
+      return 1.4f;
+    case BodyShape::Medium:
+      return 1.8f;
+    case BodyShape::Large:
+      return 2.1f;
+    case BodyShape::Giant:
+      return 3.0f;
+  }
+  return 1.8f;
+}
+
+std::string ragdollTemplateName(BodyShape shape) {
+  return "Ragdoll " + std::string(bodyShapeName(shape));
+}
+
+std::string enemyTemplateName(const TroopSpec& troop) { return "Enemy " + troop.name; }
+
+std::optional<std::vector<TroopSpec>> parseTroopSpecs(const std::string& file, const Json& data,
+                                                      std::vector<std::string>* problems) {
+  const auto fail = [problems](const AssetError& e) -> std::optional<std::vector<TroopSpec>> {
+    engineLog().error(e.text());
+    if (problems) problems->push_back(e.text());
+    return std::nullopt;
+  };
+  FieldReader r(file, data);
+  const Json* list = r.child("troops", Json::value_t::array);
+  std::vector<TroopSpec> out;
+  if (list && list->size() < static_cast<size_t>(kMostOfferedTroops))
+    r.fail("troops", "holds " + std::to_string(list->size()) + " troops, levels offer up to " +
+                         std::to_string(kMostOfferedTroops));
+  for (size_t i = 0; list && r.ok() && i < list->size(); ++i) {
+    FieldReader t = r.nested("troops[" + std::to_string(i) + "]", (*list)[i]);
+    TroopSpec s;
+    s.name = t.string("name");
+    if (t.ok() && s.name.empty()) t.fail("name", "must not be empty");
+    for (const TroopSpec& earlier : out)
+      if (t.ok() && earlier.name == s.name) t.fail("name", "\"" + s.name + "\" is used twice");
+    const std::string role = t.string("role");
+    if (t.ok() && role != "melee" && role != "ranged")
+      t.fail("role", "expected \"melee\" or \"ranged\", found \"" + role + "\"");
+    s.ranged = role == "ranged";
+    const int64_t cost = t.integer("cost");
+    if (t.ok() && (cost < 1 || cost > 1000000)) t.fail("cost", "must lie in 1 to 1000000");
+    s.cost = static_cast<int>(cost);
+    s.image = t.string("image");
+    s.lives = positive(t, "lives");
+    s.damage = positive(t, "damage");
+    s.speed = positive(t, "speed");
+    s.stoppingDistance = positive(t, "stoppingDistance");
+    s.radius = positive(t, "radius");
+    s.attackCycle = positive(t, "attackCycle");
+    const std::string body = t.string("body");
+    bool known = false;
+    for (BodyShape shape : kShapes) {
+      if (body != bodyShapeName(shape)) continue;
+      s.body = shape;
+      known = true;
+    }
+    if (t.ok() && !known) t.fail("body", "unknown body shape \"" + body + "\"");
+    if (const Json* c = t.child("color", Json::value_t::array)) {
+      if (c->size() != 4) t.fail("color", "expected four numbers (red, green, blue, alpha)");
+      for (size_t k = 0; t.ok() && k < 4; ++k) {
+        const Json& v = (*c)[k];
+        if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1)
+          t.fail("color", "colour components go from 0 to 1");
+        else
+          s.color[static_cast<int>(k)] = v.get<float>();
+      }
+    }
+    s.weapon = t.string("weapon", "");
+    s.arrow = t.string("arrow", "");
+    if (t.ok() && s.ranged && s.arrow.empty()) t.fail("arrow", "a ranged troop needs an arrow");
+    if (t.ok() && !s.ranged && !s.arrow.empty()) t.fail("arrow", "only ranged troops shoot");
+    if (!t.ok()) return fail(t.error());
+    out.push_back(std::move(s));
+  }
+  if (!r.ok()) return fail(r.error());
+  return out;
+}
+
+std::optional<std::vector<TroopSpec>> loadTroopSpecs(const Assets& assets,
+                                                     std::vector<std::string>* problems) {
+  AssetError error;
+  auto asset = assets.load(kTroopsAsset, &error);
+  if (!asset) {
+    if (problems) problems->push_back(error.text());
+    return std::nullopt;
+  }
+  return parseTroopSpecs(asset->file, asset->data, problems);
+}
+
+const std::vector<TroopSpec>& troopSpecs(World& world) {
+  if (auto* s = world.service<TroopSpecsService>()) return s->specs;
+  static const std::vector<TroopSpec> none;
+  return none;
+}
+
+void setTroopSpecs(World& world, std::vector<TroopSpec> specs) {
+  auto service = std::make_shared<TroopSpecsService>();
+  service->specs = std::move(specs);
+  world.provide(service);
+}
+
+std::vector<Troop> troopCatalogue(World& world) {
+  std::vector<Troop> out;
+  for (const TroopSpec& s : troopSpecs(world)) {
+    Troop t;
+    if (GameObject* tpl = world.findTemplate(s.name)) t.deployableTroops = tpl->handle();
+    t.troopCosts = s.cost;
+    t.buttonImage = s.image;
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+}  // namespace bs

@@ -1,0 +1,229 @@
+#include "content/unit_templates.h"
+
+#include <memory>
+#include <string>
+
+#include "content/troop_catalogue.h"
+#include "platform/assets/assets.h"
+#include "platform/audio/audio_clip.h"
+#include "platform/core/world.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/ragdoll.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/renderer.h"
+#include "units/delete_particles.h"
+#include "units/unit.h"
+#include "units/unit_factory.h"
+
+namespace bs {
+
+namespace {
+
+constexpr BodyShape kShapes[] = {BodyShape::Small, BodyShape::Medium, BodyShape::Large,
+                                 BodyShape::Giant};
+/// Ragdolls lie long enough to fall and settle, then go.
+constexpr float kRagdollLifetime = 8.0f;
+constexpr Vec4 kKnightColor{0.20f, 0.40f, 0.90f, 1};
+constexpr Vec4 kEnemyColor{0.85f, 0.18f, 0.15f, 1};
+
+struct Side {
+  const char* tag;
+  const char* attackTag;
+  Vec4 accent;
+};
+constexpr Side kKnights{"Knight", "Enemy", kKnightColor};
+constexpr Side kEnemies{"Enemy", "Knight", kEnemyColor};
+
+struct ArrowLook {
+  const char* name;
+  float mass;
+  float length;
+  Vec4 color;
+  bool glowing;
+};
+constexpr ArrowLook kArrows[] = {
+    {"Arrow", 0.1f, 0.8f, {0.55f, 0.40f, 0.25f, 1}, false},
+    {"Bolt", 0.15f, 0.5f, {0.35f, 0.35f, 0.40f, 1}, false},
+    {"Long arrow", 0.1f, 1.1f, {0.50f, 0.45f, 0.30f, 1}, false},
+    {"Fire bolt", 0.1f, 0.6f, {1.0f, 0.55f, 0.10f, 1}, true},
+};
+
+MaterialPtr material(World& world, const std::string& name, Vec4 color) {
+  Materials& all = Materials::of(world);
+  if (MaterialPtr m = all.find(name)) return m;
+  return all.add(name, "Standard", color);
+}
+
+GameObject& part(GameObject& parent, const char* name, const char* mesh, const MaterialPtr& mat,
+                 Vec3 position, Vec3 scale) {
+  GameObject& obj = parent.world().createObject(name, &parent);
+  obj.transform().setLocalPosition(position);
+  obj.transform().setLocalScale(scale);
+  obj.addComponent<MeshRenderer>(Mesh::find(mesh), mat);
+  return obj;
+}
+
+ParticleSystem& burst(GameObject& obj, Vec4 color, float rate, float lifetime, float speed) {
+  auto& ps = obj.addComponent<ParticleSystem>();
+  ps.loop = false;
+  ps.duration = 0.15f;
+  ps.emissionRate = rate;
+  ps.startLifetime = lifetime;
+  ps.startSpeed = speed;
+  ps.startColor = color;
+  return ps;
+}
+
+RagdollProportions proportions(BodyShape shape) {
+  RagdollProportions p;
+  p.height = bodyHeight(shape);
+  switch (shape) {
+    case BodyShape::Small:
+      p.mass = 45;
+      p.shoulderWidth = 0.36f;
+      p.hipWidth = 0.22f;
+      break;
+    case BodyShape::Medium:
+      break;
+    case BodyShape::Large:
+      p.mass = 110;
+      p.shoulderWidth = 0.56f;
+      p.hipWidth = 0.32f;
+      p.thickness = 1.3f;
+      break;
+    case BodyShape::Giant:
+      p.mass = 400;
+      p.shoulderWidth = 0.9f;
+      p.hipWidth = 0.5f;
+      p.thickness = 1.7f;
+      break;
+  }
+  return p;
+}
+
+// Joints hold the limbs together; each limb gets a drawn capsule of its collider's size.
+void buildRagdollTemplate(GameObject& root, BodyShape shape) {
+  buildRagdoll(root, proportions(shape));
+  const MaterialPtr flesh = material(root.world(), "Ragdoll", Vec4(0.55f, 0.50f, 0.45f, 1));
+  for (GameObject* limb : root.children()) {
+    const CapsuleCollider* c = limb->getComponent<CapsuleCollider>();
+    if (!c) continue;
+    const float d = 2 * c->radius();
+    const float len = c->height() / 2;
+    GameObject& look = part(*limb, "Mesh", "Capsule", flesh, c->center(), Vec3(1));
+    // The capsule mesh stands along y: turn it onto the collider's axis.
+    if (c->axis() == CapsuleCollider::Axis::X) look.transform().setLocalEulerAngles({0, 0, 90});
+    if (c->axis() == CapsuleCollider::Axis::Z) look.transform().setLocalEulerAngles({90, 0, 0});
+    look.transform().setLocalScale(Vec3(d, len, d));
+  }
+  root.addComponent<DeleteParticles>().lifetime = kRagdollLifetime;
+}
+
+void buildArrowTemplate(GameObject& root, const ArrowLook& look) {
+  buildArrow(root, look.mass);
+  const MaterialPtr mat = material(root.world(), std::string("Arrow/") + look.name, look.color);
+  part(root, "Shaft", "Cube", mat, Vec3(0), Vec3(0.05f, 0.05f, look.length));
+  if (look.glowing) {
+    GameObject& trail = root.world().createObject("Flames", &root);
+    auto& ps = trail.addComponent<ParticleSystem>();
+    ps.emissionRate = 40;
+    ps.startLifetime = 0.3f;
+    ps.startSpeed = 0.3f;
+    ps.startColor = look.color;
+  }
+}
+
+void buildEffect(GameObject& root, Vec4 color, float rate, float lifetime, float speed,
+                 float removeAfter) {
+  burst(root, color, rate, lifetime, speed);
+  root.addComponent<DeleteParticles>().lifetime = removeAfter;
+}
+
+const char* weaponMesh(const std::string& weapon) {
+  if (weapon == "shield") return "Cylinder";
+  if (weapon == "staff" || weapon == "spear" || weapon == "halberd" || weapon == "lance")
+    return "Cylinder";
+  if (weapon == "club" || weapon == "hammer") return "Capsule";
+  return "Cube";
+}
+
+// A body of simple shapes: troop colour for clothes, the side's colour on the sash and helmet.
+void addLook(GameObject& root, const TroopSpec& t, const Side& side) {
+  World& world = root.world();
+  const float h = bodyHeight(t.body);
+  const MaterialPtr cloth = material(world, t.name + "/cloth", t.color);
+  const MaterialPtr accent = material(world, std::string(side.tag) + "/accent", side.accent);
+  const MaterialPtr skin = material(world, "skin", Vec4(0.85f, 0.68f, 0.55f, 1));
+  const MaterialPtr steel = material(world, "steel", Vec4(0.70f, 0.72f, 0.75f, 1));
+  GameObject& model = world.createObject("Model", &root);
+  const float w = t.radius * 1.6f;
+  part(model, "Body", "Capsule", cloth, Vec3(0, h * 0.45f, 0), Vec3(w, h * 0.3f, w * 0.8f));
+  part(model, "Sash", "Cube", accent, Vec3(0, h * 0.5f, 0), Vec3(w * 1.02f, h * 0.08f, w * 0.85f));
+  part(model, "Head", "Sphere", skin, Vec3(0, h * 0.86f, 0), Vec3(h * 0.16f));
+  part(model, "Helmet", "Sphere", accent, Vec3(0, h * 0.9f, 0), Vec3(h * 0.17f, h * 0.08f, h * 0.17f));
+  const bool longWeapon = t.weapon == "spear" || t.weapon == "halberd" || t.weapon == "lance" ||
+                          t.weapon == "staff" || t.weapon == "longbow";
+  const float len = longWeapon ? h * 0.9f : h * 0.4f;
+  part(model, "Weapon", weaponMesh(t.weapon), t.ranged ? cloth : steel,
+       Vec3(w * 0.7f, h * 0.5f, w * 0.4f), Vec3(0.08f * h, len * 0.5f, 0.08f * h));
+  if (t.weapon == "shield")
+    part(model, "Shield", "Cylinder", accent, Vec3(-w * 0.7f, h * 0.5f, w * 0.3f),
+         Vec3(h * 0.4f, 0.04f, h * 0.4f));
+}
+
+void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) {
+  World& world = root.world();
+  AudioClips& clips = AudioClips::of(world);
+  UnitBlueprint b;
+  b.tag = side.tag;
+  b.attackTag = side.attackTag;
+  b.lives = t.lives;
+  b.damage = t.damage;
+  b.speed = t.speed;
+  b.stoppingDistance = t.stoppingDistance;
+  b.radius = t.radius;
+  b.height = bodyHeight(t.body);
+  b.attackCycle = t.attackCycle;
+  b.archer = t.ranged;
+  if (t.ranged)
+    if (GameObject* arrow = world.findTemplate(t.arrow)) b.arrow = arrow->handle();
+  if (GameObject* ragdoll = world.findTemplate(ragdollTemplateName(t.body)))
+    b.ragdoll = ragdoll->handle();
+  b.dust = !t.ranged;
+  const std::string attackClip = "attack " + (t.weapon.empty() ? std::string("fist") : t.weapon);
+  b.attackAudio = clips.find(attackClip) ? clips.find(attackClip) : clips.add(attackClip, 0.6f);
+  b.runAudio = clips.find("footsteps") ? clips.find("footsteps") : clips.add("footsteps", 1.0f);
+  buildUnit(root, b);
+  addLook(root, t, side);
+}
+
+}  // namespace
+
+void registerUnitTemplates(World& world) {
+  for (BodyShape shape : kShapes)
+    world.registerTemplate(ragdollTemplateName(shape),
+                           [shape](GameObject& root) { buildRagdollTemplate(root, shape); });
+  for (const ArrowLook& look : kArrows)
+    world.registerTemplate(look.name, [look](GameObject& root) { buildArrowTemplate(root, look); });
+  world.registerTemplate(kHitSparksTemplate, [](GameObject& root) {
+    buildEffect(root, Vec4(1.0f, 0.85f, 0.3f, 1), 200, 0.25f, 4, 0.5f);
+  });
+  world.registerTemplate(kDustCloudTemplate, [](GameObject& root) {
+    buildEffect(root, Vec4(0.75f, 0.68f, 0.55f, 0.6f), 60, 1.0f, 0.8f, 1.5f);
+  });
+
+  const Assets* assets = world.service<Assets>();
+  const Assets fallback(Assets::defaultRoot());
+  auto specs = loadTroopSpecs(assets ? *assets : fallback);
+  if (!specs) return;
+  for (const TroopSpec& t : *specs) {
+    world.registerTemplate(t.name, [t](GameObject& root) { buildTroopTemplate(root, t, kKnights); });
+    world.registerTemplate(enemyTemplateName(t),
+                           [t](GameObject& root) { buildTroopTemplate(root, t, kEnemies); });
+  }
+  setTroopSpecs(world, std::move(*specs));
+}
+
+}  // namespace bs

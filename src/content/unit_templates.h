@@ -1,0 +1,17 @@
+#pragma once
+// The unit, ragdoll, arrow and effect templates of the game, built from the troop data.
+
+namespace bs {
+
+class World;
+
+/// Effect templates (each removes itself after its lifetime).
+inline constexpr const char* kHitSparksTemplate = "Hit sparks";
+inline constexpr const char* kDustCloudTemplate = "Dust cloud";
+
+/// Loads assets/troops.json and registers, per troop, its player template (tag "Knight") and
+/// its enemy template (tag "Enemy"), a ragdoll per body shape, the arrows and the effects.
+/// A broken troop file is logged and registers no troop.
+void registerUnitTemplates(World& world);
+
+}  // namespace bs
