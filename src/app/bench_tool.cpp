@@ -34,11 +34,16 @@ struct BenchOptions {
   int archerPercent = 0;
   double seconds = 20;
   uint64_t seed = 1;
+  /// Seconds a ragdoll stays before it removes itself; 0 leaves the dead without one.
+  double ragdollSeconds = 3;
+  /// Search by scanning every candidate instead of the shared index.
+  bool scan = false;
 };
 
 int usage() {
   std::fprintf(stderr,
-               "usage: battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]\n");
+               "usage: battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]\n"
+               "                       [--ragdolls SECONDS] [--search index|scan]\n");
   return 2;
 }
 
@@ -101,7 +106,7 @@ void buildField(World& world, const BenchOptions& o) {
 
   GameObject& ragdoll = world.createTemplate("Bench ragdoll");
   buildRagdoll(ragdoll);
-  ragdoll.addComponent<DeleteParticles>().lifetime = 3;
+  ragdoll.addComponent<DeleteParticles>().lifetime = static_cast<float>(o.ragdollSeconds);
   GameObject& arrow = world.createTemplate("Bench arrow");
   buildArrow(arrow);
 
@@ -119,7 +124,7 @@ void buildField(World& world, const BenchOptions& o) {
       b.speed = pick.range(3.0f, 4.0f);
       b.stoppingDistance = b.archer ? 12 : 1.5f;
       b.spread = player && !b.archer;
-      b.ragdoll = ragdoll.handle();
+      if (o.ragdollSeconds > 0) b.ragdoll = ragdoll.handle();
       b.arrow = arrow.handle();
       b.dust = true;
       const int row = i / columns;
@@ -140,6 +145,12 @@ int runBenchTool(int argc, char** argv, int first) {
   BenchOptions o;
   for (int i = first; i < argc; i += 2) {
     const std::string_view flag = argv[i];
+    if (flag == "--search" && i + 1 < argc) {
+      const std::string_view how = argv[i + 1];
+      if (how != "index" && how != "scan") return usage();
+      o.scan = how == "scan";
+      continue;
+    }
     double v = 0;
     if (i + 1 >= argc || !parseNumber(argv[i + 1], v)) {
       std::fprintf(stderr, "bench: %s needs a number\n", argv[i]);
@@ -151,8 +162,10 @@ int runBenchTool(int argc, char** argv, int first) {
       o.archerPercent = static_cast<int>(v);
     } else if (flag == "--seconds" && v > 0 && v <= 3600) {
       o.seconds = v;
-    } else if (flag == "--seed" && v >= 0 && v == std::floor(v)) {
+    } else if (flag == "--seed" && v >= 0 && v <= 9e15 && v == std::floor(v)) {
       o.seed = static_cast<uint64_t>(v);
+    } else if (flag == "--ragdolls" && v >= 0 && v <= 3600) {
+      o.ragdollSeconds = v;
     } else {
       std::fprintf(stderr, "bench: bad option %s %s\n", argv[i], argv[i + 1]);
       return usage();
@@ -172,6 +185,7 @@ int runBenchTool(int argc, char** argv, int first) {
   world.addSystem<TimerStop>(navTimer);
   world.addScene("Bench", [&o](World& w) { buildField(w, o); });
   world.start("Bench");
+  BattleIndex::of(world).setEnabled(!o.scan);
   SearchStats& search = BattleIndex::of(world).stats();
   search.timing = true;
 
