@@ -254,7 +254,9 @@ void VykAdManager::closeCurrentBanner() {
   if (platform && platform->android) {
     VykBridge* b = bridge();
     if (!b) return;
-    if (bannerParam->showAdType == ShowAdType::showNativeBanner)
+    // The template form is registered and shown as a native banner, so it closes as one.
+    if (bannerParam->showAdType == ShowAdType::showNativeBanner ||
+        bannerParam->showAdType == ShowAdType::showNativeBannerTemplate)
       b->CloseNativeBanner(bannerParam->param);
     else
       b->CloseBanner(bannerParam->param);

@@ -298,6 +298,24 @@ TEST_F(BannerSwitchTest, WithRefreshOnShowsReRequestsAndCloses) {
   EXPECT_EQ(manager()->ShowBannerAble(), (std::pair<std::string, bool>{"ban", false}));
 }
 
+TEST_F(BannerSwitchTest, EachBannerFormClosesThroughItsOwnMethod) {
+  editor.isRefresh = true;
+  record({{"adType", "initNativeBannerTemplate"}, {"adId", "nbt"}, {"showKey", "ban3"},
+          {"param", 5}});
+  startAds();
+  const std::pair<const char*, const char*> cases[] = {
+      {"ban", "java closeWaterFallBannerAd(3)"},
+      {"ban2", "java closeBanner(4)"},
+      {"ban3", "java closeWaterFallBannerAd(5)"},
+  };
+  for (auto [key, close] : cases) {
+    VykGlobal::StartAds().CallRefreshBanner(key, true);
+    take();
+    VykGlobal::StartAds().CallRefreshBanner(key, false);
+    EXPECT_EQ(take(), std::vector<std::string>{close}) << key;
+  }
+}
+
 TEST_F(BannerSwitchTest, WithRefreshOffOnlyStoresTheWish) {
   startAds();
   take();
