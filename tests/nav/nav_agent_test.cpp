@@ -163,6 +163,20 @@ TEST_F(NavAgentTest, WarpAndOutsideMovesFollowTheObject) {
   EXPECT_LT(glm::length(pos(a) - Vec3(-4, 0, 4)), 0.1f);
 }
 
+TEST_F(NavAgentTest, NudgedByOtherCodeKeepsItsPath) {
+  NavMeshAgent& a = agent(Vec3(-10, 0, 0));
+  a.setDestination(Vec3(10, 0, 0));
+  seconds(1);
+  const uint64_t requests = nav.stats().pathRequests;
+  Transform& t = a.gameObject().transform();
+  t.setPosition(t.position() + Vec3(0, 0, 0.4f));
+  frames(1);
+  EXPECT_GT(pos(a).z, 0.3f);
+  seconds(6);
+  EXPECT_LT(glm::length(pos(a) - Vec3(10, 0, 0)), 0.1f);
+  EXPECT_EQ(nav.stats().pathRequests, requests);
+}
+
 TEST_F(NavAgentTest, TurnsTowardsItsMotion) {
   NavMeshAgent& a = agent(Vec3(0, 0, 0));
   a.setAngularSpeed(360);

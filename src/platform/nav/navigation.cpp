@@ -25,6 +25,8 @@ constexpr float kArriveTolerance = 0.05f;
 constexpr float kPlaceExtents[3] = {2.0f, 4.0f, 2.0f};
 constexpr float kTargetExtents[3] = {5.0f, 5.0f, 5.0f};
 constexpr int kMinCapacity = 64;
+// Outside moves of an agent's object up to this far keep its path.
+constexpr float kNudgeMax = 1.0f;
 // Headway: coming this much nearer the goal; an agent without it for kStuckAfter seconds is stuck.
 constexpr float kHeadway = 0.25f;
 constexpr float kStuckAfter = 1.0f;
@@ -419,11 +421,20 @@ void Navigation::Impl::prepare(AgentSlot& slot) {
     if (slot.placeFailed && glm::dot(p - slot.failedAt, p - slot.failedAt) < 1e-6f) return;
     if (!place(slot, p)) return;
   } else if (slot.transform->version() != slot.writtenVersion) {
-    // Something else moved the object (a turn alone leaves the position): follow it.
+    // Something else moved the object (a turn alone leaves the position): follow it. A nudge
+    // slides the agent along the mesh and keeps its path; a jump places it anew.
     const Vec3 p = slot.transform->position();
-    if (glm::dot(p - slot.written, p - slot.written) > 1e-6f) {
+    const float moved = glm::length(p - slot.written);
+    if (moved > kNudgeMax) {
       removeFromCrowd(slot);
       if (!place(slot, p)) return;
+    } else if (moved > 1e-3f) {
+      dtCrowdAgent* ag = crowdAgent(slot);
+      const Vec3 feet = p - Vec3(0, a.baseOffset_, 0);
+      const float to[3] = {feet.x, feet.y, feet.z};
+      if (ag->corridor.movePosition(to, query.get(), crowd->getFilter(0)))
+        dtVcopy(ag->npos, ag->corridor.getPos());
+      slot.written = p;
     }
     slot.writtenVersion = slot.transform->version();
   }
