@@ -30,6 +30,7 @@ constexpr float kNudgeMax = 1.0f;
 // Headway: coming this much nearer the goal; an agent without it for kStuckAfter seconds is stuck.
 constexpr float kHeadway = 0.25f;
 constexpr float kStuckAfter = 1.0f;
+constexpr int kMaxBoosted = 64;
 constexpr int kQueryNodes = 4096;
 
 Vec3 toVec(const float* p) { return Vec3(p[0], p[1], p[2]); }
@@ -335,10 +336,12 @@ void Navigation::Impl::trackHeadway(AgentSlot& slot, const dtCrowdAgent& ag, flo
     return;
   }
   slot.noHeadway += dt;
-  if (!slot.stuck && slot.noHeadway > kStuckAfter) {
+  // Capped, so a large crowd jammed around its targets does not pay for the best avoidance.
+  if (!slot.stuck && slot.noHeadway > kStuckAfter && boosted < kMaxBoosted) {
     slot.stuck = true;
     applyParams(slot);
   }
+  boosted += slot.stuck;
 }
 
 void Navigation::Impl::halt(AgentSlot& slot) {
@@ -500,6 +503,7 @@ void Navigation::Impl::step(float dt) {
   for (size_t i = 0; i < slots.size(); ++i) prepare(slots[i]);
   if (!crowd) return;
   crowd->update(dt, nullptr);
+  boosted = 0;
   for (size_t i = 0; i < slots.size(); ++i) finish(slots[i], dt);
 }
 

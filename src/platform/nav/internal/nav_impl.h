@@ -102,6 +102,7 @@ struct Navigation::Impl {
   int inCrowd = 0;
   float crowdRadius = 0;
   bool largeCrowd = false;  // avoidance runs at the cheapest quality
+  int boosted = 0;          // agents steering with the best avoidance, counted per step
   std::vector<AgentSlot> slots;
 
   Impl() = default;
