@@ -17,6 +17,11 @@ float atLeast(float v, float lo) { return std::isfinite(v) ? std::max(v, lo) : l
 
 }  // namespace
 
+void NavMeshAgent::setCrowdParam(float& field, float value, float lowest) {
+  field = atLeast(value, lowest);
+  paramsDirty_ = true;
+}
+
 NavMeshAgent::NavMeshAgent(const NavMeshAgent& other)
     : Component(other),
       destination_(other.destination_),
@@ -62,23 +67,11 @@ void NavMeshAgent::resetPath() {
 }
 
 void NavMeshAgent::setStoppingDistance(float m) { stoppingDistance_ = atLeast(m, 0); }
-void NavMeshAgent::setSpeed(float v) {
-  speed_ = atLeast(v, 0);
-  paramsDirty_ = true;
-}
-void NavMeshAgent::setAcceleration(float a) {
-  acceleration_ = atLeast(a, 0);
-  paramsDirty_ = true;
-}
+void NavMeshAgent::setSpeed(float v) { setCrowdParam(speed_, v, 0); }
+void NavMeshAgent::setAcceleration(float a) { setCrowdParam(acceleration_, a, 0); }
 void NavMeshAgent::setAngularSpeed(float d) { angularSpeed_ = atLeast(d, 0); }
-void NavMeshAgent::setRadius(float m) {
-  radius_ = atLeast(m, 0.05f);
-  paramsDirty_ = true;
-}
-void NavMeshAgent::setHeight(float m) {
-  height_ = atLeast(m, 0.1f);
-  paramsDirty_ = true;
-}
+void NavMeshAgent::setRadius(float m) { setCrowdParam(radius_, m, 0.05f); }
+void NavMeshAgent::setHeight(float m) { setCrowdParam(height_, m, 0.1f); }
 void NavMeshAgent::setBaseOffset(float m) { baseOffset_ = std::isfinite(m) ? m : 0; }
 
 void NavMeshAgent::setStopped(bool stopped) {

@@ -70,6 +70,8 @@ class NavMeshAgent : public Component {
  private:
   friend class Navigation;
   friend struct Navigation::Impl;
+  /// Stores a value the crowd holds too, clamped to `lowest`, for the next step to hand on.
+  void setCrowdParam(float& field, float value, float lowest);
 
   Navigation* nav_ = nullptr;  // set while registered; the system clears it when it goes
   int slot_ = -1;
