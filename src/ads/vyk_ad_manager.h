@@ -25,37 +25,37 @@ class VykAdManager : public Behaviour {
  public:
   using Entry = std::shared_ptr<VykShowAD>;
 
-  VykType::Channel channel = VykType::Channel::NONE;
-  bool isLoad = false;
-  std::vector<VykShowAD> showAdList;
-  std::vector<AdData> adParam;
-  std::map<int, AdCallback> rewardCompleteDict;
-  std::map<int, AdCallback> rewardFailDict;
-  std::map<int, bool> rewardReadyDict;
-  std::map<int, AdCallback> nativeInterstitialCloseDict;
-  std::map<int, AdCallback> nativeInterstitialClosePauseDict;
-  std::map<int, AdCallback> interstitialCloseDict;
-  std::map<int, AdCallback> interstitialClosePauseDict;
-  bool isTest = false;
-  bool isRefresh = false;
-  std::pair<std::string, bool> showBannerAble;
-  Entry bannerParam;
-  float setBannerIntervalTime = 0;
-  float timer = 0;
-  std::map<std::string, int> intervalPool;
-  std::map<std::string, Entry> adParamPool;
-  std::map<std::string, float> CDTimePool;
-  std::map<std::string, float> adRefreshPool;
-  std::map<std::string, VykType::Ads> adInitPool;
-  VykAdEditor adEditor;
-  bool testAds = false;
-  bool isLog = false;
-  bool isSceneRefresh = false;
-  std::vector<VykShowAD> sceneBanners;
-  Handle vykToolsObj;
-  Ref<VykBridge> vykBridge;
-  std::vector<std::string> msgArr;
-  bool isPause = false;
+  VykType::Channel channel = VykType::Channel::NONE;  // the build's channel; NONE turns ads off
+  bool isLoad = false;  // set-up guard
+  std::vector<VykShowAD> showAdList;  // every show and close entry, in the order built
+  std::vector<AdData> adParam;  // the loaded records, in load order
+  std::map<int, AdCallback> rewardCompleteDict;  // slot -> reward callback
+  std::map<int, AdCallback> rewardFailDict;  // slot -> reward failure callback
+  std::map<int, bool> rewardReadyDict;  // slot -> reward video ready
+  std::map<int, AdCallback> nativeInterstitialCloseDict;  // slot -> close callback
+  std::map<int, AdCallback> nativeInterstitialClosePauseDict;  // slot -> resume action
+  std::map<int, AdCallback> interstitialCloseDict;  // slot -> close callback
+  std::map<int, AdCallback> interstitialClosePauseDict;  // slot -> resume action
+  bool isTest = false;  // copied from the editor record
+  bool isRefresh = false;  // banner switch, re-requests and scene banners on
+  std::pair<std::string, bool> showBannerAble;  // the last banner wish (key, isShow)
+  Entry bannerParam;  // the current banner entry
+  float setBannerIntervalTime = 0;  // real seconds between banner re-requests
+  float timer = 0;  // real seconds since the last banner switch or re-request
+  std::map<std::string, int> intervalPool;  // key -> raises left to skip
+  std::map<std::string, Entry> adParamPool;  // key -> its working entry
+  std::map<std::string, float> CDTimePool;  // key -> cool-down seconds left
+  std::map<std::string, float> adRefreshPool;  // key -> seconds to its automatic raise
+  std::map<std::string, VykType::Ads> adInitPool;  // ad id -> its registered slot
+  VykAdEditor adEditor;  // the editor record, set in the template
+  bool testAds = false;  // copied from the editor record
+  bool isLog = false;  // diagnostics to the engine log
+  bool isSceneRefresh = false;  // unused
+  std::vector<VykShowAD> sceneBanners;  // show entries shown when their scene loads
+  Handle vykToolsObj;  // the SDK tools object
+  Ref<VykBridge> vykBridge;  // the bridge
+  std::vector<std::string> msgArr;  // toasts waiting for the tools object
+  bool isPause = false;  // an interstitial holds the game at time scale 0
 
   /// Where the channel folders of records are; empty for the assets' "Ad/Init".
   std::string recordsRoot;
@@ -63,26 +63,41 @@ class VykAdManager : public Behaviour {
   // ---- set-up ----
   void awake() override;
   void onDestroy() override;
+  /// Loads the channel's records, registers their slots and builds the placement table.
   void InitAdParam();
+  /// Registers one slot with the SDK (a full video makes no call).
   void InitAd(VykType::InitAdType adType, const std::string& adId, const std::string& openId,
               int param, int limit, const std::string& style);
+  /// Builds the show (`type` 1) or close (0) entry of a record.
   void CreateVykShowAD(const AdData& ad, int type);
+  /// Writes "vyk:::" + msg to the engine log while logging is on.
   void ShowLog(const std::string& msg);
   void ShowLog(int msg);
   void ShowLog(float msg);
+  /// Shows a toast through the tools object, or queues it while there is none.
   void ShowToast(const std::string& msg);
 
   // ---- gating and timers ----
+  /// A raise from game code; on channel NONE the callback runs at once.
   void ShowAD(const std::string& key, AdCallback callBack, AdCallback failCallBack);
+  /// The gate: first-time lock, interval, then a delayed request.
   void ShowAdData(const std::string& key, AdCallback callBack);
+  /// A copy of the first entry with `key`, or none.
   Entry SearchAdParam(const std::string& key) const;
+  /// A new entry with every property of `ad`.
   static Entry GetVykShowAd(const VykShowAD& ad);
+  /// Waits `time` game seconds, then requests.
   Routine DelayTimeAd(float time, Entry showAdData, AdCallback callBack);
+  /// The request step: cool-down, pause, remove key, then the bridge call.
   void RequestAd(const Entry& adShow, int param, AdCallback callBack);
+  /// Requests a reward video and keeps its callback under the slot.
   void ShowRewardVideo(int param, AdCallback callBack);
   void update() override;
+  /// Counts the cool-downs down by the real frame time.
   void Subtraction();
+  /// Holds the time scale at 0 while a paused ad is up.
   void PauseCheck();
+  /// Raises refreshing keys again when their countdown runs out.
   void AdRefreshPool();
   /// The banner wish.
   const std::pair<std::string, bool>& ShowBannerAble() const { return showBannerAble; }
@@ -90,7 +105,9 @@ class VykAdManager : public Behaviour {
   void ShowBannerAble(const std::string& key, bool isShow);
 
   // ---- results ----
+  /// Whether the reward video of `key`'s slot reported ready.
   bool IsRewardAdAvaliable(const std::string& key) const;
+  /// Result handlers; each takes the slot number as decimal text and ignores other text.
   void RewardVideo(const std::string& param);
   void RewardIsReady(const std::string& param);
   void RewardFailVideo(const std::string& param);
@@ -98,6 +115,7 @@ class VykAdManager : public Behaviour {
   void NativePatchClose(const std::string& param);
   void NativeInterstitialClose(const std::string& param);
   void InterstitialClose(const std::string& param);
+  /// Opens the page of more games.
   void ShowMoreGame();
 
   bool onMessage(std::string_view method, const std::string& arg) override;
