@@ -204,5 +204,22 @@ TEST_F(Bodies, DestroyingAnObjectRemovesItsBody) {
   EXPECT_EQ(physics.raycast(Ray{Vec3(0, 10, 0), Vec3(0, -1, 0)})->gameObject->name(), "Ground");
 }
 
+TEST(PhysicsAddedLate, TakesInWhatAlreadyExists) {
+  World world;
+  world.addScene("Test", [](World&) {});
+  world.start();
+  GameObject& ground = world.createObject("Ground");
+  ground.transform().setPosition(Vec3(0, -0.5f, 0));
+  ground.addComponent<BoxCollider>(Vec3(10, 1, 10));
+  GameObject& crate = world.createObject("Crate");
+  crate.transform().setPosition(Vec3(0, 3, 0));
+  crate.addComponent<BoxCollider>(Vec3(1, 1, 1));
+  crate.addComponent<Rigidbody>();
+  auto& physics = world.addSystem<PhysicsWorld>();
+  for (int i = 0; i < 150; ++i) world.frame(0.02);
+  EXPECT_NEAR(crate.transform().position().y, 0.5f, 0.02f);
+  EXPECT_EQ(physics.stats().bodies, 1u);
+}
+
 }  // namespace
 }  // namespace bs

@@ -166,7 +166,7 @@ struct PhysicsWorld::Impl {
   uint64_t parkedMovesSeen = 0;
   uint32_t visitMark = 0;
   float dt = 0.02f;
-  bool staticsMoved = false;
+  bool adopted = false;  // components enabled before the system existed are taken in
 
   // Ordered by creation, so contacts are reported in the same order on every run.
   struct PairKey {
@@ -662,9 +662,19 @@ void PhysicsWorld::setGravity(const Vec3& g) {
       if (b->rb->useGravity()) b->body->setGravity(toBt(g));
 }
 
+void PhysicsWorld::sceneBuilt(World& world) {
+  impl_->adopted = true;
+  for (Collider* c : world.findObjectsOfType<Collider>())
+    if (c->isActiveAndEnabled()) PhysicsAccess::addCollider(*this, *c);
+  for (Rigidbody* rb : world.findObjectsOfType<Rigidbody>())
+    if (rb->isActiveAndEnabled()) PhysicsAccess::addBody(*this, *rb);
+  for (Joint* j : world.findObjectsOfType<Joint>())
+    if (j->isActiveAndEnabled()) PhysicsAccess::addJoint(*this, *j);
+}
+
 void PhysicsWorld::fixedStep(World& world, double dt) {
-  (void)world;
   Impl& m = *impl_;
+  if (!m.adopted) sceneBuilt(world);
   const float step = static_cast<float>(dt);
   if (step != m.dt) {
     m.dt = step;

@@ -56,6 +56,8 @@ class PhysicsWorld final : public System {
 
   /// One simulation step of `dt` seconds, then pose write-back and trigger notifications.
   void fixedStep(World& world, double dt) override;
+  /// Takes in the colliders, bodies and joints that were enabled before this system was added.
+  void sceneBuilt(World& world) override;
 
   Vec3 gravity() const;
   void setGravity(const Vec3& g);
