@@ -84,6 +84,8 @@ void registerUiCommands(ScriptRunner& runner) {
     World& world = session.world();
     Input* input = world.system<Input>();
     if (!input || !world.system<UiSystem>()) return "no input and UI systems are installed";
+    // While a finger is down the touches are the pointers and the mouse is ignored.
+    if (input->touchCount() > 0) return "click: a finger is down; lift it first (touch I up)";
     GameObject* obj = nullptr;
     if (auto err = activeObject(world, path, obj)) return err;
     auto* rt = obj->getComponent<RectTransform>();

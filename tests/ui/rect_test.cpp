@@ -157,3 +157,27 @@ TEST_F(RectTest, ImageFillClampsAndNativeSizeComesFromTheSpriteRegistry) {
 
 }  // namespace
 }  // namespace bs
+
+namespace bs {
+namespace {
+
+TEST_F(RectTest, ADetachedTreeKnowsItsSizesButHasNoScreenPlace) {
+  GameObject& root = world.createObject("Panel(Clone)");
+  auto& rt = root.addComponent<RectTransform>();
+  rt.sizeDelta = {400, 300};
+  auto& inner = world.createObject("Content", &root).addComponent<RectTransform>();
+  inner.stretchToParent();
+  inner.setOffsetMin({10, 10});
+  inner.setOffsetMax({-10, -10});
+  EXPECT_EQ(inner.rect().size(), Vec2(380, 280));
+  EXPECT_EQ(inner.screenRect(), Rect{});
+  EXPECT_FALSE(screenPointToLocalPointInRectangle(inner, {0, 0}).has_value());
+
+  GameObject& c = canvas();
+  root.transform().setParent(&c.transform());
+  rt.stretchToParent();
+  EXPECT_EQ(inner.screenRect(), (Rect{{10, 10}, {1270, 710}}));
+}
+
+}  // namespace
+}  // namespace bs

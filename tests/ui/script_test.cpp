@@ -9,6 +9,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/input/input.h"
+#include "ui_fixture.h"
 
 namespace bs {
 namespace {
@@ -20,11 +21,7 @@ struct Counters {
 };
 
 GameObject& element(World& w, GameObject& parent, const std::string& name, Vec2 pos, Vec2 size) {
-  GameObject& o = w.createObject(name, &parent);
-  auto& rt = o.addComponent<RectTransform>();
-  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0);
-  rt.anchoredPosition = pos;
-  rt.sizeDelta = size;
+  GameObject& o = test::uiRect(w, parent, name, pos, size);
   o.addComponent<Image>();
   return o;
 }
@@ -122,7 +119,7 @@ TEST_F(ScriptUiTest, InputCommandsReachTheGameInTheNextFrame) {
   EXPECT_EQ(error("mouse down middle"), "");
   EXPECT_EQ(error("mouse delta 10 -5"), "");
   EXPECT_EQ(error("scroll -0.2"), "");
-  EXPECT_EQ(error("touch 1 down 5 6"), "");
+  EXPECT_EQ(error("touch 1 down 700 200"), "");
   EXPECT_FALSE(in.getKey(Key::LeftShift));
   EXPECT_EQ(error("frames 1"), "");
   EXPECT_TRUE(in.getKeyDown("left shift"));
@@ -130,7 +127,7 @@ TEST_F(ScriptUiTest, InputCommandsReachTheGameInTheNextFrame) {
   EXPECT_FLOAT_EQ(in.getAxis("Mouse Y"), (360 - 5) * Input::kMouseAxisPerPixel);
   EXPECT_FLOAT_EQ(in.getAxis("Mouse ScrollWheel"), -0.2f);
   ASSERT_EQ(in.touchCount(), 1);
-  EXPECT_EQ(in.getTouch(0).position, Vec2(5, 6));
+  EXPECT_EQ(in.getTouch(0).position, Vec2(700, 200));
 
   const struct {
     const char* line;
@@ -147,7 +144,11 @@ TEST_F(ScriptUiTest, InputCommandsReachTheGameInTheNextFrame) {
       {"touch -1 down 1 1", "usage: touch I down X Y | touch I move X Y | touch I up"},
   };
   for (const auto& b : bad) EXPECT_EQ(error(b.line), b.error) << b.line;
+  EXPECT_EQ(error("click Canvas/Main Panel/OK"), "click: a finger is down; lift it first (touch I up)");
   EXPECT_EQ(error("touch 1 up"), "");
+  EXPECT_EQ(error("frames 2"), "");
+  EXPECT_EQ(error("click Canvas/Main Panel/OK"), "");
+  EXPECT_EQ(n.ok, 1);
 }
 
 }  // namespace

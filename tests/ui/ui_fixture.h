@@ -13,6 +13,17 @@
 
 namespace bs::test {
 
+/// A rectangle anchored at its parent's lower-left corner: lower-left `pos`, `size` units.
+inline GameObject& uiRect(World& world, GameObject& parent, const std::string& name, Vec2 pos,
+                          Vec2 size) {
+  GameObject& o = world.createObject(name, &parent);
+  auto& rt = o.addComponent<RectTransform>();
+  rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0);
+  rt.anchoredPosition = pos;
+  rt.sizeDelta = size;
+  return o;
+}
+
 class UiFixture : public WorldFixture {
  protected:
   UiFixture() : input(world.addSystem<Input>()) { world.addSystem<UiSystem>(); }
@@ -23,14 +34,8 @@ class UiFixture : public WorldFixture {
     o.addComponent<Canvas>().sortingOrder = order;
     return o;
   }
-  /// A rectangle anchored at its parent's lower-left corner: lower-left `pos`, `size` units.
   GameObject& rect(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size) {
-    GameObject& o = world.createObject(name, &parent);
-    auto& rt = o.addComponent<RectTransform>();
-    rt.anchorMin = rt.anchorMax = rt.pivot = Vec2(0);
-    rt.anchoredPosition = pos;
-    rt.sizeDelta = size;
-    return o;
+    return uiRect(world, parent, name, pos, size);
   }
   /// An image with a button that counts its clicks in `clicks`.
   Button& button(GameObject& parent, const std::string& name, Vec2 pos, Vec2 size, int& clicks) {

@@ -106,10 +106,21 @@ std::optional<MouseButton> mouseButtonFromName(std::string_view name) {
   return std::nullopt;
 }
 
-const Input& Input::of(const World& world) {
+namespace {
+const Input& idleInput() {
   static const Input idle;
+  return idle;
+}
+}  // namespace
+
+const Input& Input::of(const World& world) {
   const Input* in = world.system<Input>();
-  return in ? *in : idle;
+  return in ? *in : idleInput();
+}
+
+const Input& Input::current() {
+  const World* w = World::current();
+  return w ? of(*w) : idleInput();
 }
 
 void Input::post(const InputEvent& event) { queue_.push_back(event); }

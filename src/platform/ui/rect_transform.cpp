@@ -79,7 +79,15 @@ UiPlacement canvasPlacement(const Canvas& canvas) {
 std::optional<UiPlacement> placementOf(const GameObject& obj) {
   if (isRootCanvas(obj)) return canvasPlacement(*obj.getComponent<Canvas>());
   const GameObject* parent = obj.parent();
-  if (!parent) return std::nullopt;
+  if (!parent) {
+    // A detached tree (a fresh template copy): the root's own size stands in for the canvas, so
+    // sizes inside it are known before it is parented; it has no place on the screen.
+    auto* rt = obj.getComponent<RectTransform>();
+    if (!rt) return std::nullopt;
+    UiPlacement p;
+    p.size = rt->sizeDelta;
+    return p;
+  }
   auto up = placementOf(*parent);
   if (!up) return std::nullopt;
   const GridLayoutGroup* grid = drivingGrid(*parent);
@@ -155,7 +163,7 @@ Rect RectTransform::rect() const {
 
 Rect RectTransform::screenRect() const {
   auto p = placementOf(gameObject());
-  if (!p) return {};
+  if (!p || !p->canvas) return {};
   const Vec2 a = p->origin;
   const Vec2 b = p->origin + p->scale * p->size;
   return {glm::min(a, b), glm::max(a, b)};

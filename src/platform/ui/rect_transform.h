@@ -50,7 +50,8 @@ class RectTransform : public Component {
     setSizeWithCurrentAnchors(1, size.y);
   }
 
-  /// The rectangle in its own units, relative to the pivot (min = -pivot * size).
+  /// The rectangle in its own units, relative to the pivot (min = -pivot * size). In a tree
+  /// without a canvas the root's sizeDelta is taken as its size.
   Rect rect() const;
   /// The rectangle in screen pixels (origin bottom-left); empty when not under a canvas.
   Rect screenRect() const;
