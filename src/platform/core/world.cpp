@@ -498,7 +498,8 @@ void World::destroyNow(GameObject& obj) {
       std::replace(pendingStarts_.begin(), pendingStarts_.end(), b, static_cast<Behaviour*>(nullptr));
     }
     if (!obj.isTemplate_) {
-      auto bt = byType_.find(typeid(*c));
+      const Component& dynamicType = *c;
+      auto bt = byType_.find(typeid(dynamicType));
       if (bt != byType_.end()) {
         auto& v = bt->second.items;
         auto pos = std::find(v.begin(), v.end(), c.get());
@@ -559,7 +560,8 @@ void World::processDestroys() {
         std::replace(pendingStarts_.begin(), pendingStarts_.end(), b,
                      static_cast<Behaviour*>(nullptr));
       }
-      auto bt = byType_.find(typeid(*c));
+      const Component& dynamicType = *c;
+      auto bt = byType_.find(typeid(dynamicType));
       if (bt != byType_.end()) std::erase(bt->second.items, c.get());
       c.reset();  // the slot stays, so that other components' slots do not move
     }
