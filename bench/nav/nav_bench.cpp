@@ -132,6 +132,21 @@ void BM_BareCrowd(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
+// Baking the 300 m field with its obstacles from scratch (a level load without the cache).
+void BM_BakeField(benchmark::State& state) {
+  World w;
+  Navigation& nav = w.addSystem<Navigation>();
+  w.addScene("Field", buildField);
+  w.start();
+  for (auto _ : state) {
+    nav.clear();
+    benchmark::DoNotOptimize(nav.bake(w));
+  }
+  state.counters["tiles"] = nav.stats().tiles;
+  state.counters["polygons"] = nav.stats().polygons;
+}
+BENCHMARK(BM_BakeField)->Unit(benchmark::kMillisecond);
+
 // Several repetitions: the fastest of each is compared, which filters out other load on the
 // machine.
 BENCHMARK(BM_NavigationStep)
