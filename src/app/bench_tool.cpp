@@ -6,9 +6,13 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/tools.h"
+#include "content/troop_catalogue.h"
+#include "content/unit_templates.h"
 #include "platform/anim/animation.h"
+#include "platform/assets/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/system.h"
 #include "platform/core/world.h"
@@ -19,6 +23,7 @@
 #include "platform/physics/ragdoll.h"
 #include "platform/render/camera.h"
 #include "units/battle_index.h"
+#include "units/unit.h"
 #include "units/delete_particles.h"
 #include "units/unit_factory.h"
 #include "units/walk_area.h"
@@ -38,12 +43,15 @@ struct BenchOptions {
   double ragdollSeconds = 3;
   /// Search by scanning every candidate instead of the shared index.
   bool scan = false;
+  /// Fight with the game's troop templates instead of the plain built-in units.
+  bool content = false;
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]\n"
-               "                       [--ragdolls SECONDS] [--search index|scan]\n");
+               "                       [--ragdolls SECONDS] [--search index|scan]"
+               " [--troops builtin|content]\n");
   return 2;
 }
 
@@ -110,6 +118,11 @@ void buildField(World& world, const BenchOptions& o) {
   GameObject& arrow = world.createTemplate("Bench arrow");
   buildArrow(arrow);
 
+  // The game's troops, melee and ranged apart (content mode).
+  std::vector<const TroopSpec*> melee, ranged;
+  if (o.content)
+    for (const TroopSpec& t : troopSpecs(world)) (t.ranged ? ranged : melee).push_back(&t);
+
   Random pick(o.seed);
   for (int s = 0; s < 2; ++s) {
     const bool player = s == 0;
@@ -131,9 +144,20 @@ void buildField(World& world, const BenchOptions& o) {
       const int col = i % columns;
       const float x = (front + float(row) * kSpacing) * (player ? 1.0f : -1.0f);
       const float z = (float(col) - float(columns - 1) / 2) * kSpacing;
+      const Vec3 at(x, 0, z);
+      const Quat facing = quatFromEuler(Vec3(0, player ? -90.0f : 90.0f, 0));
+      if (o.content) {
+        const auto& kinds = (b.archer && !ranged.empty()) || melee.empty() ? ranged : melee;
+        const TroopSpec& t = *kinds[size_t(pick.range(0, int(kinds.size())))];
+        const GameObject* templ = world.findTemplate(player ? t.name : enemyTemplateName(t));
+        if (!templ) continue;
+        GameObject& u = world.instantiate(*templ, at, facing);
+        if (Unit* unit = u.getComponent<Unit>()) unit->spread = player && !t.ranged;
+        continue;
+      }
       GameObject& u = world.createObject(b.tag);
-      u.transform().setPosition(Vec3(x, 0, z));
-      u.transform().setEulerAngles(Vec3(0, player ? -90.0f : 90.0f, 0));
+      u.transform().setPosition(at);
+      u.transform().setRotation(facing);
       buildUnit(u, b);
     }
   }
@@ -145,6 +169,12 @@ int runBenchTool(int argc, char** argv, int first) {
   BenchOptions o;
   for (int i = first; i < argc; i += 2) {
     const std::string_view flag = argv[i];
+    if (flag == "--troops" && i + 1 < argc) {
+      const std::string_view which = argv[i + 1];
+      if (which != "builtin" && which != "content") return usage();
+      o.content = which == "content";
+      continue;
+    }
     if (flag == "--search" && i + 1 < argc) {
       const std::string_view how = argv[i + 1];
       if (how != "index" && how != "scan") return usage();
@@ -177,6 +207,15 @@ int runBenchTool(int argc, char** argv, int first) {
   });
 
   World world(o.seed);
+  if (o.content) {
+    world.provide(std::make_shared<Assets>(Assets::defaultRoot()));
+    registerUnitTemplates(world);
+    if (troopSpecs(world).empty()) {
+      std::fprintf(stderr, "bench: no troops in %s\n", Assets::defaultRoot().c_str());
+      engineLog().removeSink(sink);
+      return 1;
+    }
+  }
   UpdateTimer navTimer;
   world.addSystem<PhysicsWorld>();
   world.addSystem<Animation>();
