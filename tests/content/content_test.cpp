@@ -1,0 +1,204 @@
+// The shipped content: troop data, unit templates, level scenes and their checks.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <set>
+
+#include "battle/character_placement.h"
+#include "battle/enemy_army.h"
+#include "battle/level_data.h"
+#include "content/content_check.h"
+#include "content/game.h"
+#include "content/level_scenes.h"
+#include "content/troop_catalogue.h"
+#include "content/unit_templates.h"
+#include "platform/nav/nav_geometry.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/joints.h"
+#include "platform/physics/rigidbody.h"
+#include "support/world_fixture.h"
+#include "units/archer.h"
+#include "units/delete_particles.h"
+#include "units/unit.h"
+#include "units/walk_area.h"
+
+namespace bs::test {
+namespace {
+
+class GameContent : public WorldFixture {
+ protected:
+  GameContent() { registerGame(world); }
+};
+
+TEST_F(GameContent, ShippedContentHasNoProblems) {
+  EXPECT_TRUE(validateContent(world).empty());
+  const auto data = loadLevelData(world);
+  ASSERT_NE(data, nullptr);
+  EXPECT_GE(data->levels.size(), 20u);
+}
+
+TEST(GameScenes, StartStaysFirstAndTheLevelScenesFollow) {
+  World game;
+  game.provide(std::make_shared<Assets>(BS_SOURCE_DIR "/assets"));
+  registerGame(game);
+  const auto& order = game.buildList();
+  ASSERT_FALSE(order.empty());
+  EXPECT_EQ(order.front(), "Start");
+  for (const char* scene : {"Forest", "Desert", "End screen"})
+    EXPECT_NE(std::find(order.begin() + 1, order.end(), scene), order.end()) << scene;
+}
+
+TEST_F(GameContent, LevelsRunInScenesWithRisingArmiesAndBudgets) {
+  const auto data = loadLevelData(world);
+  ASSERT_NE(data, nullptr);
+  int runs = 1;
+  for (size_t l = 1; l < data->levels.size(); ++l) {
+    const EnemyArmyLevel& prev = data->levels[l - 1];
+    const EnemyArmyLevel& cur = data->levels[l];
+    EXPECT_GT(cur.playerCoins, prev.playerCoins) << l;
+    EXPECT_GE(cur.gridSize, prev.gridSize) << l;
+    runs += cur.scene != prev.scene;
+  }
+  EXPECT_GE(runs, 4) << "runs of forest and desert levels";
+}
+
+TEST_F(GameContent, TroopsDifferInRoleAndPrice) {
+  const auto& specs = troopSpecs(world);
+  ASSERT_EQ(specs.size(), 13u);
+  int ranged = 0;
+  std::set<BodyShape> bodies;
+  for (size_t i = 0; i < specs.size(); ++i) {
+    ranged += specs[i].ranged;
+    bodies.insert(specs[i].body);
+    if (i > 0) {
+      EXPECT_GE(specs[i].cost, specs[i - 1].cost) << specs[i].name;
+    }
+  }
+  EXPECT_GE(ranged, 3);
+  EXPECT_EQ(bodies.size(), 4u);
+  EXPECT_GE(specs.back().cost, 30 * specs.front().cost) << "cheap swarm to expensive heavy";
+}
+
+// Both sides' templates carry what freezing and the unit behaviour rely on.
+TEST_F(GameContent, UnitTemplatesOfBothSides) {
+  for (const TroopSpec& t : troopSpecs(world)) {
+    const struct {
+      std::string name;
+      const char* tag;
+      const char* attackTag;
+    } sides[] = {{t.name, "Knight", "Enemy"}, {enemyTemplateName(t), "Enemy", "Knight"}};
+    for (const auto& side : sides) {
+      GameObject* tpl = world.findTemplate(side.name);
+      ASSERT_NE(tpl, nullptr) << side.name;
+      EXPECT_EQ(tpl->tag(), side.tag);
+      const Unit* u = tpl->getComponent<Unit>();
+      ASSERT_NE(u, nullptr) << side.name;
+      EXPECT_EQ(u->attackTag, side.attackTag);
+      EXPECT_FLOAT_EQ(u->lives, t.lives);
+      EXPECT_FLOAT_EQ(u->damage, t.damage);
+      EXPECT_TRUE(u->ragdoll.get()) << side.name;
+      const NavMeshAgent* agent = tpl->getComponent<NavMeshAgent>();
+      ASSERT_NE(agent, nullptr);
+      EXPECT_FLOAT_EQ(agent->speed(), t.speed);
+      EXPECT_FLOAT_EQ(agent->stoppingDistance(), t.stoppingDistance);
+      EXPECT_NE(tpl->getComponent<Collider>(), nullptr);
+      EXPECT_NE(tpl->findChild("Health"), nullptr);
+      const Archer* archer = tpl->getComponent<Archer>();
+      EXPECT_EQ(archer != nullptr, t.ranged) << side.name;
+      if (archer) {
+        EXPECT_TRUE(archer->arrow.get()) << side.name;
+      }
+    }
+  }
+}
+
+TEST_F(GameContent, RagdollsArrowsAndEffectsRemoveThemselves) {
+  for (BodyShape shape : {BodyShape::Small, BodyShape::Medium, BodyShape::Large, BodyShape::Giant}) {
+    GameObject* r = world.findTemplate(ragdollTemplateName(shape));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->getComponentsInChildren<Rigidbody>(true).size(), 11u);
+    EXPECT_EQ(r->getComponentsInChildren<Joint>(true).size(), 10u);
+    ASSERT_NE(r->getComponent<DeleteParticles>(), nullptr);
+  }
+  for (const char* name : {kHitSparksTemplate, kDustCloudTemplate}) {
+    GameObject* fx = world.findTemplate(name);
+    ASSERT_NE(fx, nullptr);
+    const float lifetime = fx->getComponent<DeleteParticles>()->lifetime;
+    GameObject& copy = world.instantiate(*fx);
+    const Handle h = copy.handle();
+    seconds(lifetime - 0.1);
+    EXPECT_TRUE(h.get()) << name;
+    seconds(0.2);
+    EXPECT_FALSE(h.get()) << name;
+  }
+}
+
+TEST_F(GameContent, LevelScenesHaveGroundSpawnerWalkAreaAndObstacles) {
+  for (const char* scene : {"Forest", "Desert"}) {
+    world.loadScene(scene);
+    frames(1);
+    ASSERT_EQ(world.activeScene(), scene);
+    GameObject* ground = world.findWithTag("Battle ground");
+    ASSERT_NE(ground, nullptr) << scene;
+    EXPECT_NE(ground->getComponent<Collider>(), nullptr);
+    EXPECT_NE(ground->getComponent<NavSurface>(), nullptr);
+    EXPECT_NE(world.findObjectOfType<WalkArea>(), nullptr);
+    EXPECT_GE(world.findObjectsOfType<NavObstacle>().size(), 4u);
+    EnemyArmy* army = world.findObjectOfType<EnemyArmy>();
+    ASSERT_NE(army, nullptr);
+    const Vec3 p = army->gameObject().transform().position();
+    EXPECT_LT(p.x, 0);
+    EXPECT_EQ(std::fmod(p.x, 2.0f), 0.0f);
+    EXPECT_EQ(std::fmod(p.z, 2.0f), 0.0f);
+    CharacterPlacement* controller = world.findObjectOfType<CharacterPlacement>();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->troops.size(), 13u);
+    EXPECT_EQ(controller->gridCenter, Vec3(-p.x, p.y, p.z));
+  }
+}
+
+TEST_F(GameContent, BrokenTroopDataNamesTheField) {
+  const auto valid = [] {
+    Json troop = {{"name", "A"}, {"role", "melee"}, {"cost", 5}, {"image", "a"},
+                  {"lives", 10}, {"damage", 2}, {"speed", 3}, {"stoppingDistance", 1.5},
+                  {"radius", 0.4}, {"body", "small"}, {"attackCycle", 1},
+                  {"color", {1, 1, 1, 1}}};
+    Json list = Json::array();
+    for (int i = 0; i < 13; ++i) {
+      troop["name"] = "T" + std::to_string(i);
+      list.push_back(troop);
+    }
+    return Json{{"troops", list}};
+  };
+  ASSERT_TRUE(parseTroopSpecs("troops.json", valid()));
+  const struct {
+    const char* pointer;
+    Json value;
+    const char* field;
+  } cases[] = {{"/troops/3/role", "wizard", "troops[3].role"},
+               {"/troops/4/lives", 0, "troops[4].lives"},
+               {"/troops/5/body", "huge", "troops[5].body"},
+               {"/troops/6/name", "T0", "troops[6].name"},
+               {"/troops/7/role", "ranged", "troops[7].arrow"},
+               {"/troops/8/color", Json::array({1, 1}), "troops[8].color"}};
+  for (const auto& c : cases) {
+    Json data = valid();
+    data[Json::json_pointer(c.pointer)] = c.value;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(parseTroopSpecs("troops.json", data, &problems)) << c.field;
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("field '" + std::string(c.field) + "'"), std::string::npos)
+        << problems[0];
+  }
+  Json shortList = valid();
+  shortList["troops"].erase(0);
+  std::vector<std::string> problems;
+  EXPECT_FALSE(parseTroopSpecs("troops.json", shortList, &problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("field 'troops': holds 12 troops"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bs::test

@@ -1,0 +1,116 @@
+// Every level is won by its stored placement and lost by a single cheapest troop; the sim is
+// deterministic and refuses placements that break the rules.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "app/sim.h"
+#include "battle/level_data.h"
+#include "platform/assets/assets.h"
+
+namespace bs::test {
+namespace {
+
+constexpr int kLevels = 22;
+
+std::string placementsFile(int level) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/assets/placements/level-%02d.json", level);
+  return std::string(BS_SOURCE_DIR) + name;
+}
+
+SimRequest request(int level, std::vector<SimPlacement> placements, uint64_t seed = 1) {
+  SimRequest r;
+  r.level = level;
+  r.placements = std::move(placements);
+  r.seed = seed;
+  r.assetsRoot = BS_SOURCE_DIR "/assets";
+  return r;
+}
+
+class EveryLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(EveryLevel, StoredPlacementWinsWithinTheBudget) {
+  std::string error;
+  auto placements = loadPlacements(placementsFile(GetParam()), &error);
+  ASSERT_TRUE(placements) << error;
+  const SimResult r = runSimBattle(request(GetParam(), *placements));
+  ASSERT_EQ(r.status, SimResult::Status::Played) << r.error;
+  EXPECT_TRUE(r.win) << formatSimResult(request(GetParam(), {}), r);
+  EXPECT_EQ(r.enemies, 0u);
+}
+
+TEST_P(EveryLevel, SingleCheapestTroopLoses) {
+  // Troop 0 is the cheapest on every level; one of it, at the front of the grid.
+  const SimResult r = runSimBattle(request(GetParam(), {{0, 9, 1, -90}}));
+  ASSERT_EQ(r.status, SimResult::Status::Played) << r.error;
+  EXPECT_FALSE(r.win);
+  EXPECT_EQ(r.knights, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, kLevels));
+
+TEST(SimRunner, SameSeedAndArmyGiveTheSameBattle) {
+  SimRequest drawn = request(2, {}, 7);
+  drawn.autoArmy = true;
+  const SimResult a = runSimBattle(drawn);
+  const SimResult b = runSimBattle(drawn);
+  ASSERT_EQ(a.status, SimResult::Status::Played) << a.error;
+  ASSERT_FALSE(a.army.empty());
+  EXPECT_EQ(formatSimResult(drawn, a), formatSimResult(drawn, b));
+  ASSERT_EQ(a.army.size(), b.army.size());
+  for (size_t i = 0; i < a.army.size(); ++i) {
+    EXPECT_EQ(a.army[i].troop, b.army[i].troop);
+    EXPECT_EQ(a.army[i].x, b.army[i].x);
+    EXPECT_EQ(a.army[i].z, b.army[i].z);
+  }
+  // The drawn army keeps to the budget and the offered troops (5 on level 2).
+  for (const SimPlacement& p : a.army) EXPECT_LT(p.troop, 5);
+}
+
+TEST(SimRunner, RefusesPlacementsOutsideTheRulesNamingTheEntry) {
+  const struct {
+    const char* name;
+    std::vector<SimPlacement> placements;
+    const char* message;
+  } cases[] = {
+      {"not offered", {{3, 9, 1, -90}}, "placement 0 (troop 3 at x=9 z=1): troop 3 is not offered"},
+      {"negative troop", {{-1, 9, 1, -90}}, "placement 0 (troop -1 at x=9 z=1): troop -1 is not"},
+      {"over budget",
+       {{2, 9, 1, -90}, {2, 9, 3, -90}, {2, 9, 5, -90}},
+       "placement 2 (troop 2 at x=9 z=5): troop 2 costs 35, 30 coins left"},
+      {"enemy side", {{0, -9, 1, -90}}, "placement 0 (troop 0 at x=-9 z=1): the player's side"},
+      {"off the grid", {{0, 25, 1, -90}}, "placement 0 (troop 0 at x=25 z=1): outside the placement grid"},
+      {"between cells", {{0, 10, 1, -90}}, "placement 0 (troop 0 at x=10 z=1): not a cell centre"},
+      {"on another unit", {{0, 9, 1, -90}, {1, 9, 1, 0}}, "placement 1 (troop 1 at x=9 z=1): closer than 1.5"},
+  };
+  for (const auto& c : cases) {
+    const SimResult r = runSimBattle(request(0, c.placements));
+    EXPECT_EQ(r.status, SimResult::Status::Refused) << c.name;
+    EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << c.name << ": " << r.error;
+  }
+}
+
+TEST(SimRunner, BadLevelAndBrokenPlacementFilesAreBadRequests) {
+  EXPECT_EQ(runSimBattle(request(kLevels, {})).status, SimResult::Status::BadRequest);
+  EXPECT_EQ(runSimBattle(request(-1, {})).status, SimResult::Status::BadRequest);
+  const std::string file = ::testing::TempDir() + "placements-broken.json";
+  const struct {
+    const char* text;
+    const char* field;
+  } cases[] = {{"[{\"troop\": 1, \"x\": 9}]", "field '[0].z'"},
+               {"[{\"troop\": \"two\", \"x\": 9, \"z\": 1}]", "field '[0].troop'"},
+               {"{\"troop\": 1}", "a list of placements"},
+               {"[{", ""}};
+  for (const auto& c : cases) {
+    std::ofstream(file) << c.text;
+    std::string error;
+    EXPECT_FALSE(loadPlacements(file, &error)) << c.text;
+    EXPECT_NE(error.find(c.field), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace bs::test
