@@ -206,8 +206,9 @@ void Navigation::Impl::createCrowd(int newCapacity, float maxRadius) {
   const dtObstacleAvoidanceParams best = nav::avoidanceParams(3);
   crowd->setObstacleAvoidanceParams(nav::kAvoidStuck, &best);
   for (auto& [i, pos] : keep) place(slots[i], pos);
-  // Agents that never made it onto the mesh get another try on the next step.
-  for (AgentSlot& s : slots) s.placeFailed = false;
+  // Agents that were waiting for a mesh (or never made it onto the last one) try this one.
+  for (AgentSlot& s : slots)
+    if (s.crowdIndex < 0) place(s, s.transform->position());
 }
 
 void Navigation::Impl::ensureRoom(float radius) {
@@ -262,6 +263,7 @@ bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
   NavMeshAgent& a = *slot.agent;
   ensureRoom(a.radius_);
   if (!crowd) return false;
+  if (slot.crowdIndex >= 0) return true;  // a rebuilt crowd has taken it in already
   dtPolyRef ref = 0;
   float pt[3];
   const Vec3 feet = position - Vec3(0, a.baseOffset_, 0);
