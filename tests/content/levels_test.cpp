@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/sim.h"
+#include "app/tools.h"
 #include "battle/level_data.h"
 #include "platform/assets/assets.h"
 
@@ -109,6 +110,46 @@ TEST(SimRunner, BadLevelAndBrokenPlacementFilesAreBadRequests) {
     std::string error;
     EXPECT_FALSE(loadPlacements(file, &error)) << c.text;
     EXPECT_NE(error.find(c.field), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace bs::test
+
+namespace bs::test {
+namespace {
+
+int runTool(std::vector<std::string> args) {
+  args.insert(args.begin(), {"battlesim", "sim"});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return runSimTool(static_cast<int>(argv.size()), argv.data(), 2);
+}
+
+TEST(SimTool, ExitStatusTellsBadArgumentsFromRefusedPlacements) {
+  const std::string refused = ::testing::TempDir() + "placements-refused.json";
+  std::ofstream(refused) << R"([{"troop": 0, "x": 9, "z": 1}, {"troop": 9, "x": 9, "z": 3}])";
+  const std::string missing = ::testing::TempDir() + "no-such-placements.json";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{}, 2},
+      {{"--level", "0"}, 2},
+      {{"--level", "0", "--auto", "--placements", placementsFile(0)}, 2},
+      {{"--level", "zero", "--auto"}, 2},
+      {{"--level", "0", "--auto", "--runs", "0"}, 2},
+      {{"--level", "0", "--auto", "--frobnicate"}, 2},
+      {{"--level", "99", "--auto"}, 2},
+      {{"--level", "0", "--placements", missing}, 2},
+      {{"--level", "0", "--auto", "--prefs", missing}, 2},
+      {{"--level", "0", "--placements", refused}, 1},
+      {{"--level", "0", "--placements", placementsFile(0), "--seed", "4"}, 0},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(runTool(c.args), c.status) << line;
   }
 }
 
