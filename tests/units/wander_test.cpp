@@ -1,7 +1,10 @@
 // Wandering inside the walk area while there is no target, and the zero point rules.
 #include <gtest/gtest.h>
 
+#include "platform/anim/animator.h"
+#include "platform/audio/audio_source.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "units/battle_index.h"
 #include "units/walk_area.h"
 #include "units_fixture.h"
 
@@ -65,6 +68,29 @@ TEST_F(WanderTest, AUnitWithoutTargetHeadsForAWanderPointWithAShortStop) {
   unit("E", "Enemy", Vec3(-50, 0, -40));
   step();
   EXPECT_EQ(agent.stoppingDistance(), 5.0f);
+}
+
+TEST_F(WanderTest, WanderingAfterAnAttackEndsItAndNoSearchRunsWithoutEnemies) {
+  ground();
+  walkArea(Vec3(0), Vec3(20, 4, 20));
+  UnitBlueprint b;
+  b.attackAudio = AudioClips::of(world).add("attack", 1);
+  b.runAudio = AudioClips::of(world).add("run", 1);
+  GameObject& k = unit("K", "Knight", Vec3(-50, 0, -50), b);
+  GameObject& e = unit("E", "Enemy", Vec3(-49, 0, -50));
+  unitOf(e).damage = 0;
+  step();
+  Animator& anim = *k.getComponent<Animator>();
+  ASSERT_TRUE(anim.getBool("Attacking"));
+  world.destroy(e);
+  step();
+  const uint64_t searches = BattleIndex::of(world).stats().searches;
+  step();
+  EXPECT_FALSE(anim.getBool("Attacking"));
+  EXPECT_EQ(k.getComponent<AudioSource>()->clip, b.runAudio);
+  EXPECT_NE(unitOf(k).randomTarget, Vec3(0));
+  step(5);
+  EXPECT_EQ(BattleIndex::of(world).stats().searches, searches);
 }
 
 TEST_F(WanderTest, AShortReachIsKeptWhileWandering) {
