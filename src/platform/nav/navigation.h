@@ -73,7 +73,7 @@ class Navigation : public System {
   uint64_t geometryHash() const;
   const NavSettings& settings() const;
   const NavStats& stats() const;
-  /// Agents that currently move in the crowd.
+  /// Agents in the crowd (registered, enabled and standing on the mesh).
   int activeAgents() const;
   /// Number of agents the crowd can hold before it is rebuilt larger.
   int crowdCapacity() const;
