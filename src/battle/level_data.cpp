@@ -19,6 +19,8 @@ struct LevelDataCache {
   bool loaded = false;
 };
 
+}  // namespace
+
 Vec4 readColor(FieldReader& r, std::string_view field) {
   const Json* list = r.child(field, Json::value_t::array);
   if (!list) return Vec4(1);
@@ -37,6 +39,8 @@ Vec4 readColor(FieldReader& r, std::string_view field) {
   }
   return c;
 }
+
+namespace {
 
 int32_t readInt32(FieldReader& r, std::string_view field, std::optional<int64_t> fallback = {}) {
   const int64_t v = r.integer(field, fallback);

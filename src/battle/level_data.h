@@ -14,6 +14,7 @@
 
 namespace bs {
 
+class FieldReader;
 class Prefs;
 class World;
 
@@ -97,6 +98,10 @@ int offeredTroopCount(int32_t stored);
 int requiredCatalogueSize(size_t levelCount);
 /// "第 N 关 - " followed by "森林" for a "Forest" scene and "沙漠" otherwise.
 std::string levelTitle(const LevelData& data, int32_t levelIndex);
+
+/// Reads a colour field: a list of four numbers (red, green, blue, alpha), each from 0 to 1.
+/// White after recording an error in `r`.
+Vec4 readColor(FieldReader& r, std::string_view field);
 
 /// Reads the "Level data" resource: parsed, checked and its templates resolved in `world`.
 /// Malformed data (not JSON, wrong types, missing fields) makes it count as missing: one error

@@ -105,16 +105,7 @@ std::optional<std::vector<TroopSpec>> parseTroopSpecs(const std::string& file, c
       known = true;
     }
     if (t.ok() && !known) t.fail("body", "unknown body shape \"" + body + "\"");
-    if (const Json* c = t.child("color", Json::value_t::array)) {
-      if (c->size() != 4) t.fail("color", "expected four numbers (red, green, blue, alpha)");
-      for (size_t k = 0; t.ok() && k < 4; ++k) {
-        const Json& v = (*c)[k];
-        if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1)
-          t.fail("color", "colour components go from 0 to 1");
-        else
-          s.color[static_cast<int>(k)] = v.get<float>();
-      }
-    }
+    s.color = readColor(t, "color");
     s.weapon = t.string("weapon", "");
     s.arrow = t.string("arrow", "");
     if (t.ok() && s.ranged && s.arrow.empty()) t.fail("arrow", "a ranged troop needs an arrow");
