@@ -24,7 +24,7 @@ namespace {
 constexpr BodyShape kShapes[] = {BodyShape::Small, BodyShape::Medium, BodyShape::Large,
                                  BodyShape::Giant};
 /// Ragdolls lie long enough to fall and settle, then go.
-constexpr float kRagdollLifetime = 8.0f;
+constexpr float kRagdollLifetime = 14.0f;
 constexpr Vec4 kKnightColor{0.20f, 0.40f, 0.90f, 1};
 constexpr Vec4 kEnemyColor{0.85f, 0.18f, 0.15f, 1};
 

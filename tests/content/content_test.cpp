@@ -135,6 +135,27 @@ TEST_F(GameContent, RagdollsArrowsAndEffectsRemoveThemselves) {
   }
 }
 
+// A dead unit's body falls onto the ground, settles and sleeps before it is removed.
+TEST_F(GameContent, RagdollsFallSettleAndSleepBeforeTheyGo) {
+  GameObject& ground = world.createObject("Ground");
+  ground.setTag("Battle ground");
+  ground.addComponent<BoxCollider>(Vec3(40, 1, 40), Vec3(0, -0.5f, 0));
+  for (BodyShape shape : {BodyShape::Small, BodyShape::Giant}) {
+    GameObject& body = world.instantiate(*world.findTemplate(ragdollTemplateName(shape)),
+                                         Vec3(0, 0.2f, 0), quatFromEuler(Vec3(0, 30, 0)));
+    const Handle h = body.handle();
+    const float lifetime = body.getComponent<DeleteParticles>()->lifetime;
+    seconds(lifetime - 0.5, 0.05);
+    ASSERT_TRUE(h.get());
+    for (Rigidbody* limb : body.getComponentsInChildren<Rigidbody>()) {
+      EXPECT_TRUE(limb->isSleeping()) << limb->gameObject().name();
+      EXPECT_GT(limb->gameObject().transform().position().y, -0.2f) << "rests on the ground";
+    }
+    seconds(1, 0.05);
+    EXPECT_FALSE(h.get());
+  }
+}
+
 TEST_F(GameContent, LevelScenesHaveGroundSpawnerWalkAreaAndObstacles) {
   for (const char* scene : {"Forest", "Desert"}) {
     world.loadScene(scene);
