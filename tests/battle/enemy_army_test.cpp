@@ -111,6 +111,17 @@ TEST_F(EnemyArmyTest, StoredLevelPastTheLastSpawnsNothing) {
   EXPECT_EQ(world.countWithTag("Enemy"), 0u);
 }
 
+// A negative stored level is out of range; it plays the first level rather than none.
+TEST_F(EnemyArmyTest, NegativeStoredLevelPlaysTheFirstLevel) {
+  ground(-20, 20, -20, 20, 0);
+  levels({level(3, {0, 1}), level(3, {0, 1, 2, 3, 4})});
+  prefs->setInt("level", -3);
+  EnemyArmy& army = spawnerAt(Vec3(0));
+  spawnTimes(army, 20);
+  EXPECT_EQ(army.spawnedEnemies.size(), 2u);
+  EXPECT_EQ(prefs->getInt("level"), -3) << "the stored value is left as it is";
+}
+
 TEST_F(EnemyArmyTest, StartEnemiesReleasesOnlyThoseSpawnedSoFar) {
   ground(-20, 20, -20, 20, 0);
   levels({level(3, {0, 1, 2, 3})});
