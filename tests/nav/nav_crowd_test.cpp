@@ -74,5 +74,49 @@ TEST_F(NavCrowdTest, WiderAgentJoinsWithoutLosingOthers) {
   EXPECT_LT(glm::length(pos(small) - Vec3(5, 0, 0)), 0.1f);
 }
 
+// A crowd that counts as large from eight agents on.
+class SmallLargeCrowd : public NavFixture {
+ protected:
+  SmallLargeCrowd() : NavFixture(settings()) {}
+  static NavSettings settings() {
+    NavSettings s;
+    s.largeCrowd = 8;
+    return s;
+  }
+  void SetUp() override {
+    ground(60);
+    ASSERT_TRUE(nav.bake(world));
+  }
+};
+
+TEST_F(SmallLargeCrowd, SwitchingAvoidanceKeepsArrivedAgentsInPlace) {
+  std::vector<NavMeshAgent*> arrived;
+  for (int i = 0; i < 6; ++i) {
+    NavMeshAgent& a = agent(Vec3(-10, 0, static_cast<float>(i) * 3 - 9), 3.5f, 3);
+    a.setDestination(Vec3(10, 0, static_cast<float>(i) * 3 - 9));
+    arrived.push_back(&a);
+  }
+  seconds(8);
+  std::vector<Vec3> held;
+  for (NavMeshAgent* a : arrived) held.push_back(pos(*a));
+
+  std::vector<NavMeshAgent*> more;
+  for (int i = 0; i < 6; ++i) {
+    NavMeshAgent& a = agent(Vec3(-10, 0, static_cast<float>(i) * 3 + 12));
+    a.setDestination(Vec3(10, 0, static_cast<float>(i) * 3 + 12));
+    more.push_back(&a);
+  }
+  seconds(1);  // large now
+  for (NavMeshAgent* a : more) a->setEnabled(false);
+  seconds(1);  // small again
+  for (size_t i = 0; i < arrived.size(); ++i) {
+    EXPECT_LT(glm::length(pos(*arrived[i]) - held[i]), 0.01f);
+    EXPECT_EQ(arrived[i]->velocity(), Vec3(0));
+  }
+  for (NavMeshAgent* a : more) a->setEnabled(true);
+  seconds(8);
+  for (NavMeshAgent* a : more) EXPECT_LT(glm::length(pos(*a) - a->destination()), 0.1f);
+}
+
 }  // namespace
 }  // namespace bs::test

@@ -11,7 +11,7 @@ namespace bs::test {
 
 class NavFixture : public WorldFixture {
  protected:
-  NavFixture() : nav(world.addSystem<Navigation>()) {}
+  explicit NavFixture(NavSettings settings = {}) : nav(world.addSystem<Navigation>(settings)) {}
 
   /// A flat plane of `size` metres square centred on the origin.
   NavSurface& ground(float size = 60) {
