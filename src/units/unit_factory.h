@@ -45,7 +45,9 @@ ControllerPtr unitController(float attackCycle = 1.0f);
 /// an Archer ("ArrowSpawner" and "HandArrow" children) and a "dust" effect.
 void buildUnit(GameObject& root, const UnitBlueprint& blueprint);
 
-/// Adds to `root` a flying arrow: an Arrow, a light Rigidbody and a small trigger collider.
-void buildArrow(GameObject& root, float mass = 0.1f);
+/// Adds to `root` a flying arrow: an Arrow, a Rigidbody and a small trigger collider. The
+/// archer's launch constants are made for a mass of 1: a target 10 away is reached in about a
+/// second; a lighter arrow flies proportionally faster and overshoots.
+void buildArrow(GameObject& root, float mass = 1.0f);
 
 }  // namespace bs
