@@ -23,8 +23,8 @@
 #include "platform/physics/ragdoll.h"
 #include "platform/render/camera.h"
 #include "units/battle_index.h"
-#include "units/unit.h"
 #include "units/delete_particles.h"
+#include "units/unit.h"
 #include "units/unit_factory.h"
 #include "units/walk_area.h"
 
@@ -85,8 +85,8 @@ class TimerStop final : public System {
   UpdateTimer* timer_;
 };
 
-constexpr float kSpacing = 2.0f;   // one unit per 2 x 2 cell, as on the placement grid
-constexpr float kGap = 30.0f;      // between the two armies' front rows
+constexpr float kSpacing = 2.0f;  // one unit per 2 x 2 cell, as on the placement grid
+constexpr float kGap = 30.0f;     // between the two armies' front rows
 constexpr float kMargin = 20.0f;
 
 // The field grows with the armies so that the density stays the same.
@@ -234,8 +234,7 @@ int runBenchTool(int argc, char** argv, int first) {
   int64_t done = 0;
   double wall = 0;
   for (; done < steps; ++done) {
-    const double alive =
-        double(world.countWithTag("Knight")) + double(world.countWithTag("Enemy"));
+    const double alive = double(world.countWithTag("Knight")) + double(world.countWithTag("Enemy"));
     if (world.countWithTag("Knight") == 0 || world.countWithTag("Enemy") == 0) break;
     unitSteps += alive;
     const auto began = Clock::now();

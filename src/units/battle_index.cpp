@@ -172,8 +172,7 @@ struct BattleIndex::Impl {
   // One epoch per physics step; outside physics steps every query is its own epoch.
   uint64_t currentEpoch() {
     const Time& t = world->time();
-    if (t.inFixedStep && stepFrame == world->frameCount() && stepTime == t.fixedTime)
-      return epoch;
+    if (t.inFixedStep && stepFrame == world->frameCount() && stepTime == t.fixedTime) return epoch;
     ++epoch;
     if (t.inFixedStep) {
       stepFrame = world->frameCount();
@@ -196,8 +195,8 @@ struct BattleIndex::Impl {
     const auto objects = world->findObjectsWithTag(tag);
     entries.reserve(objects.size());
     for (size_t i = 0; i < objects.size(); ++i)
-      entries.push_back({objects[i]->transform().position(), objects[i]->handle(),
-                         static_cast<uint32_t>(i)});
+      entries.push_back(
+          {objects[i]->transform().position(), objects[i]->handle(), static_cast<uint32_t>(i)});
     s.tree.build(std::move(entries));
     s.pointOf.clear();
     s.pointOf.reserve(s.tree.size());
@@ -289,7 +288,8 @@ void BattleIndex::targetTaken(std::string_view holderTag, const Handle& target, 
   if (p == s.pointOf.end() || !(s.tree.points()[p->second].obj == target)) return;
   HolderCounts& h = hit->second;
   ++h.count[p->second];
-  for (int32_t n = s.tree.leafOf(p->second); n >= 0; n = s.tree.nodes()[static_cast<size_t>(n)].parent)
+  for (int32_t n = s.tree.leafOf(p->second); n >= 0;
+       n = s.tree.nodes()[static_cast<size_t>(n)].parent)
     Impl::updateNode(s, h, static_cast<size_t>(n));
 }
 

@@ -15,10 +15,10 @@ class World;
 
 /// Counters of the target search (read by the bench tool).
 struct SearchStats {
-  uint64_t searches = 0;    // findCurrentTarget calls
-  uint64_t snapshots = 0;   // side snapshots built
-  bool timing = false;      // measure the time spent searching
-  double seconds = 0;       // wall time spent in the search, when timing
+  uint64_t searches = 0;   // findCurrentTarget calls
+  uint64_t snapshots = 0;  // side snapshots built
+  bool timing = false;     // measure the time spent searching
+  double seconds = 0;      // wall time spent in the search, when timing
 };
 
 /// The straight 3D distance used by every target choice.

@@ -64,10 +64,10 @@ void Unit::fixedUpdate() {
   if (!currentTarget.get()) {
     BattleIndex& index = BattleIndex::of(world());
     SearchStats& stats = index.stats();
-    const auto began = stats.timing ? std::chrono::steady_clock::now()
-                                    : std::chrono::steady_clock::time_point{};
-    const bool anyEnemy = index.enabled() ? index.anyWithTag(attackTag)
-                                          : world().findWithTag(attackTag) != nullptr;
+    const auto began =
+        stats.timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    const bool anyEnemy =
+        index.enabled() ? index.anyWithTag(attackTag) : world().findWithTag(attackTag) != nullptr;
     if (anyEnemy) {
       currentTarget = findCurrentTarget();
       index.targetTaken(gameObject().tag(), currentTarget,

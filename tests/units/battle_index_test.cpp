@@ -1,11 +1,12 @@
 // The shared target index gives the same choices as the plain scan, ties and crowding included.
+#include "units/battle_index.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
 #include "units/archer.h"
-#include "units/battle_index.h"
 #include "units_fixture.h"
 
 namespace bs::test {

@@ -60,8 +60,8 @@ TEST_F(RangedTest, LaunchForceFollowsDistanceAndHeightInTheArchersAxes) {
       SCOPED_TRACE(std::string(c.label) + " yaw " + std::to_string(yaw));
       clearWorld();
       GameObject& a = archer(Vec3(0), yaw);
-      const Vec3 toTarget = a.transform().rotation() *
-                            Vec3(0, c.height, std::sqrt(100 - c.height * c.height));
+      const Vec3 toTarget =
+          a.transform().rotation() * Vec3(0, c.height, std::sqrt(100 - c.height * c.height));
       GameObject& target = unit("Target", "Enemy", toTarget);
       unitOf(a).currentTarget = target.handle();
       step();  // set-up
@@ -96,8 +96,8 @@ TEST_F(RangedTest, HandArrowFollowsTheDrawWindowAndShotsComeAtTheCycleEnd) {
       {0.94f, true, true, false},   {0.95f, true, false, true},   {2.97f, true, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "time " << c.normalizedTime << " attacking "
-                                      << c.attacking);
+    SCOPED_TRACE(::testing::Message()
+                 << "time " << c.normalizedTime << " attacking " << c.attacking);
     clearWorld();
     GameObject& a = archer();
     step();

@@ -47,7 +47,9 @@ struct SpreadCase {
 
 TEST_F(TargetingTest, SpreadFansMeleeAlliesOutOverTheNearestEnemies) {
   const SpreadCase cases[] = {
-      {"spread: near, far, then near with the limit raised", true, {"Near", "Far", "Near"},
+      {"spread: near, far, then near with the limit raised",
+       true,
+       {"Near", "Far", "Near"},
        {1, 1, 2}},
       {"no spread: everyone takes the nearest", false, {"Near", "Near", "Near"}, {1, 1, 1}},
   };

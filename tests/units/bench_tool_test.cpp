@@ -1,0 +1,58 @@
+// The bench tool's output line and its refusal of bad arguments.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/tools.h"
+
+namespace bs::test {
+namespace {
+
+int runBench(std::vector<std::string> args) {
+  args.insert(args.begin(), {"battlesim", "bench"});
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return runBenchTool(static_cast<int>(argv.size()), argv.data(), 2);
+}
+
+TEST(BenchToolTest, PrintsOneLineWithEveryFigure) {
+  ::testing::internal::CaptureStdout();
+  const int status =
+      runBench({"--units", "4", "--archers", "50", "--seconds", "0.5", "--seed", "3"});
+  std::fflush(stdout);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+  const std::regex line(
+      "bench units=4 sim_seconds=0\\.50 wall_seconds=[0-9.]+ realtime_factor=[0-9.]+ "
+      "step_us_per_unit=[0-9.]+ nav_us_per_unit=[0-9.]+ search_share=[0-9.]+\n");
+  EXPECT_TRUE(std::regex_match(out, line)) << out;
+}
+
+TEST(BenchToolTest, RefusesBadArguments) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--units"},
+      {"--units", "0"},
+      {"--units", "ten"},
+      {"--units", "2.5"},
+      {"--units", "4", "--archers", "101"},
+      {"--units", "4", "--seconds", "-1"},
+      {"--units", "4", "--search", "fast"},
+      {"--units", "4", "--colour", "red"},
+  };
+  for (const auto& c : cases) {
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const int status = runBench(c);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2) << ::testing::PrintToString(c);
+    EXPECT_TRUE(out.empty()) << out;
+    EXPECT_NE(err.find("usage: battlesim bench"), std::string::npos) << err;
+  }
+}
+
+}  // namespace
+}  // namespace bs::test
