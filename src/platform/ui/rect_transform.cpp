@@ -31,11 +31,13 @@ const GridLayoutGroup* drivingGrid(const GameObject& parent) {
   return grid && grid->enabled() ? grid : nullptr;
 }
 
-// `obj` placed in its parent's placement `up`; `cell` is its grid cell when a grid drives it.
-UiPlacement placeIn(const GameObject& obj, const UiPlacement& up, const Rect* cell) {
+// `obj` (with its rectangle `rt`, if any) placed in its parent's placement `up`; `cell` is its
+// grid cell when a grid drives it.
+UiPlacement placeIn(const GameObject& obj, const RectTransform* rt, const UiPlacement& up,
+                    const Rect* cell) {
   Rect local{Vec2(0), up.size};
   Vec2 pivot(0.5f);
-  if (auto* rt = obj.getComponent<RectTransform>()) {
+  if (rt) {
     pivot = rt->pivot;
     if (cell) {
       local = *cell;
@@ -56,9 +58,8 @@ UiPlacement placeIn(const GameObject& obj, const UiPlacement& up, const Rect* ce
   return p;
 }
 
-bool laidOut(const GameObject& child) {
-  return child.activeSelf() && child.getComponent<RectTransform>() != nullptr;
-}
+bool laidOut(const GameObject& child, const RectTransform* rt) { return rt && child.activeSelf(); }
+bool laidOut(const GameObject& child) { return laidOut(child, child.getComponent<RectTransform>()); }
 
 }  // namespace
 
@@ -91,7 +92,8 @@ std::optional<UiPlacement> placementOf(const GameObject& obj) {
   auto up = placementOf(*parent);
   if (!up) return std::nullopt;
   const GridLayoutGroup* grid = drivingGrid(*parent);
-  if (!grid || !laidOut(obj)) return placeIn(obj, *up, nullptr);
+  const auto* rt = obj.getComponent<RectTransform>();
+  if (!grid || !laidOut(obj, rt)) return placeIn(obj, rt, *up, nullptr);
   int index = 0;
   int count = 0;
   for (const Transform* t : parent->transform().children()) {
@@ -100,7 +102,7 @@ std::optional<UiPlacement> placementOf(const GameObject& obj) {
     ++count;
   }
   const Rect cell = grid->cellRectIn(index, count, up->size);
-  return placeIn(obj, *up, &cell);
+  return placeIn(obj, rt, *up, &cell);
 }
 
 std::vector<UiPlacement> childPlacements(const GameObject& parent, const UiPlacement& placement) {
@@ -114,11 +116,12 @@ std::vector<UiPlacement> childPlacements(const GameObject& parent, const UiPlace
   int index = 0;
   for (const Transform* t : children) {
     const GameObject& child = t->gameObject();
-    if (grid && laidOut(child)) {
+    const auto* rt = child.getComponent<RectTransform>();
+    if (grid && laidOut(child, rt)) {
       const Rect cell = grid->cellRectIn(index++, count, placement.size);
-      out.push_back(placeIn(child, placement, &cell));
+      out.push_back(placeIn(child, rt, placement, &cell));
     } else {
-      out.push_back(placeIn(child, placement, nullptr));
+      out.push_back(placeIn(child, rt, placement, nullptr));
     }
   }
   return out;

@@ -30,9 +30,10 @@ Graphic* hitInTree(const GameObject& obj, const UiPlacement& placement, Vec2 scr
     for (size_t i = children.size(); i-- > 0;)
       if (Graphic* g = hitInTree(children[i]->gameObject(), placements[i], screen)) return g;
   }
-  const auto graphics = obj.getComponents<Graphic>();
-  for (auto it = graphics.rbegin(); it != graphics.rend(); ++it)
-    if (graphicHit(**it, placement, screen)) return *it;
+  const auto& components = obj.components();
+  for (auto it = components.rbegin(); it != components.rend(); ++it)
+    if (auto* g = dynamic_cast<Graphic*>(it->get()); g && graphicHit(*g, placement, screen))
+      return g;
   return nullptr;
 }
 
