@@ -103,6 +103,22 @@ TEST_F(CombatTest, LeavingReachStopsTheAttackAndSwitchesToTheRunClip) {
   EXPECT_EQ(agent.stoppingDistance(), 1.5f);
 }
 
+TEST_F(CombatTest, AFrozenUnitSetsUpAtItsRelease) {
+  GameObject& k = unit("K", "Knight", Vec3(0), fighter());
+  Unit& u = unitOf(k);
+  u.setEnabled(false);
+  u.lives = 80;  // whatever the unit holds when it is released is its maximum
+  step(3);
+  EXPECT_EQ(u.startLives, 0);
+  u.setEnabled(true);
+  k.findChild("Health")->setActive(true);
+  step();
+  EXPECT_EQ(u.startLives, 80);
+  EXPECT_EQ(u.defaultStoppingDistance, 1.5f);
+  EXPECT_FALSE(k.findChild("Health")->activeSelf());
+  EXPECT_EQ(k.findChild("Health")->findChild("Healthbar")->getComponent<Slider>()->maxValue(), 80);
+}
+
 struct DeathCase {
   const char* label;
   float lives;

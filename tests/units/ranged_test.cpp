@@ -43,6 +43,19 @@ class RangedTest : public UnitsFixture {
   GameObject* arrowTemplate = nullptr;
 };
 
+TEST_F(RangedTest, ACopiedArcherTemplateShootsFromItsOwnSpawner) {
+  GameObject& templ = world.createTemplate("Archer template");
+  UnitBlueprint b;
+  b.archer = true;
+  b.arrow = arrowTemplate->handle();
+  buildUnit(templ, b);
+  GameObject& copy = world.instantiate(templ, Vec3(4, 0, 0), Quat(1, 0, 0, 0));
+  const Archer& a = *copy.getComponent<Archer>();
+  EXPECT_EQ(a.arrowSpawner.get(), copy.findChild("ArrowSpawner"));
+  EXPECT_EQ(a.animationArrow.get(), copy.findChild("HandArrow"));
+  EXPECT_EQ(a.arrow.get(), arrowTemplate);
+}
+
 struct LaunchCase {
   const char* label;
   float height;  // of the target relative to the archer, 10 away in 3D
