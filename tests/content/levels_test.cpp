@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <string>
 
 #include "app/sim.h"
@@ -124,6 +125,24 @@ int runTool(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   return runSimTool(static_cast<int>(argv.size()), argv.data(), 2);
+}
+
+TEST(SimTool, PrintsOneResultLinePerRunAndTheSameBattleForTheSameSeed) {
+  const std::vector<std::string> args = {"--level", "1", "--auto", "--seed", "11", "--runs", "2"};
+  std::string out[2];
+  for (std::string& o : out) {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(runTool(args), 0);
+    o = ::testing::internal::GetCapturedStdout();
+  }
+  EXPECT_EQ(out[0], out[1]);
+  const std::regex expected(
+      "result (WIN|LOSE) level=1 seed=11 time=[0-9]+\\.[0-9]{2} knights=[0-9]+ enemies=[0-9]+ "
+      "hash=[0-9a-f]{16}\n"
+      "result (WIN|LOSE) level=1 seed=12 time=[0-9]+\\.[0-9]{2} knights=[0-9]+ enemies=[0-9]+ "
+      "hash=[0-9a-f]{16}\n"
+      "summary level=1 runs=2 wins=[0-2]\n");
+  EXPECT_TRUE(std::regex_match(out[0], expected)) << out[0];
 }
 
 TEST(SimTool, ExitStatusTellsBadArgumentsFromRefusedPlacements) {
