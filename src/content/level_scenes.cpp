@@ -6,6 +6,7 @@
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "content/troop_catalogue.h"
+#include "content/unit_templates.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/physics/collider.h"
@@ -72,12 +73,6 @@ SceneLook desertLook() {
            {"Cactus", {28, 0, 16}, true, {0.6f, 2.5f, 0.6f}, false}}};
 }
 
-MaterialPtr sceneMaterial(World& world, const std::string& name, Vec4 color) {
-  Materials& all = Materials::of(world);
-  if (MaterialPtr m = all.find(name)) return m;
-  return all.add(name, "Standard", color);
-}
-
 void addCamera(World& world, Vec4 sky) {
   GameObject& cam = world.createObject("Main Camera");
   cam.setTag(std::string(Camera::kMainCameraTag));
@@ -116,12 +111,12 @@ void addGround(World& world, Vec4 color) {
   surface.size = kGroundSize;
   GameObject& look = world.createObject("Ground mesh", &ground);
   look.transform().setLocalScale({kGroundSize.x / 10, 1, kGroundSize.z / 10});
-  look.addComponent<MeshRenderer>(Mesh::find("Plane"), sceneMaterial(world, "Ground", color));
+  look.addComponent<MeshRenderer>(Mesh::find("Plane"), sharedMaterial(world, "Ground", color));
 }
 
 void addScenery(World& world, const SceneLook& look) {
-  const MaterialPtr mat = sceneMaterial(world, "Scenery", look.scenery);
-  const MaterialPtr rock = sceneMaterial(world, "Rock", Vec4(0.5f, 0.48f, 0.45f, 1));
+  const MaterialPtr mat = sharedMaterial(world, "Scenery", look.scenery);
+  const MaterialPtr rock = sharedMaterial(world, "Rock", Vec4(0.5f, 0.48f, 0.45f, 1));
   GameObject& parent = world.createObject("Scenery");
   for (const Scenery& s : look.pieces) {
     GameObject& obj = world.createObject(s.name, &parent);

@@ -50,12 +50,6 @@ constexpr ArrowLook kArrows[] = {
     {"Fire bolt", 0.1f, 0.6f, {1.0f, 0.55f, 0.10f, 1}, true},
 };
 
-MaterialPtr material(World& world, const std::string& name, Vec4 color) {
-  Materials& all = Materials::of(world);
-  if (MaterialPtr m = all.find(name)) return m;
-  return all.add(name, "Standard", color);
-}
-
 GameObject& part(GameObject& parent, const char* name, const char* mesh, const MaterialPtr& mat,
                  Vec3 position, Vec3 scale) {
   GameObject& obj = parent.world().createObject(name, &parent);
@@ -106,7 +100,7 @@ RagdollProportions proportions(BodyShape shape) {
 // Joints hold the limbs together; each limb gets a drawn capsule of its collider's size.
 void buildRagdollTemplate(GameObject& root, BodyShape shape) {
   buildRagdoll(root, proportions(shape));
-  const MaterialPtr flesh = material(root.world(), "Ragdoll", Vec4(0.55f, 0.50f, 0.45f, 1));
+  const MaterialPtr flesh = sharedMaterial(root.world(), "Ragdoll", Vec4(0.55f, 0.50f, 0.45f, 1));
   for (GameObject* limb : root.children()) {
     const CapsuleCollider* c = limb->getComponent<CapsuleCollider>();
     if (!c) continue;
@@ -123,7 +117,7 @@ void buildRagdollTemplate(GameObject& root, BodyShape shape) {
 
 void buildArrowTemplate(GameObject& root, const ArrowLook& look) {
   buildArrow(root, look.mass);
-  const MaterialPtr mat = material(root.world(), std::string("Arrow/") + look.name, look.color);
+  const MaterialPtr mat = sharedMaterial(root.world(), std::string("Arrow/") + look.name, look.color);
   part(root, "Shaft", "Cube", mat, Vec3(0), Vec3(0.05f, 0.05f, look.length));
   if (look.glowing) {
     GameObject& trail = root.world().createObject("Flames", &root);
@@ -153,10 +147,10 @@ const char* weaponMesh(const std::string& weapon) {
 void addLook(GameObject& root, const TroopSpec& t, const Side& side) {
   World& world = root.world();
   const float h = bodyHeight(t.body);
-  const MaterialPtr cloth = material(world, t.name + "/cloth", t.color);
-  const MaterialPtr accent = material(world, std::string(side.tag) + "/accent", side.accent);
-  const MaterialPtr skin = material(world, "skin", Vec4(0.85f, 0.68f, 0.55f, 1));
-  const MaterialPtr steel = material(world, "steel", Vec4(0.70f, 0.72f, 0.75f, 1));
+  const MaterialPtr cloth = sharedMaterial(world, t.name + "/cloth", t.color);
+  const MaterialPtr accent = sharedMaterial(world, std::string(side.tag) + "/accent", side.accent);
+  const MaterialPtr skin = sharedMaterial(world, "skin", Vec4(0.85f, 0.68f, 0.55f, 1));
+  const MaterialPtr steel = sharedMaterial(world, "steel", Vec4(0.70f, 0.72f, 0.75f, 1));
   GameObject& model = world.createObject("Model", &root);
   const float w = t.radius * 1.6f;
   part(model, "Body", "Capsule", cloth, Vec3(0, h * 0.45f, 0), Vec3(w, h * 0.3f, w * 0.8f));
@@ -200,6 +194,12 @@ void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) 
 }
 
 }  // namespace
+
+MaterialPtr sharedMaterial(World& world, const std::string& name, Vec4 color) {
+  Materials& all = Materials::of(world);
+  if (MaterialPtr m = all.find(name)) return m;
+  return all.add(name, "Standard", color);
+}
 
 void registerUnitTemplates(World& world) {
   for (BodyShape shape : kShapes)

@@ -1,9 +1,17 @@
 #pragma once
 // The unit, ragdoll, arrow and effect templates of the game, built from the troop data.
 
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/render/material.h"
+
 namespace bs {
 
 class World;
+
+/// The world's shared material `name`, made with the standard shader and `color` on first use.
+MaterialPtr sharedMaterial(World& world, const std::string& name, Vec4 color);
 
 /// Effect templates (each removes itself after its lifetime).
 inline constexpr const char* kHitSparksTemplate = "Hit sparks";
