@@ -1,13 +1,12 @@
 // `battlesim sim`: plays one level headless with a given or a drawn army and prints the outcome.
 // It carries its own minimal battle loop (release both sides, step until a side is gone).
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "app/session.h"
@@ -27,8 +26,8 @@ namespace {
 constexpr double kSpawnTimeLimit = 120;  // game seconds for the enemy army to stand ready
 
 std::string describe(size_t index, const SimPlacement& p) {
-  return "placement " + std::to_string(index) + " (troop " + std::to_string(p.troop) + " at x=" +
-         shortestDecimal(p.x) + " z=" + shortestDecimal(p.z) + ")";
+  return "placement " + std::to_string(index) + " (troop " + std::to_string(p.troop) +
+         " at x=" + shortestDecimal(p.x) + " z=" + shortestDecimal(p.z) + ")";
 }
 
 uint64_t fnv(uint64_t h, std::string_view bytes) {
@@ -123,14 +122,15 @@ struct Field {
              ", " + std::to_string(controller.coins) + " coins left";
     if (!(p.x > 0)) return "the player's side is x > 0";
     if (!withinGrid(p.x, p.z)) return "outside the placement grid";
-    if (data.grid && !(cellCentre(p.x, controller.gridCenter.x) &&
-                       cellCentre(p.z, controller.gridCenter.z)))
+    if (data.grid &&
+        !(cellCentre(p.x, controller.gridCenter.x) && cellCentre(p.z, controller.gridCenter.z)))
       return "not a cell centre of the placement grid";
     const auto hit = raycast(world, Ray{Vec3(p.x, 100, p.z), Vec3(0, -1, 0)});
     if (!hit) return "no ground below";
     ground = hit->point;
     if (tooClose(ground)) return "closer than " + shortestDecimal(data.checkRange) + " to a unit";
-    if (!troop.deployableTroops.get()) return "troop " + std::to_string(p.troop) + " has no template";
+    if (!troop.deployableTroops.get())
+      return "troop " + std::to_string(p.troop) + " has no template";
     return {};
   }
 
@@ -161,9 +161,9 @@ struct Field {
         if (controller.troops[static_cast<size_t>(t)].troopCosts <= controller.coins)
           affordable.push_back(t);
       if (affordable.empty()) break;
-      const SimPlacement p{affordable[static_cast<size_t>(
-                               rng.range(0, static_cast<int>(affordable.size())))],
-                           cell.x, cell.y, -90};
+      const SimPlacement p{
+          affordable[static_cast<size_t>(rng.range(0, static_cast<int>(affordable.size())))],
+          cell.x, cell.y, -90};
       Vec3 ground;
       if (!refusal(p, ground).empty()) continue;
       place(p, ground);
@@ -222,7 +222,8 @@ std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
     FieldReader r(file, asset->data[i], "[" + std::to_string(i) + "]");
     SimPlacement p;
     const int64_t troop = r.integer("troop");
-    if (r.ok() && (troop < 0 || troop > std::numeric_limits<int>::max())) r.fail("troop", "must not be negative");
+    if (r.ok() && (troop < 0 || troop > std::numeric_limits<int>::max()))
+      r.fail("troop", "must not be negative");
     p.troop = static_cast<int>(troop);
     p.x = static_cast<float>(r.number("x"));
     p.z = static_cast<float>(r.number("z"));
@@ -268,8 +269,9 @@ SimResult runSimBattle(const SimRequest& request) {
 
   const EnemyArmyLevel& level = data->levels[static_cast<size_t>(request.level)];
   controller->coins = level.playerCoins;
-  Field field{world, *controller, *data,
-              std::min(offeredTroopCount(request.level), static_cast<int>(controller->troops.size()))};
+  Field field{
+      world, *controller, *data,
+      std::min(offeredTroopCount(request.level), static_cast<int>(controller->troops.size()))};
   SimResult result;
   if (request.autoArmy) {
     Random rng(request.seed);

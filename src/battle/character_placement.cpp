@@ -88,12 +88,10 @@ void CharacterPlacement::remapRefs(const CloneMap& map) {
 }
 
 void CharacterPlacement::describe(nlohmann::json& out) const {
-  out["CharacterPlacement"] = {{"troops", troops.size()},
-                               {"placed", placedUnits.size()},
-                               {"coins", coins},
-                               {"battleStarted", battleStarted},
-                               {"gridSize", gridSize},
-                               {"gridCenter", {gridCenter.x, gridCenter.y, gridCenter.z}}};
+  out["CharacterPlacement"] = {
+      {"troops", troops.size()}, {"placed", placedUnits.size()},
+      {"coins", coins},          {"battleStarted", battleStarted},
+      {"gridSize", gridSize},    {"gridCenter", {gridCenter.x, gridCenter.y, gridCenter.z}}};
 }
 
 }  // namespace bs

@@ -1,8 +1,7 @@
 #include "battle/level_data.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/assets/assets.h"
 #include "platform/core/log.h"
@@ -58,7 +57,9 @@ void report(std::vector<std::string>* problems, const std::string& text) {
 
 }  // namespace
 
-std::string levelOpenKey(int levelIndex) { return std::string(kLevelKey) + std::to_string(levelIndex); }
+std::string levelOpenKey(int levelIndex) {
+  return std::string(kLevelKey) + std::to_string(levelIndex);
+}
 
 int32_t storedLevel(const Prefs& prefs) { return prefs.getInt(kLevelKey); }
 
@@ -151,10 +152,10 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
           static_cast<size_t>(level.gridSize) * static_cast<size_t>(level.gridSize);
       if (units->size() != cells)
         cellProblems.push_back(file + ": field '" + at + ".units': holds " +
-                        std::to_string(units->size()) + " entries, gridSize " +
-                        std::to_string(level.gridSize) + " needs " + std::to_string(cells) +
-                        (units->size() < cells ? "; the missing cells stay empty"
-                                               : "; the extra entries are ignored"));
+                               std::to_string(units->size()) + " entries, gridSize " +
+                               std::to_string(level.gridSize) + " needs " + std::to_string(cells) +
+                               (units->size() < cells ? "; the missing cells stay empty"
+                                                      : "; the extra entries are ignored"));
       level.units.resize(cells);
       for (size_t i = 0; i < cells && i < units->size(); ++i) {
         const Json& u = (*units)[i];
@@ -162,15 +163,15 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
         const std::string cell = at + ".units[" + std::to_string(i) + "]";
         if (!u.is_string()) {
           cellProblems.push_back(file + ": field '" + cell +
-                                   "': expected a template name or null, found " + u.dump());
+                                 "': expected a template name or null, found " + u.dump());
           continue;
         }
         const std::string name = u.get<std::string>();
         if (GameObject* t = world.findTemplate(name))
           level.units[i] = t->handle();
         else
-          cellProblems.push_back(file + ": field '" + cell + "': no unit template named \"" +
-                                   name + "\"; the cell stays empty");
+          cellProblems.push_back(file + ": field '" + cell + "': no unit template named \"" + name +
+                                 "\"; the cell stays empty");
       }
       d.levels.push_back(std::move(level));
     }

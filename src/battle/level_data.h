@@ -2,6 +2,7 @@
 // The level records, the troop type and the stored progress that every level scene reads.
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,8 +10,6 @@
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/input/input.h"
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace bs {
 

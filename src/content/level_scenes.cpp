@@ -33,9 +33,9 @@ constexpr Vec3 kWalkAreaSize{70, 20, 50};
 struct Scenery {
   const char* name;
   Vec3 position;
-  bool round;    // a cylinder (trees, cacti) or a box (rocks)
-  Vec3 size;     // box extent, or (diameter, height, diameter) for round pieces
-  bool solid;    // also a collider (low rocks that ragdolls land on)
+  bool round;  // a cylinder (trees, cacti) or a box (rocks)
+  Vec3 size;   // box extent, or (diameter, height, diameter) for round pieces
+  bool solid;  // also a collider (low rocks that ragdolls land on)
 };
 
 struct SceneLook {

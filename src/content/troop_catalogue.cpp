@@ -1,8 +1,7 @@
 #include "content/troop_catalogue.h"
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "battle/level_data.h"
 #include "platform/assets/assets.h"

@@ -1,14 +1,13 @@
 #pragma once
 // The troop catalogue's tuning as data (assets/troops.json): what each troop costs, how it
 // fights and how it looks. Unit templates of both sides are built from it.
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace bs {
 

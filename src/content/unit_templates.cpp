@@ -117,7 +117,8 @@ void buildRagdollTemplate(GameObject& root, BodyShape shape) {
 
 void buildArrowTemplate(GameObject& root, const ArrowLook& look) {
   buildArrow(root, look.mass);
-  const MaterialPtr mat = sharedMaterial(root.world(), std::string("Arrow/") + look.name, look.color);
+  const MaterialPtr mat =
+      sharedMaterial(root.world(), std::string("Arrow/") + look.name, look.color);
   part(root, "Shaft", "Cube", mat, Vec3(0), Vec3(0.05f, 0.05f, look.length));
   if (look.glowing) {
     GameObject& trail = root.world().createObject("Flames", &root);
@@ -156,7 +157,8 @@ void addLook(GameObject& root, const TroopSpec& t, const Side& side) {
   part(model, "Body", "Capsule", cloth, Vec3(0, h * 0.45f, 0), Vec3(w, h * 0.3f, w * 0.8f));
   part(model, "Sash", "Cube", accent, Vec3(0, h * 0.5f, 0), Vec3(w * 1.02f, h * 0.08f, w * 0.85f));
   part(model, "Head", "Sphere", skin, Vec3(0, h * 0.86f, 0), Vec3(h * 0.16f));
-  part(model, "Helmet", "Sphere", accent, Vec3(0, h * 0.9f, 0), Vec3(h * 0.17f, h * 0.08f, h * 0.17f));
+  part(model, "Helmet", "Sphere", accent, Vec3(0, h * 0.9f, 0),
+       Vec3(h * 0.17f, h * 0.08f, h * 0.17f));
   const bool longWeapon = t.weapon == "spear" || t.weapon == "halberd" || t.weapon == "lance" ||
                           t.weapon == "staff" || t.weapon == "longbow";
   const float len = longWeapon ? h * 0.9f : h * 0.4f;
@@ -219,7 +221,8 @@ void registerUnitTemplates(World& world) {
   auto specs = loadTroopSpecs(assets ? *assets : fallback);
   if (!specs) return;
   for (const TroopSpec& t : *specs) {
-    world.registerTemplate(t.name, [t](GameObject& root) { buildTroopTemplate(root, t, kKnights); });
+    world.registerTemplate(t.name,
+                           [t](GameObject& root) { buildTroopTemplate(root, t, kKnights); });
     world.registerTemplate(enemyTemplateName(t),
                            [t](GameObject& root) { buildTroopTemplate(root, t, kEnemies); });
   }

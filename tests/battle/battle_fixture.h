@@ -20,7 +20,8 @@ class BattleFixture : public WorldFixture {
   BattleFixture() { world.addSystem<PhysicsWorld>(); }
 
   /// A static box whose top face lies at `top`, covering x0..x1 and z0..z1.
-  GameObject& ground(float x0, float x1, float z0, float z1, float top, const char* tag = "Battle ground") {
+  GameObject& ground(float x0, float x1, float z0, float z1, float top,
+                     const char* tag = "Battle ground") {
     GameObject& g = world.createObject("Ground");
     g.setTag(tag);
     g.transform().setPosition(Vec3((x0 + x1) / 2, top - 0.5f, (z0 + z1) / 2));

@@ -1,9 +1,10 @@
+#include "battle/enemy_army.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "battle/character_placement.h"
-#include "battle/enemy_army.h"
 #include "battle_fixture.h"
 
 namespace bs::test {
@@ -48,8 +49,8 @@ class EnemyArmyTest : public BattleFixture {
 // each row differs and the spawner's own height does not matter.
 TEST_F(EnemyArmyTest, LaysOutThreeByThreeInCellOrderOnTheGroundBelowEachCell) {
   const Vec3 p(-10, 7, 4);
-  ground(-8, -6, -10, 20, 0.0f);    // row 0 at x = -7
-  ground(-10, -8, -10, 20, 0.5f);   // row 1 at x = -9
+  ground(-8, -6, -10, 20, 0.0f);     // row 0 at x = -7
+  ground(-10, -8, -10, 20, 0.5f);    // row 1 at x = -9
   ground(-12, -10, -10, 20, 1.25f);  // row 2 at x = -11
   levels({level(3, {0, 1, 2, 3, 4, 5, 6, 7, 8})});
   EnemyArmy& army = spawnerAt(p);

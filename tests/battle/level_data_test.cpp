@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
@@ -15,7 +15,7 @@ namespace {
 TEST(OfferedTroops, FollowTheStoredLevel) {
   const struct {
     int stored, offered;
-  } cases[] = {{0, 3},  {1, 4},  {2, 5},   {3, 6},  {4, 8},    {8, 8},     {9, 10},
+  } cases[] = {{0, 3},   {1, 4},   {2, 5},   {3, 6},   {4, 8},    {8, 8},   {9, 10},
                {13, 10}, {14, 13}, {18, 13}, {19, 13}, {100, 13}, {-1, 13}, {-50, 13}};
   for (const auto& c : cases) EXPECT_EQ(offeredTroopCount(c.stored), c.offered) << c.stored;
   EXPECT_EQ(requiredCatalogueSize(1), 3);
@@ -141,9 +141,10 @@ TEST_F(LevelDataParse, MissingResourceIsLoggedOnceAndReadsAsNone) {
   other.provide(std::make_shared<Assets>(dir.string()));
   EXPECT_EQ(loadLevelData(other), nullptr);
   EXPECT_EQ(loadLevelData(other), nullptr);
-  EXPECT_EQ(std::count_if(log.lines.begin(), log.lines.end(),
-                          [](const std::string& l) { return l.find("Level data") != std::string::npos; }),
-            1);
+  EXPECT_EQ(
+      std::count_if(log.lines.begin(), log.lines.end(),
+                    [](const std::string& l) { return l.find("Level data") != std::string::npos; }),
+      1);
 }
 
 // ---- the controller's set-up ----
@@ -180,8 +181,8 @@ TEST_F(ControllerSetUp, TitleAndGridFollowTheStoredLevel) {
   const struct {
     int stored;
     const char* title;
-  } cases[] = {{0, "第 1 关 - 森林"}, {1, "第 2 关 - 沙漠"}, {2, "第 3 关 - 森林"},
-               {-4, "第 1 关 - 森林"}};
+  } cases[] = {
+      {0, "第 1 关 - 森林"}, {1, "第 2 关 - 沙漠"}, {2, "第 3 关 - 森林"}, {-4, "第 1 关 - 森林"}};
   for (const auto& c : cases) {
     CharacterPlacement& cp = setUp(c.stored);
     EXPECT_EQ(world.activeScene(), "Level");

@@ -1,8 +1,8 @@
 // The shipped content: troop data, unit templates, level scenes and their checks.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "battle/character_placement.h"
@@ -115,7 +115,8 @@ TEST_F(GameContent, UnitTemplatesOfBothSides) {
 }
 
 TEST_F(GameContent, RagdollsArrowsAndEffectsRemoveThemselves) {
-  for (BodyShape shape : {BodyShape::Small, BodyShape::Medium, BodyShape::Large, BodyShape::Giant}) {
+  for (BodyShape shape :
+       {BodyShape::Small, BodyShape::Medium, BodyShape::Large, BodyShape::Giant}) {
     GameObject* r = world.findTemplate(ragdollTemplateName(shape));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->getComponentsInChildren<Rigidbody>(true).size(), 11u);
@@ -182,10 +183,9 @@ TEST_F(GameContent, LevelScenesHaveGroundSpawnerWalkAreaAndObstacles) {
 
 TEST_F(GameContent, BrokenTroopDataNamesTheField) {
   const auto valid = [] {
-    Json troop = {{"name", "A"}, {"role", "melee"}, {"cost", 5}, {"image", "a"},
-                  {"lives", 10}, {"damage", 2}, {"speed", 3}, {"stoppingDistance", 1.5},
-                  {"radius", 0.4}, {"body", "small"}, {"attackCycle", 1},
-                  {"color", {1, 1, 1, 1}}};
+    Json troop = {{"name", "A"},   {"role", "melee"}, {"cost", 5},        {"image", "a"},
+                  {"lives", 10},   {"damage", 2},     {"speed", 3},       {"stoppingDistance", 1.5},
+                  {"radius", 0.4}, {"body", "small"}, {"attackCycle", 1}, {"color", {1, 1, 1, 1}}};
     Json list = Json::array();
     for (int i = 0; i < 13; ++i) {
       troop["name"] = "T" + std::to_string(i);

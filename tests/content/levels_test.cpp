@@ -84,9 +84,13 @@ TEST(SimRunner, RefusesPlacementsOutsideTheRulesNamingTheEntry) {
        {{2, 9, 1, -90}, {2, 9, 3, -90}, {2, 9, 5, -90}},
        "placement 2 (troop 2 at x=9 z=5): troop 2 costs 35, 30 coins left"},
       {"enemy side", {{0, -9, 1, -90}}, "placement 0 (troop 0 at x=-9 z=1): the player's side"},
-      {"off the grid", {{0, 25, 1, -90}}, "placement 0 (troop 0 at x=25 z=1): outside the placement grid"},
+      {"off the grid",
+       {{0, 25, 1, -90}},
+       "placement 0 (troop 0 at x=25 z=1): outside the placement grid"},
       {"between cells", {{0, 10, 1, -90}}, "placement 0 (troop 0 at x=10 z=1): not a cell centre"},
-      {"on another unit", {{0, 9, 1, -90}, {1, 9, 1, 0}}, "placement 1 (troop 1 at x=9 z=1): closer than 1.5"},
+      {"on another unit",
+       {{0, 9, 1, -90}, {1, 9, 1, 0}},
+       "placement 1 (troop 1 at x=9 z=1): closer than 1.5"},
   };
   for (const auto& c : cases) {
     const SimResult r = runSimBattle(request(0, c.placements));
