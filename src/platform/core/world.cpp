@@ -380,8 +380,13 @@ std::vector<GameObject*> World::activeIn(std::unordered_map<std::string, Index>&
 }
 
 GameObject* World::findWithTag(std::string_view tag) {
-  auto all = activeIn(byTag_, tag);
-  return all.empty() ? nullptr : all.front();
+  auto it = byTag_.find(std::string(tag));
+  if (it == byTag_.end()) return nullptr;
+  // The earliest active one, without sorting or copying the list.
+  GameObject* first = nullptr;
+  for (GameObject* o : it->second.items)
+    if (o->activeInHierarchy_ && (!first || o->serial_ < first->serial_)) first = o;
+  return first;
 }
 
 std::vector<GameObject*> World::findObjectsWithTag(std::string_view tag) {
