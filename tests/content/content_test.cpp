@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -48,6 +50,32 @@ TEST(GameScenes, StartStaysFirstAndTheLevelScenesFollow) {
   EXPECT_EQ(order.front(), "Start");
   for (const char* scene : {"Forest", "Desert", "End screen"})
     EXPECT_NE(std::find(order.begin() + 1, order.end(), scene), order.end()) << scene;
+}
+
+// Content edited wrongly: each problem names the file, the level and the field.
+TEST(ContentCheck, NamesLevelAndFieldOfEveryProblem) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "content-check-assets";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(BS_SOURCE_DIR "/assets/troops.json", dir / "troops.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  Json data = Json::parse(std::ifstream(BS_SOURCE_DIR "/assets/Level data.json"));
+  data["levels"][0]["units"].erase(0);             // 8 of 9 cells
+  data["levels"][1]["units"][2] = "Enemy Dragon";  // no such template
+  data["levels"][2]["scene"] = "Swamp";            // no such scene
+  std::ofstream(dir / "Level data.json") << data.dump();
+
+  World game;
+  game.provide(std::make_shared<Assets>(dir.string()));
+  registerGame(game);
+  const std::vector<std::string> problems = validateContent(game);
+  const char* expected[] = {"field 'levels[0].units': holds 8 entries, gridSize 3 needs 9",
+                            "field 'levels[1].units[2]': no unit template named \"Enemy Dragon\"",
+                            "field 'levels[2].scene': no scene named \"Swamp\""};
+  ASSERT_EQ(problems.size(), std::size(expected));
+  for (size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_NE(problems[i].find("Level data.json"), std::string::npos) << problems[i];
+    EXPECT_NE(problems[i].find(expected[i]), std::string::npos) << problems[i];
+  }
 }
 
 TEST_F(GameContent, LevelsRunInScenesWithRisingArmiesAndBudgets) {
