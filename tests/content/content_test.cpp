@@ -17,6 +17,7 @@
 #include "content/unit_templates.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "platform/nav/navigation.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/joints.h"
 #include "platform/physics/rigidbody.h"
@@ -196,6 +197,17 @@ TEST_F(GameContent, LevelScenesHaveGroundSpawnerWalkAreaAndObstacles) {
     EXPECT_NE(ground->getComponent<NavSurface>(), nullptr);
     EXPECT_NE(world.findObjectOfType<WalkArea>(), nullptr);
     EXPECT_GE(world.findObjectsOfType<NavObstacle>().size(), 4u);
+    // The mesh is baked around the scenery, and the two grids are joined by a path.
+    Navigation* nav = world.system<Navigation>();
+    ASSERT_NE(nav, nullptr);
+    ASSERT_TRUE(nav->hasMesh()) << scene;
+    for (NavObstacle* o : world.findObjectsOfType<NavObstacle>()) {
+      const Vec3 at = o->gameObject().transform().position();
+      const auto onMesh = nav->samplePosition(at, 0.1f);
+      EXPECT_FALSE(onMesh && glm::distance(*onMesh, at) < 0.05f) << o->gameObject().name();
+    }
+    EXPECT_TRUE(nav->samplePosition(Vec3(16, 0, 0), 0.1f)) << "open ground is on the mesh";
+    EXPECT_TRUE(nav->pathLength(Vec3(16, 0, 0), Vec3(-16, 0, 0))) << scene;
     EnemyArmy* army = world.findObjectOfType<EnemyArmy>();
     ASSERT_NE(army, nullptr);
     const Vec3 p = army->gameObject().transform().position();
