@@ -36,6 +36,7 @@ struct Side {
 constexpr Side kKnights{"Knight", "Enemy", kKnightColor};
 constexpr Side kEnemies{"Enemy", "Knight", kEnemyColor};
 
+// The launch force is made for arrows of about 1 kg.
 struct ArrowLook {
   const char* name;
   float mass;
@@ -44,10 +45,10 @@ struct ArrowLook {
   bool glowing;
 };
 constexpr ArrowLook kArrows[] = {
-    {"Arrow", 0.1f, 0.8f, {0.55f, 0.40f, 0.25f, 1}, false},
-    {"Bolt", 0.15f, 0.5f, {0.35f, 0.35f, 0.40f, 1}, false},
-    {"Long arrow", 0.1f, 1.1f, {0.50f, 0.45f, 0.30f, 1}, false},
-    {"Fire bolt", 0.1f, 0.6f, {1.0f, 0.55f, 0.10f, 1}, true},
+    {"Arrow", 1.0f, 0.8f, {0.55f, 0.40f, 0.25f, 1}, false},
+    {"Bolt", 1.1f, 0.5f, {0.35f, 0.35f, 0.40f, 1}, false},
+    {"Long arrow", 0.9f, 1.1f, {0.50f, 0.45f, 0.30f, 1}, false},
+    {"Fire bolt", 1.0f, 0.6f, {1.0f, 0.55f, 0.10f, 1}, true},
 };
 
 GameObject& part(GameObject& parent, const char* name, const char* mesh, const MaterialPtr& mat,
