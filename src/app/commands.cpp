@@ -11,7 +11,6 @@ void registerScriptCommands(ScriptRunner& runner) {
   registerInputCommands(runner);
   registerUiCommands(runner);
   registerAdsCommands(runner);
-  (void)runner;
 }
 
 }  // namespace bs
