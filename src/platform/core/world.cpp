@@ -418,14 +418,21 @@ GameObject* World::find(std::string_view nameOrPath) {
 std::vector<GameObject*> World::roots() const { return rootsList_; }
 
 std::vector<Component*> World::componentsMatching(std::type_index, bool (*matches)(Component*)) {
+  // Buckets hold one concrete class each, in creation order unless a removal swapped entries;
+  // merging sorted buckets keeps per-frame queries of one class linear.
+  auto bySerial = [](Component* a, Component* b) { return a->serial_ < b->serial_; };
   std::vector<Component*> out;
   for (auto& [type, bucket] : byType_) {
     if (bucket.items.empty() || !matches(bucket.items.front())) continue;
+    if (!bucket.sorted) {
+      std::sort(bucket.items.begin(), bucket.items.end(), bySerial);
+      bucket.sorted = true;
+    }
+    const auto mid = static_cast<std::ptrdiff_t>(out.size());
     for (Component* c : bucket.items)
       if (c->owner_->activeInHierarchy_) out.push_back(c);
+    std::inplace_merge(out.begin(), out.begin() + mid, out.end(), bySerial);
   }
-  std::sort(out.begin(), out.end(),
-            [](Component* a, Component* b) { return a->serial_ < b->serial_; });
   return out;
 }
 
