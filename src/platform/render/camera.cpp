@@ -9,13 +9,37 @@
 
 namespace bs {
 
-Camera* Camera::main(World& world) {
-  for (GameObject* o : world.findObjectsWithTag(kMainCameraTag))
+namespace {
+
+// The camera found during a physics step, kept for the rest of that step: every hurt unit asks
+// for the main camera on every step, and the lookup walks the tag and class indices.
+struct MainCameraCache {
+  uint64_t frame = 0;
+  double fixedTime = -1;
+  Ref<Camera> camera;
+};
+
+Camera* findMainCamera(World& world) {
+  for (GameObject* o : world.findObjectsWithTag(Camera::kMainCameraTag))
     for (Camera* c : o->getComponents<Camera>())
       if (c->enabled()) return c;
   for (Camera* c : world.findObjectsOfType<Camera>())
     if (c->enabled()) return c;
   return nullptr;
+}
+
+}  // namespace
+
+Camera* Camera::main(World& world) {
+  if (!world.time().inFixedStep) return findMainCamera(world);
+  auto& cache = world.serviceOrCreate<MainCameraCache>();
+  const uint64_t frame = world.frameCount();
+  const double fixedTime = world.time().fixedTime;
+  if (cache.frame == frame && cache.fixedTime == fixedTime)
+    if (Camera* c = cache.camera.get(); c && c->isActiveAndEnabled()) return c;
+  Camera* c = findMainCamera(world);
+  cache = {frame, fixedTime, Ref<Camera>(c)};
+  return c;
 }
 
 Camera* Camera::main() {
