@@ -6,11 +6,13 @@ namespace bs {
 void registerInputCommands(ScriptRunner& runner);
 void registerUiCommands(ScriptRunner& runner);
 void registerAdsCommands(ScriptRunner& runner);
+void registerRenderCommands(ScriptRunner& runner);
 
 void registerScriptCommands(ScriptRunner& runner) {
   registerInputCommands(runner);
   registerUiCommands(runner);
   registerAdsCommands(runner);
+  registerRenderCommands(runner);
 }
 
 }  // namespace bs

@@ -26,6 +26,8 @@ std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first,
     std::string v;
     if (a == "--headless") {
       out.headless = true;
+    } else if (a == "--gles") {
+      out.gles = true;
     } else if (a == "--android") {
       out.android = true;
     } else if (a == "--script") {

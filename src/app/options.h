@@ -22,6 +22,7 @@ struct LaunchOptions {
   int screenHeight = 720;
   double frameMs = 1000.0 / 60.0;
   std::string assetsRoot;   // empty for the default
+  bool gles = false;        // the window renders through OpenGL ES 3.0 (as on the phones)
 };
 
 /// Parses the game's own options (not the tool subcommands). Returns an error text on failure.

@@ -6,8 +6,13 @@
 #include "app/tools.h"
 
 #ifdef BS_HAVE_WINDOW
+#include "platform/audio/audio_backend.h"
+#include "platform/audio/mixer_backend.h"
 #include "platform/core/platform_info.h"
+#include "platform/gl/gl_renderer.h"
+#include "platform/gl/png_io.h"
 #include "platform/input/input.h"
+#include "platform/render/quality_settings.h"
 #include "platform/window/window.h"
 #endif
 
@@ -41,7 +46,6 @@ int runGame(int argc, char** argv, int first) {
     std::fprintf(stderr, "battlesim: %s\n", err->c_str());
     return 2;
   }
-  if (!options.script.empty()) options.headless = true;
   GameSession session(options);
   if (options.headless) return runHeadless(session);
 #ifdef BS_HAVE_WINDOW
@@ -59,26 +63,67 @@ namespace bs {
 
 int runWindow(GameSession& session) {
   const LaunchOptions& o = session.options();
-  Window window("Battle Sim", o.screenWidth, o.screenHeight);
+  Window window("Battle Sim", o.screenWidth, o.screenHeight, WindowConfig{o.gles});
   if (!window.ok()) {
     std::fprintf(stderr, "battlesim: no window (%s); try --headless\n", window.error().c_str());
     return 1;
   }
+  GlRenderer renderer(window.gles());
+  if (!renderer.ok()) {
+    std::fprintf(stderr, "battlesim: cannot draw (%s); try --headless\n", renderer.error().c_str());
+    return 1;
+  }
+  World& world = session.world();
+  AudioDevice::of(world).setBackend(makeMixerBackend(world));
   window.setInputSink([&session](const InputEvent& e) {
     if (auto* input = session.world().system<Input>()) input->post(e);
   });
-  session.start();
-  double last = window.seconds();
-  while (window.pump()) {
-    if (auto* info = session.world().service<PlatformInfo>()) {
+  bool open = true;
+  bool drawn = false;
+  auto followWindowSize = [&] {
+    if (auto* info = world.service<PlatformInfo>()) {
       info->screenWidth = window.width();  // pointer positions and canvases follow resizes
       info->screenHeight = window.height();
     }
-    const double now = window.seconds();
-    session.world().frame(now - last);
-    last = now;
-    window.clear(0.45f, 0.62f, 0.80f);
+  };
+  auto draw = [&] {
+    renderer.render(world, window.width(), window.height());
+    renderer.present();
+    window.setSwapInterval(QualitySettings::of(world).vSyncCount);
     window.present();
+    drawn = true;
+  };
+  session.setScreenshot([&](const std::string& path) -> std::optional<std::string> {
+    if (!drawn) draw();
+    return writePng(path, renderer.readFrame());
+  });
+  followWindowSize();
+  session.start();
+
+  if (!o.script.empty()) {
+    // A script drives the window frame by frame, with the same fixed frame length as headless.
+    session.setFrameHook([&] {
+      open = window.pump() && open;
+      followWindowSize();
+      draw();
+    });
+    ScriptRunner runner(session);
+    if (o.script == "-") return runner.run(std::cin);
+    std::ifstream in(o.script);
+    if (!in) {
+      std::fprintf(stderr, "cannot read script %s\n", o.script.c_str());
+      return 2;
+    }
+    return runner.run(in);
+  }
+
+  double last = window.seconds();
+  while (window.pump()) {
+    followWindowSize();
+    const double now = window.seconds();
+    world.frame(now - last);
+    last = now;
+    draw();
   }
   return 0;
 }

@@ -85,6 +85,9 @@ GameSession::~GameSession() {
 
 void GameSession::start() { world_->start(options_.scene); }
 
-void GameSession::frame() { world_->frame(frameSeconds()); }
+void GameSession::frame() {
+  world_->frame(frameSeconds());
+  if (frameHook_) frameHook_();
+}
 
 }  // namespace bs

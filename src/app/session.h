@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,9 +54,17 @@ class GameSession {
 
   /// Runs start-up hooks and loads the first scene.
   void start();
-  /// One frame of the configured real length.
+  /// One frame of the configured real length (then the frame hook: a window draws it).
   void frame();
   double frameSeconds() const { return options_.frameMs / 1000.0; }
+
+  /// Runs after every frame() (the window pumps its events, draws and shows the frame).
+  void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+  /// Writes what the player sees to a PNG file; returns an error text on failure.
+  using Screenshot = std::function<std::optional<std::string>(const std::string& path)>;
+  /// Set by the window; headless runs have none.
+  void setScreenshot(Screenshot shot) { screenshot_ = std::move(shot); }
+  const Screenshot& screenshot() const { return screenshot_; }
 
  private:
   LaunchOptions options_;
@@ -64,6 +73,8 @@ class GameSession {
   std::shared_ptr<Assets> assets_;
   std::unique_ptr<World> world_;
   int logSink_ = 0;
+  std::function<void()> frameHook_;
+  Screenshot screenshot_;
 };
 
 }  // namespace bs

@@ -21,7 +21,8 @@ void addQuad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 normal) {
 }
 
 Mesh cube() {
-  Mesh m{"Cube", {}, {}};
+  Mesh m;
+  m.name = "Cube";
   const float h = 0.5f;
   addQuad(m, {-h, -h, h}, {-h, h, h}, {h, h, h}, {h, -h, h}, {0, 0, 1});
   addQuad(m, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {-h, -h, -h}, {0, 0, -1});
@@ -32,9 +33,11 @@ Mesh cube() {
   return m;
 }
 
-// A surface of revolution about Y from a profile of (radius, height) points, bottom to top.
-Mesh lathe(std::string name, const std::vector<Vec2>& profile, int segments) {
-  Mesh m{std::move(name), {}, {}};
+}  // namespace
+
+Mesh latheMesh(std::string name, const std::vector<Vec2>& profile, int segments) {
+  Mesh m;
+  m.name = std::move(name);
   const int rings = static_cast<int>(profile.size());
   for (int r = 0; r < rings; ++r) {
     for (int s = 0; s <= segments; ++s) {
@@ -62,43 +65,54 @@ Mesh lathe(std::string name, const std::vector<Vec2>& profile, int segments) {
   return m;
 }
 
-Mesh sphere() {
-  std::vector<Vec2> profile;
-  const int rings = 16;
-  for (int i = 0; i <= rings; ++i) {
-    const float a = -kPi / 2 + kPi * static_cast<float>(i) / rings;
-    profile.push_back({0.5f * std::cos(a), 0.5f * std::sin(a)});
-  }
-  return lathe("Sphere", profile, 24);
+namespace {
+
+// The full mesh with a coarse copy of itself for distant objects.
+Mesh withLowDetail(Mesh full, Mesh coarse, float distance) {
+  coarse.name = full.name + " (low)";
+  full.lowDetail = std::make_shared<const Mesh>(std::move(coarse));
+  full.lowDetailDistance = distance;
+  return full;
 }
 
-Mesh capsule() {
+Mesh sphere(int rings, int segments) {
   std::vector<Vec2> profile;
-  const int cap = 8;
+  for (int i = 0; i <= rings; ++i) {
+    const float a = -kPi / 2 + kPi * static_cast<float>(i) / static_cast<float>(rings);
+    profile.push_back({0.5f * std::cos(a), 0.5f * std::sin(a)});
+  }
+  return latheMesh("Sphere", profile, segments);
+}
+
+Mesh capsule(int cap, int segments) {
+  std::vector<Vec2> profile;
   for (int i = 0; i <= cap; ++i) {
-    const float a = -kPi / 2 + kPi / 2 * static_cast<float>(i) / cap;
+    const float a = -kPi / 2 + kPi / 2 * static_cast<float>(i) / static_cast<float>(cap);
     profile.push_back({0.5f * std::cos(a), -0.5f + 0.5f * std::sin(a)});
   }
   for (int i = 0; i <= cap; ++i) {
-    const float a = kPi / 2 * static_cast<float>(i) / cap;
+    const float a = kPi / 2 * static_cast<float>(i) / static_cast<float>(cap);
     profile.push_back({0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
   }
-  return lathe("Capsule", profile, 24);
+  return latheMesh("Capsule", profile, segments);
 }
 
-Mesh cylinder() {
+Mesh cylinder(int segments) {
   // Repeated rim points give the caps their own flat normals.
-  return lathe("Cylinder", {{0, -1}, {0.5f, -1}, {0.5f, -1}, {0.5f, 1}, {0.5f, 1}, {0, 1}}, 24);
+  return latheMesh("Cylinder", {{0, -1}, {0.5f, -1}, {0.5f, -1}, {0.5f, 1}, {0.5f, 1}, {0, 1}},
+                   segments);
 }
 
 Mesh plane() {
-  Mesh m{"Plane", {}, {}};
+  Mesh m;
+  m.name = "Plane";
   addQuad(m, {-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}, {0, 1, 0});
   return m;
 }
 
 Mesh quad() {
-  Mesh m{"Quad", {}, {}};
+  Mesh m;
+  m.name = "Quad";
   addQuad(m, {-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}, {0, 0, -1});
   return m;
 }
@@ -106,7 +120,9 @@ Mesh quad() {
 std::map<std::string, std::shared_ptr<const Mesh>, std::less<>>& registry() {
   static std::map<std::string, std::shared_ptr<const Mesh>, std::less<>> r = [] {
     std::map<std::string, std::shared_ptr<const Mesh>, std::less<>> m;
-    for (Mesh mesh : {cube(), sphere(), capsule(), cylinder(), plane(), quad()}) {
+    for (Mesh mesh : {cube(), withLowDetail(sphere(16, 24), sphere(6, 8), 25.0f),
+                      withLowDetail(capsule(8, 24), capsule(2, 8), 25.0f),
+                      withLowDetail(cylinder(24), cylinder(8), 25.0f), plane(), quad()}) {
       std::string name = mesh.name;
       m.emplace(std::move(name), std::make_shared<const Mesh>(std::move(mesh)));
     }
@@ -115,7 +131,25 @@ std::map<std::string, std::shared_ptr<const Mesh>, std::less<>>& registry() {
   return r;
 }
 
+std::map<std::string, std::shared_ptr<const TextureImage>, std::less<>>& textures() {
+  static std::map<std::string, std::shared_ptr<const TextureImage>, std::less<>> t;
+  return t;
+}
+
 }  // namespace
+
+std::shared_ptr<const TextureImage> TextureImage::find(std::string_view name) {
+  auto& t = textures();
+  auto it = t.find(name);
+  return it == t.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const TextureImage> TextureImage::add(TextureImage image) {
+  std::string name = image.name;
+  auto ptr = std::make_shared<const TextureImage>(std::move(image));
+  textures()[std::move(name)] = ptr;
+  return ptr;
+}
 
 std::pair<Vec3, Vec3> Mesh::bounds() const {
   if (vertices.empty()) return {Vec3(0), Vec3(0)};

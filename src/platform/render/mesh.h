@@ -26,6 +26,10 @@ struct Mesh {
   std::string name;
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;
+  /// A coarser version drawn instead beyond `lowDetailDistance` world units from the camera
+  /// (scaled by the object's size); none draws this mesh at every distance.
+  std::shared_ptr<const Mesh> lowDetail;
+  float lowDetailDistance = 30.0f;
 
   size_t triangleCount() const { return indices.size() / 3; }
   /// Smallest and largest corner of the vertices.
@@ -38,5 +42,27 @@ struct Mesh {
 };
 
 using MeshPtr = std::shared_ptr<const Mesh>;
+
+/// A surface of revolution about Y from (radius, height) profile points, bottom to top, with
+/// `segments` steps round the axis (the built-in sphere, capsule and cylinder are made so).
+Mesh latheMesh(std::string name, const std::vector<Vec2>& profile, int segments);
+
+/// An RGBA image (8 bits a channel, rows bottom to top) that materials and UI images name.
+struct TextureImage {
+  std::string name;
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+  /// Repeats beyond 0..1 (ground textures); otherwise clamps at the edges (sprites).
+  bool repeat = false;
+  /// Anisotropic filtering this texture asks for (1 = none), used unless quality settings turn
+  /// it off or force it.
+  int anisoLevel = 1;
+
+  /// An added texture by name, or nullptr.
+  static std::shared_ptr<const TextureImage> find(std::string_view name);
+  /// Adds (or replaces) a named texture.
+  static std::shared_ptr<const TextureImage> add(TextureImage image);
+};
 
 }  // namespace bs

@@ -57,8 +57,36 @@ void Dropdown::remapRefs(const CloneMap& map) {
   onValueChanged.remapRefs(map);
 }
 
+void Dropdown::show() {
+  if (isInteractable() && !options.empty()) expanded_ = true;
+}
+
+Rect Dropdown::optionRect(int i) const {
+  const auto* rt = gameObject().getComponent<RectTransform>();
+  if (!rt) return {};
+  const Rect r = rt->screenRect();
+  const float h = r.height();
+  const float top = r.min.y - h * static_cast<float>(i);
+  return {{r.min.x, top - h}, {r.max.x, top}};
+}
+
+int Dropdown::optionAt(Vec2 screen) const {
+  for (int i = 0; i < static_cast<int>(options.size()); ++i)
+    if (optionRect(i).contains(screen)) return i;
+  return -1;
+}
+
+void Dropdown::onPointerClick(const PointerEvent&) {
+  if (expanded_) {
+    hide();
+  } else {
+    show();
+  }
+}
+
 void Dropdown::describe(nlohmann::json& out) const {
   out["value"] = value_;
+  out["expanded"] = expanded_;
   auto texts = nlohmann::json::array();
   for (const auto& o : options) texts.push_back(o.text);
   out["options"] = texts;

@@ -9,6 +9,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/world.h"
 #include "platform/ui/pointer.h"
+#include "platform/ui/rect_transform.h"
 
 namespace bs {
 
@@ -118,12 +119,27 @@ class Dropdown : public Selectable {
   void setOptions(const std::vector<std::string>& texts);
   /// Writes the chosen option's text into the caption.
   void refreshShownValue();
+
+  /// Whether the list of options is open. A click on the dropdown opens it; the next press
+  /// anywhere closes it, choosing the option under it if there is one.
+  bool expanded() const { return expanded_; }
+  void show();
+  void hide() { expanded_ = false; }
+  /// The screen rectangle of option `i` in the open list: rows as high as the dropdown, one
+  /// under the other below it.
+  Rect optionRect(int i) const;
+  /// The option whose row holds the screen point, or -1.
+  int optionAt(Vec2 screen) const;
+
+  void onPointerClick(const PointerEvent& e) override;
+  void onDisable() override { expanded_ = false; }
   void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:
   bool assign(int v);
   int value_ = 0;
+  bool expanded_ = false;
 };
 
 /// A value between a minimum and a maximum, dragged along the rectangle's width.

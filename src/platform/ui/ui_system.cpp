@@ -5,6 +5,7 @@
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/placement.h"
@@ -74,11 +75,24 @@ GameObject* pressTargetAt(World& world, Vec2 screen) {
   return nullptr;
 }
 
+namespace {
+
+// An open dropdown list lies over everything else.
+bool overOpenList(World& world, Vec2 p) {
+  for (Dropdown* d : world.findObjectsOfType<Dropdown>())
+    if (d->expanded() && d->optionAt(p) >= 0) return true;
+  return false;
+}
+
+}  // namespace
+
 bool isPointerOverUi(World& world, int pointerId) {
   const Input& input = Input::of(world);
-  if (pointerId == kMousePointerId) return raycastUi(world, input.mousePosition()) != nullptr;
+  if (pointerId == kMousePointerId)
+    return overOpenList(world, input.mousePosition()) ||
+           raycastUi(world, input.mousePosition()) != nullptr;
   const Touch* t = input.touchById(pointerId);
-  return t && raycastUi(world, t->position) != nullptr;
+  return t && (overOpenList(world, t->position) || raycastUi(world, t->position) != nullptr);
 }
 
 void applyUiLayouts(World& world) {
@@ -89,6 +103,20 @@ void applyUiLayouts(World& world) {
 void UiSystem::pointerDown(World& w, int id, Vec2 p) {
   PointerState& st = pointers_[id];
   st.position = st.pressPosition = p;
+  // The press after a dropdown opened closes it, choosing the option under the pointer; it
+  // reaches nothing else.
+  bool closedList = false;
+  for (Dropdown* d : w.findObjectsOfType<Dropdown>()) {
+    if (!d->expanded()) continue;
+    const int option = d->optionAt(p);
+    d->hide();
+    if (option >= 0) d->setValue(option);
+    closedList = true;
+  }
+  if (closedList) {
+    st.pressed = Handle();
+    return;
+  }
   GameObject* target = pressTargetAt(w, p);
   st.pressed = target ? target->handle() : Handle();
   if (!target) return;

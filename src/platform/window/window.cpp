@@ -104,14 +104,23 @@ struct Window::Impl {
   }
 };
 
-Window::Window(const std::string& title, int width, int height) {
+Window::Window(const std::string& title, int width, int height, WindowConfig config)
+    : config_(config) {
+  // ES contexts come through EGL on X11 too, as on the phones.
+  if (config.gles) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error_ = SDL_GetError();
     return;
   }
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  if (config.gles) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  } else {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  }
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   auto* impl = new Impl;
@@ -125,7 +134,6 @@ Window::Window(const std::string& title, int width, int height) {
     SDL_Quit();
     return;
   }
-  SDL_GL_SetSwapInterval(1);
   impl->start = SDL_GetPerformanceCounter();
   impl_ = impl;
 }
@@ -210,6 +218,13 @@ void Window::clear(float r, float g, float b) {
 }
 
 void Window::present() { SDL_GL_SwapWindow(impl_->window); }
+
+void Window::setSwapInterval(int interval) {
+  if (interval == swapInterval_) return;
+  swapInterval_ = interval;
+  // Some drivers refuse intervals above 1; every refresh is the nearest they offer.
+  if (SDL_GL_SetSwapInterval(interval) != 0 && interval > 1) SDL_GL_SetSwapInterval(1);
+}
 
 double Window::seconds() const {
   return static_cast<double>(SDL_GetPerformanceCounter() - impl_->start) /

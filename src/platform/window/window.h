@@ -8,11 +8,17 @@
 
 namespace bs {
 
-/// A window with an OpenGL 3.3 core context (GLES 3.0 on Android).
+/// How the window's GL context is made.
+struct WindowConfig {
+  /// An OpenGL ES 3.0 context through EGL (the phones' API) instead of OpenGL 3.3 core.
+  bool gles = false;
+};
+
+/// A resizable window with an OpenGL 3.3 core context (or ES 3.0).
 class Window {
  public:
   /// Opens the window; ok() tells whether it worked (no display, no GL).
-  Window(const std::string& title, int width, int height);
+  Window(const std::string& title, int width, int height, WindowConfig config = {});
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -27,6 +33,10 @@ class Window {
   /// Clears the frame to a colour (until the renderer draws the scene).
   void clear(float r, float g, float b);
   void present();
+  /// Display refreshes per shown frame: 0 off, 1 every refresh, 2 every second one.
+  void setSwapInterval(int interval);
+  /// Whether the context is OpenGL ES.
+  bool gles() const { return config_.gles; }
   /// Seconds since the window opened, from the high-resolution clock.
   double seconds() const;
   int width() const;
@@ -37,6 +47,8 @@ class Window {
   Impl* impl_ = nullptr;
   std::string error_;
   InputSink sink_;
+  WindowConfig config_;
+  int swapInterval_ = -1;
 };
 
 }  // namespace bs

@@ -1,0 +1,1014 @@
+#include "platform/gl/gl_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "platform/gl/gl_program.h"
+#include "platform/gl/ui_painter.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/quality_settings.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/rect_transform.h"
+
+namespace bs {
+
+namespace {
+
+// ---- shaders ----
+
+// Per-instance model matrix (locations 3..6) and colour (7) beside the mesh's attributes.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+layout(location = 7) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uCamForward;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out float vDepth;
+void main() {
+  mat4 m = mat4(iM0, iM1, iM2, iM3);
+  vec4 w = m * vec4(aPos, 1.0);
+  // Scale each axis back out of the normal (exact for rotation times scale).
+  vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
+  vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
+  vWorld = w.xyz;
+  vUv = aUv;
+  vColor = iColor;
+  vDepth = dot(w.xyz - uCamPos, uCamForward);
+  gl_Position = uViewProj * w;
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in float vDepth;
+out vec4 fragColor;
+uniform sampler2D uTex;
+uniform int uUseTex;
+uniform int uUnlit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix[4];
+uniform vec4 uSplits;
+uniform int uCascades;
+uniform float uShadowDistance;
+uniform vec2 uShadowTexel;
+uniform vec4 uFogColor;
+uniform vec2 uFogRange;
+
+float shadowFactor(vec3 n) {
+  if (uCascades == 0 || vDepth > uShadowDistance) return 1.0;
+  int c = 0;
+  if (vDepth > uSplits.x) c = 1;
+  if (vDepth > uSplits.y) c = 2;
+  if (vDepth > uSplits.z) c = 3;
+  c = min(c, uCascades - 1);
+  float slope = 1.0 - max(dot(n, uLightDir), 0.0);
+  vec4 p = uShadowMatrix[c] * vec4(vWorld + n * (0.04 + 0.08 * slope) * float(c + 1), 1.0);
+  vec3 q = p.xyz / p.w;
+  float sum = 0.0;
+  for (int y = -1; y <= 1; y += 2)
+    for (int x = -1; x <= 1; x += 2)
+      sum += texture(uShadowMap, vec3(q.xy + vec2(float(x), float(y)) * 0.5 * uShadowTexel,
+                                      q.z - 0.0008));
+  float lit = sum * 0.25;
+  // Fade out over the last tenth of the shadow distance.
+  float fade = clamp((uShadowDistance - vDepth) / (0.1 * uShadowDistance), 0.0, 1.0);
+  return mix(1.0, lit, fade);
+}
+
+void main() {
+  vec4 base = vColor;
+  if (uUseTex == 1) base *= texture(uTex, vUv);
+  if (uUnlit == 1) {
+    fragColor = base;
+    return;
+  }
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  float ndl = max(dot(n, uLightDir), 0.0);
+  vec3 ambient = uAmbient * (0.75 + 0.25 * n.y);
+  vec3 color = base.rgb * (ambient + uLightColor * ndl * shadowFactor(n));
+  float fog = clamp((vDepth - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
+  color = mix(color, uFogColor.rgb, fog * uFogColor.a);
+  fragColor = vec4(color, base.a);
+}
+)";
+
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec4 iM0;
+layout(location = 4) in vec4 iM1;
+layout(location = 5) in vec4 iM2;
+layout(location = 6) in vec4 iM3;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0)); }
+)";
+
+const char* kDepthFragment = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+// A full-screen triangle at the far plane; the colour comes from the view direction.
+const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec2 vNdc;
+out vec4 fragColor;
+uniform mat4 uInvViewProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  float up = dir.y;
+  vec3 sky = mix(uHorizon, uZenith, smoothstep(0.0, 0.55, up));
+  sky = mix(sky, uGround, smoothstep(0.0, -0.08, up));
+  float sun = max(dot(dir, uSunDir), 0.0);
+  sky += uSunColor * (pow(sun, 600.0) * 1.5 + pow(sun, 12.0) * 0.18);
+  fragColor = vec4(sky, 1.0);
+}
+)";
+
+// Camera-facing quads: particles (round, soft) and world-space bars (square).
+const char* kBillboardVertex = R"(
+layout(location = 0) in vec4 iPosSize;
+layout(location = 1) in vec4 iColor;
+layout(location = 2) in vec4 iShape;
+uniform mat4 uViewProj;
+uniform vec3 uCamRight;
+uniform vec3 uCamUp;
+out vec2 vLocal;
+out vec4 vColor;
+flat out float vRound;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+  vLocal = corner;
+  vColor = iColor;
+  vRound = iShape.z;
+  vec3 p = iPosSize.xyz + uCamRight * (corner.x * iPosSize.w + iShape.y) +
+           uCamUp * (corner.y * iShape.x);
+  gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* kBillboardFragment = R"(
+in vec2 vLocal;
+in vec4 vColor;
+flat in float vRound;
+out vec4 fragColor;
+void main() {
+  float a = vColor.a;
+  if (vRound > 0.5) a *= 1.0 - smoothstep(0.45, 1.0, length(vLocal));
+  if (a <= 0.003) discard;
+  fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+const char* kBareVertex = R"(
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * vec4(aPos, 1.0); }
+)";
+
+const char* kBareFragment = R"(
+out vec4 fragColor;
+void main() { fragColor = vec4(0.5, 0.5, 0.5, 1.0); }
+)";
+
+constexpr int kShadowMapSize = 2048;
+constexpr GLenum kMaxAnisotropy = 0x84FE;     // GL_TEXTURE_MAX_ANISOTROPY(_EXT)
+constexpr GLenum kMaxMaxAnisotropy = 0x84FF;  // GL_MAX_TEXTURE_MAX_ANISOTROPY(_EXT)
+
+struct Instance {
+  Mat4 model;
+  Vec4 color;
+};
+
+struct Billboard {
+  Vec4 posSize;  // centre, half width
+  Vec4 color;
+  Vec4 shape;  // half height, offset along the camera's right, round flag, unused
+};
+
+struct GpuMesh {
+  MeshPtr mesh;  // kept alive while it is cached
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei count = 0;
+  Vec3 center{0};
+  float radius = 0;
+};
+
+struct GpuTexture {
+  std::shared_ptr<const TextureImage> image;
+  GLuint id = 0;
+  int levels = 1;
+};
+
+struct Group {
+  const GpuMesh* mesh = nullptr;
+  const GpuTexture* texture = nullptr;
+  bool unlit = false;
+  std::vector<Instance> instances;
+};
+
+struct TransparentItem {
+  float distance;
+  const GpuMesh* mesh;
+  const GpuTexture* texture;
+  bool unlit;
+  Instance instance;
+};
+
+// One pass of captured world-space triangles for the bare draw.
+struct CapturedPass {
+  GLuint fbo = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  Mat4 viewProj{1};
+  bool depthOnly = false;
+  std::vector<Vec3> triangles;
+};
+
+Vec3 srgbish(Vec4 c) { return Vec3(c); }
+
+// The 8 corners of the camera frustum between view depths n and f, in world space.
+std::array<Vec3, 8> sliceCorners(const Camera& cam, float n, float f) {
+  const Transform& t = cam.gameObject().transform();
+  const Vec3 pos = t.position(), fwd = t.forward(), up = t.up(), right = t.right();
+  std::array<Vec3, 8> out{};
+  const float tanY = std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+  const float tanX = tanY * cam.aspect();
+  int k = 0;
+  for (float d : {n, f}) {
+    const float hy = cam.orthographic ? cam.orthographicSize : d * tanY;
+    const float hx = cam.orthographic ? cam.orthographicSize * cam.aspect() : d * tanX;
+    for (int sy = -1; sy <= 1; sy += 2)
+      for (int sx = -1; sx <= 1; sx += 2)
+        out[static_cast<size_t>(k++)] = pos + fwd * d + right * (hx * static_cast<float>(sx)) +
+                                        up * (hy * static_cast<float>(sy));
+  }
+  return out;
+}
+
+std::array<Vec4, 6> frustumPlanes(const Mat4& m) {
+  // Rows of the view-projection matrix (glm is column-major).
+  auto row = [&m](int r) { return Vec4(m[0][r], m[1][r], m[2][r], m[3][r]); };
+  std::array<Vec4, 6> p = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                           row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+  for (Vec4& v : p) v /= std::max(glm::length(Vec3(v)), 1e-12f);
+  return p;
+}
+
+bool sphereVisible(const std::array<Vec4, 6>& planes, Vec3 c, float r) {
+  for (const Vec4& p : planes)
+    if (glm::dot(Vec3(p), c) + p.w < -r) return false;
+  return true;
+}
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  bool gles;
+  bool ok = false;
+  std::string error;
+  GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, billboardProgram = 0, bareProgram = 0;
+  GLuint emptyVao = 0, instanceVbo = 0, billboardVao = 0, billboardVbo = 0;
+  GLuint shadowTex = 0, shadowFbo = 0;
+  GLuint whiteTex = 0;
+  // Frame targets: an optional multisampled one, resolved into the frame image.
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;
+  GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
+  int targetW = 0, targetH = 0, targetSamples = -1;
+  int maxSamples = 0;
+  float maxAnisotropy = 1;
+  bool anisotropySupported = false;
+  int appliedTextureLimit = -1;
+  int appliedAnisotropy = -1;
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const TextureImage*, GpuTexture> textures;
+  std::map<std::tuple<const GpuMesh*, const GpuTexture*, bool>, size_t> groupIndex;
+  std::vector<Group> groups;
+  std::unordered_map<const GpuMesh*, std::vector<Instance>> casters;
+  std::vector<TransparentItem> transparent;
+  std::vector<Billboard> billboards;
+  std::vector<Instance> upload;
+  std::unique_ptr<UiPainter> ui;
+  GlRenderStats stats;
+  bool captureNext = false;
+  std::vector<CapturedPass> captured;
+
+  explicit Impl(bool es) : gles(es) {}
+
+  bool build() {
+    struct {
+      GLuint* out;
+      const char* vs;
+      const char* fs;
+    } programs[] = {{&meshProgram, kMeshVertex, kMeshFragment},
+                    {&depthProgram, kDepthVertex, kDepthFragment},
+                    {&skyProgram, kSkyVertex, kSkyFragment},
+                    {&billboardProgram, kBillboardVertex, kBillboardFragment},
+                    {&bareProgram, kBareVertex, kBareFragment}};
+    for (auto& p : programs) {
+      *p.out = gl::buildProgram(gles, p.vs, p.fs, error);
+      if (!*p.out) return false;
+    }
+    glGenVertexArrays(1, &emptyVao);
+    glGenBuffers(1, &instanceVbo);
+    glGenVertexArrays(1, &billboardVao);
+    glGenBuffers(1, &billboardVbo);
+    glBindVertexArray(billboardVao);
+    glBindBuffer(GL_ARRAY_BUFFER, billboardVbo);
+    for (GLuint i = 0; i < 3; ++i) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(Billboard),
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(i * 16)));
+      glVertexAttribDivisor(i, 1);
+    }
+    glBindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTex);
+    glBindTexture(GL_TEXTURE_2D, whiteTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      error = "shadow map framebuffer incomplete";
+      return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    anisotropySupported = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+                          epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
+    if (anisotropySupported) glGetFloatv(kMaxMaxAnisotropy, &maxAnisotropy);
+
+    ui = std::make_unique<UiPainter>(gles);
+    if (!ui->ok()) {
+      error = ui->error();
+      return false;
+    }
+    return true;
+  }
+
+  ~Impl() {
+    for (auto& [k, m] : meshes) {
+      glDeleteVertexArrays(1, &m.vao);
+      glDeleteBuffers(1, &m.vbo);
+      glDeleteBuffers(1, &m.ebo);
+    }
+    for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+    releaseTargets();
+    glDeleteTextures(1, &shadowTex);
+    glDeleteTextures(1, &whiteTex);
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteBuffers(1, &instanceVbo);
+    glDeleteBuffers(1, &billboardVbo);
+    glDeleteVertexArrays(1, &emptyVao);
+    glDeleteVertexArrays(1, &billboardVao);
+    for (GLuint p : {meshProgram, depthProgram, skyProgram, billboardProgram, bareProgram})
+      if (p) glDeleteProgram(p);
+  }
+
+  void releaseTargets() {
+    glDeleteFramebuffers(1, &msFbo);
+    glDeleteRenderbuffers(1, &msColor);
+    glDeleteRenderbuffers(1, &msDepth);
+    glDeleteFramebuffers(1, &frameFbo);
+    glDeleteRenderbuffers(1, &frameColor);
+    glDeleteRenderbuffers(1, &frameDepth);
+    msFbo = msColor = msDepth = frameFbo = frameColor = frameDepth = 0;
+  }
+
+  static GLuint makeTarget(int w, int h, int samples, GLuint& color, GLuint& depth) {
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return fbo;
+  }
+
+  void ensureTargets(int w, int h, int requestedSamples) {
+    int samples = requestedSamples >= 8 ? 8 : requestedSamples >= 4 ? 4 : requestedSamples >= 2 ? 2 : 0;
+    samples = std::min(samples, maxSamples);
+    if (w == targetW && h == targetH && samples == targetSamples && frameFbo) return;
+    releaseTargets();
+    targetW = w;
+    targetH = h;
+    targetSamples = samples;
+    frameFbo = makeTarget(w, h, 0, frameColor, frameDepth);
+    if (samples > 0) msFbo = makeTarget(w, h, samples, msColor, msDepth);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  const GpuMesh* gpuMesh(const MeshPtr& mesh) {
+    auto it = meshes.find(mesh.get());
+    if (it != meshes.end()) return &it->second;
+    GpuMesh g;
+    g.mesh = mesh;
+    auto [lo, hi] = mesh->bounds();
+    g.center = (lo + hi) * 0.5f;
+    g.radius = glm::length(hi - lo) * 0.5f;
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->vertices.size() * sizeof(Vertex)),
+                 mesh->vertices.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &g.ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(uint32_t)),
+                 mesh->indices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    for (GLuint i = 3; i <= 7; ++i) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribDivisor(i, 1);
+    }
+    glBindVertexArray(0);
+    g.count = static_cast<GLsizei>(mesh->indices.size());
+    return &meshes.emplace(mesh.get(), std::move(g)).first->second;
+  }
+
+  void applyTextureSettings(GpuTexture& t, int limit, AnisotropicFiltering af) {
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, std::clamp(limit, 0, t.levels - 1));
+    if (!anisotropySupported) return;
+    float level = static_cast<float>(std::max(1, t.image->anisoLevel));
+    if (af == AnisotropicFiltering::Disable) level = 1;
+    if (af == AnisotropicFiltering::ForceEnable) level = std::max(level, 9.0f);
+    glTexParameterf(GL_TEXTURE_2D, kMaxAnisotropy, std::min(level, maxAnisotropy));
+  }
+
+  const GpuTexture* gpuTexture(const std::string& name) {
+    if (name.empty()) return nullptr;
+    auto image = TextureImage::find(name);
+    if (!image || image->width <= 0 || image->height <= 0 ||
+        image->rgba.size() < static_cast<size_t>(image->width * image->height * 4))
+      return nullptr;
+    auto it = textures.find(image.get());
+    if (it != textures.end()) return &it->second;
+    GpuTexture t;
+    t.image = image;
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image->rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    t.levels = 1 + static_cast<int>(std::floor(std::log2(std::max(image->width, image->height))));
+    const GLint wrap = image->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GpuTexture& stored = textures.emplace(image.get(), std::move(t)).first->second;
+    if (appliedTextureLimit >= 0)
+      applyTextureSettings(stored, appliedTextureLimit,
+                           static_cast<AnisotropicFiltering>(appliedAnisotropy));
+    return &stored;
+  }
+
+  // Uploads instances and points the mesh's instance attributes at them.
+  void bindInstances(const GpuMesh& m, const std::vector<Instance>& inst) {
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(Instance)),
+                 inst.data(), GL_STREAM_DRAW);
+    for (GLuint i = 0; i < 5; ++i)
+      glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>(i * 16)));
+  }
+
+  void drawInstanced(const GpuMesh& m, const std::vector<Instance>& inst) {
+    if (inst.empty()) return;
+    bindInstances(m, inst);
+    glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(inst.size()));
+    ++stats.drawCalls;
+    stats.triangles += static_cast<size_t>(m.count / 3) * inst.size();
+    stats.instances += inst.size();
+    if (captureNext && !captured.empty()) {
+      auto& tri = captured.back().triangles;
+      const Mesh& mesh = *m.mesh;
+      for (const Instance& in : inst)
+        for (uint32_t idx : mesh.indices)
+          tri.push_back(Vec3(in.model * Vec4(mesh.vertices[idx].position, 1.0f)));
+    }
+  }
+
+  void beginCapture(GLuint fbo, int x, int y, int w, int h, const Mat4& vp, bool depthOnly) {
+    if (!captureNext) return;
+    CapturedPass p;
+    p.fbo = fbo;
+    p.x = x;
+    p.y = y;
+    p.w = w;
+    p.h = h;
+    p.viewProj = vp;
+    p.depthOnly = depthOnly;
+    captured.push_back(std::move(p));
+  }
+
+  void gather(World& world, const Camera& cam, const Mat4& viewProj) {
+    for (Group& g : groups) g.instances.clear();
+    for (auto& [k, v] : casters) v.clear();
+    transparent.clear();
+    const auto planes = frustumPlanes(viewProj);
+    const Vec3 camPos = cam.gameObject().transform().position();
+    for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>()) {
+      if (!r->enabled() || !r->mesh || r->mesh->indices.empty()) continue;
+      const Mat4& model = r->gameObject().transform().localToWorld();
+      const MaterialPtr mat = r->sharedMaterial();
+      const Vec4 color = mat ? mat->color : Vec4(1);
+      const Shader* shader = mat ? &mat->shader() : Shader::find("Standard");
+      const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                                    glm::length(Vec3(model[2]))});
+      // Pick the level of detail by distance relative to the object's size.
+      MeshPtr mesh = r->mesh;
+      const Vec3 anchor = Vec3(model[3]);
+      const float distance = glm::length(anchor - camPos);
+      while (mesh->lowDetail && distance > mesh->lowDetailDistance * std::max(scale, 0.25f))
+        mesh = mesh->lowDetail;
+      const GpuMesh* gm = gpuMesh(mesh);
+      const Vec3 center = Vec3(model * Vec4(gm->center, 1.0f));
+      const float radius = gm->radius * scale;
+      const bool opaque = !shader->transparent && color.a >= 0.999f;
+      if (opaque && r->castShadows) casters[gm].push_back({model, color});
+      if (!sphereVisible(planes, center, radius)) continue;
+      const GpuTexture* tex = mat ? gpuTexture(mat->texture) : nullptr;
+      if (!opaque) {
+        transparent.push_back({glm::length(center - camPos), gm, tex, shader->unlit,
+                               {model, color}});
+        continue;
+      }
+      auto key = std::make_tuple(gm, tex, shader->unlit);
+      auto it = groupIndex.find(key);
+      if (it == groupIndex.end()) {
+        it = groupIndex.emplace(key, groups.size()).first;
+        groups.push_back({gm, tex, shader->unlit, {}});
+      }
+      groups[it->second].instances.push_back({model, color});
+    }
+    std::sort(transparent.begin(), transparent.end(),
+              [](const TransparentItem& a, const TransparentItem& b) {
+                return a.distance > b.distance;
+              });
+  }
+
+  void gatherBillboards(World& world, const Camera& cam) {
+    billboards.clear();
+    for (ParticleSystem* ps : world.findObjectsOfType<ParticleSystem>()) {
+      if (!ps->enabled()) continue;
+      for (const Particle& p : ps->particles()) {
+        const float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
+        const float size = ps->startSize * (0.6f + 0.8f * t);
+        Vec4 c = ps->startColor;
+        c.a *= (1.0f - t) * std::min(1.0f, t * 8.0f + 0.3f);
+        billboards.push_back({Vec4(p.position, size), c, Vec4(size, 0, 1, 0)});
+      }
+    }
+    // Sliders outside every canvas stand in the world: drawn as bars facing the camera.
+    const Vec3 camPos = cam.gameObject().transform().position();
+    for (Slider* s : world.findObjectsOfType<Slider>()) {
+      if (!s->enabled() || s->gameObject().getComponent<RectTransform>()) continue;
+      const Transform& t = s->gameObject().transform();
+      const Vec3 p = t.position();
+      if (glm::length(p - camPos) > 120.0f) continue;
+      const float f = s->normalizedValue();
+      const float half = 0.5f * std::max(t.lossyScale().x, 0.1f);
+      const float h = 0.07f;
+      billboards.push_back({Vec4(p, half + 0.03f), Vec4(0.08f, 0.08f, 0.08f, 0.85f),
+                            Vec4(h + 0.03f, 0, 0, 0)});
+      const Vec4 fill = f > 0.5f ? Vec4(0.25f, 0.85f, 0.30f, 1) :
+                        f > 0.25f ? Vec4(0.95f, 0.80f, 0.20f, 1) : Vec4(0.90f, 0.22f, 0.18f, 1);
+      billboards.push_back({Vec4(p, half * f), fill, Vec4(h, -half * (1.0f - f), 0, 0)});
+    }
+  }
+
+  // Light view-projections covering slices of the camera's view up to the shadow distance.
+  int shadowMatrices(const Camera& cam, const Vec3& lightDir, const QualitySettings& q,
+                     std::array<Mat4, 4>& lightVP, Vec4& splits, float& distance) {
+    const int cascades = q.shadowCascades >= 4 ? 4 : q.shadowCascades >= 2 ? 2 : 1;
+    distance = std::min(q.shadowDistance, cam.farClip);
+    const float nearD = std::max(cam.nearClip, 0.05f);
+    std::array<float, 5> cuts{};
+    cuts[0] = nearD;
+    for (int i = 1; i <= cascades; ++i) {
+      const float s = static_cast<float>(i) / static_cast<float>(cascades);
+      const float logCut = nearD * std::pow(distance / nearD, s);
+      const float linCut = nearD + (distance - nearD) * s;
+      cuts[static_cast<size_t>(i)] = 0.6f * logCut + 0.4f * linCut;
+    }
+    splits = Vec4(cuts[1], cascades > 2 ? cuts[2] : 1e9f, cascades > 3 ? cuts[3] : 1e9f, 1e9f);
+    if (cascades == 2) splits = Vec4(cuts[1], 1e9f, 1e9f, 1e9f);
+    const int tiles = cascades == 1 ? 1 : 2;
+    const float tileRes = static_cast<float>(kShadowMapSize / tiles);
+    const Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+    for (int c = 0; c < cascades; ++c) {
+      const auto corners = sliceCorners(cam, cuts[static_cast<size_t>(c)],
+                                        cuts[static_cast<size_t>(c + 1)]);
+      const Mat4 view = glm::lookAt(Vec3(0), -lightDir, up);
+      Vec3 lo(1e30f), hi(-1e30f);
+      if (q.shadowProjection == ShadowProjection::StableFit) {
+        // A sphere round the slice: the same size whichever way the camera turns, moved in
+        // whole texels, so shadow edges do not crawl.
+        Vec3 center(0);
+        for (const Vec3& p : corners) center += p;
+        center /= 8.0f;
+        float radius = 0;
+        for (const Vec3& p : corners) radius = std::max(radius, glm::length(p - center));
+        radius = std::ceil(radius * 16.0f) / 16.0f;
+        Vec3 lc = Vec3(view * Vec4(center, 1.0f));
+        const float texel = 2.0f * radius / tileRes;
+        lc.x = std::floor(lc.x / texel) * texel;
+        lc.y = std::floor(lc.y / texel) * texel;
+        lo = lc - Vec3(radius);
+        hi = lc + Vec3(radius);
+      } else {
+        for (const Vec3& p : corners) {
+          const Vec3 l = Vec3(view * Vec4(p, 1.0f));
+          lo = glm::min(lo, l);
+          hi = glm::max(hi, l);
+        }
+      }
+      // Casters behind the slice (toward the light) still throw shadows into it.
+      const Mat4 proj = glm::ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - 80.0f, -lo.z + 5.0f);
+      lightVP[static_cast<size_t>(c)] = proj * view;
+    }
+    return cascades;
+  }
+
+  void renderShadows(int cascades, const std::array<Mat4, 4>& lightVP) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(depthProgram);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glDisable(GL_CULL_FACE);
+    const int tiles = cascades == 1 ? 1 : 2;
+    const int size = kShadowMapSize / tiles;
+    for (int c = 0; c < cascades; ++c) {
+      const int x = (c % tiles) * size, y = (c / tiles) * size;
+      glViewport(x, y, size, size);
+      glUniformMatrix4fv(gl::uniform(depthProgram, "uViewProj"), 1, GL_FALSE,
+                         &lightVP[static_cast<size_t>(c)][0][0]);
+      beginCapture(shadowFbo, x, y, size, size, lightVP[static_cast<size_t>(c)], true);
+      for (auto& [mesh, inst] : casters) drawInstanced(*mesh, inst);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+  }
+
+  void render(World& world, int w, int h) {
+    stats = {};
+    if (captureNext) captured.clear();
+    QualitySettings& q = QualitySettings::of(world);
+    ensureTargets(std::max(w, 1), std::max(h, 1), q.antiAliasing);
+    if (q.textureLimit != appliedTextureLimit ||
+        static_cast<int>(q.anisotropicFiltering) != appliedAnisotropy) {
+      appliedTextureLimit = q.textureLimit;
+      appliedAnisotropy = static_cast<int>(q.anisotropicFiltering);
+      for (auto& [k, t] : textures) applyTextureSettings(t, q.textureLimit, q.anisotropicFiltering);
+    }
+    const GLuint target = msFbo ? msFbo : frameFbo;
+    Camera* cam = Camera::main(world);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDisable(GL_BLEND);
+
+    if (cam) {
+      const Mat4 view = cam->viewMatrix();
+      const Mat4 proj = cam->projectionMatrix();
+      const Mat4 viewProj = proj * view;
+      const Transform& ct = cam->gameObject().transform();
+      const Vec3 camPos = ct.position(), camFwd = ct.forward();
+      gather(world, *cam, viewProj);
+      gatherBillboards(world, *cam);
+
+      // The first enabled directional light lights the scene and throws the shadows.
+      Vec3 lightDir = glm::normalize(Vec3(0.3f, 0.8f, 0.4f));
+      Vec3 lightColor(0.0f);
+      bool lightShadows = false;
+      for (Light* l : world.findObjectsOfType<Light>()) {
+        if (!l->enabled() || l->type != LightType::Directional) continue;
+        lightDir = -l->gameObject().transform().forward();
+        lightColor = Vec3(l->color) * l->intensity;
+        lightShadows = l->shadows;
+        break;
+      }
+      std::array<Mat4, 4> lightVP{};
+      Vec4 splits(1e9f);
+      float shadowDistance = 0;
+      int cascades = 0;
+      if (lightShadows && q.shadowDistance > 0 && glm::length(lightColor) > 0) {
+        cascades = shadowMatrices(*cam, lightDir, q, lightVP, splits, shadowDistance);
+        renderShadows(cascades, lightVP);
+      }
+
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      glViewport(0, 0, w, h);
+      glDepthMask(GL_TRUE);
+      const Vec4 bg = cam->backgroundColor;
+      glClearColor(bg.r, bg.g, bg.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      beginCapture(target, 0, 0, w, h, viewProj, false);
+
+      // Sky: the camera's background colour overhead, paler toward the horizon.
+      glUseProgram(skyProgram);
+      const Mat4 invVP = glm::inverse(viewProj);
+      glUniformMatrix4fv(gl::uniform(skyProgram, "uInvViewProj"), 1, GL_FALSE, &invVP[0][0]);
+      const Vec3 zenith = srgbish(bg) * 0.85f;
+      const Vec3 horizon = glm::mix(srgbish(bg), Vec3(1.0f), 0.45f);
+      glUniform3fv(gl::uniform(skyProgram, "uZenith"), 1, &zenith[0]);
+      glUniform3fv(gl::uniform(skyProgram, "uHorizon"), 1, &horizon[0]);
+      const Vec3 groundTint = horizon * 0.8f;
+      glUniform3fv(gl::uniform(skyProgram, "uGround"), 1, &groundTint[0]);
+      glUniform3fv(gl::uniform(skyProgram, "uSunDir"), 1, &lightDir[0]);
+      const Vec3 sunColor = glm::min(lightColor, Vec3(1.0f));
+      glUniform3fv(gl::uniform(skyProgram, "uSunColor"), 1, &sunColor[0]);
+      glDepthMask(GL_FALSE);
+      glBindVertexArray(emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats.drawCalls;
+      glDepthMask(GL_TRUE);
+
+      const RenderSettings& rs = RenderSettings::of(world);
+      glUseProgram(meshProgram);
+      const GLuint p = meshProgram;
+      glUniformMatrix4fv(gl::uniform(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+      glUniform3fv(gl::uniform(p, "uCamPos"), 1, &camPos[0]);
+      glUniform3fv(gl::uniform(p, "uCamForward"), 1, &camFwd[0]);
+      glUniform3fv(gl::uniform(p, "uLightDir"), 1, &lightDir[0]);
+      glUniform3fv(gl::uniform(p, "uLightColor"), 1, &lightColor[0]);
+      const Vec3 ambient = Vec3(rs.ambientLight) * rs.ambientIntensity;
+      glUniform3fv(gl::uniform(p, "uAmbient"), 1, &ambient[0]);
+      glUniformMatrix4fv(gl::uniform(p, "uShadowMatrix"), 4, GL_FALSE, &shadowLookup(lightVP, cascades)[0][0][0]);
+      glUniform4fv(gl::uniform(p, "uSplits"), 1, &splits[0]);
+      glUniform1i(gl::uniform(p, "uCascades"), cascades);
+      glUniform1f(gl::uniform(p, "uShadowDistance"), shadowDistance);
+      const float texel = 1.0f / static_cast<float>(kShadowMapSize);
+      glUniform2f(gl::uniform(p, "uShadowTexel"), texel, texel);
+      const Vec4 fog = rs.fog ? Vec4(Vec3(rs.fogColor), 1.0f) : Vec4(0);
+      glUniform4fv(gl::uniform(p, "uFogColor"), 1, &fog[0]);
+      glUniform2f(gl::uniform(p, "uFogRange"), cam->farClip * 0.3f, cam->farClip);
+      glUniform1i(gl::uniform(p, "uTex"), 0);
+      glUniform1i(gl::uniform(p, "uShadowMap"), 1);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, shadowTex);
+      glActiveTexture(GL_TEXTURE0);
+      const GLint useTex = gl::uniform(p, "uUseTex"), unlit = gl::uniform(p, "uUnlit");
+      for (const Group& g : groups) {
+        if (g.instances.empty()) continue;
+        glBindTexture(GL_TEXTURE_2D, g.texture ? g.texture->id : whiteTex);
+        glUniform1i(useTex, g.texture ? 1 : 0);
+        glUniform1i(unlit, g.unlit ? 1 : 0);
+        drawInstanced(*g.mesh, g.instances);
+      }
+
+      // Particles and bars, then transparent meshes from far to near.
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      if (!billboards.empty()) {
+        glUseProgram(billboardProgram);
+        glUniformMatrix4fv(gl::uniform(billboardProgram, "uViewProj"), 1, GL_FALSE,
+                           &viewProj[0][0]);
+        const Vec3 right = ct.right(), up = ct.up();
+        glUniform3fv(gl::uniform(billboardProgram, "uCamRight"), 1, &right[0]);
+        glUniform3fv(gl::uniform(billboardProgram, "uCamUp"), 1, &up[0]);
+        glBindVertexArray(billboardVao);
+        glBindBuffer(GL_ARRAY_BUFFER, billboardVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(billboards.size() * sizeof(Billboard)),
+                     billboards.data(), GL_STREAM_DRAW);
+        glDisable(GL_CULL_FACE);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(billboards.size()));
+        glEnable(GL_CULL_FACE);
+        ++stats.drawCalls;
+        stats.triangles += billboards.size() * 2;
+      }
+      if (!transparent.empty()) {
+        glUseProgram(meshProgram);
+        size_t i = 0;
+        while (i < transparent.size()) {
+          const TransparentItem& first = transparent[i];
+          upload.clear();
+          size_t j = i;
+          while (j < transparent.size() && transparent[j].mesh == first.mesh &&
+                 transparent[j].texture == first.texture && transparent[j].unlit == first.unlit)
+            upload.push_back(transparent[j++].instance);
+          glBindTexture(GL_TEXTURE_2D, first.texture ? first.texture->id : whiteTex);
+          glUniform1i(useTex, first.texture ? 1 : 0);
+          glUniform1i(unlit, first.unlit ? 1 : 0);
+          drawInstanced(*first.mesh, upload);
+          i = j;
+        }
+      }
+      glDepthMask(GL_TRUE);
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      glViewport(0, 0, w, h);
+      glClearColor(0.05f, 0.05f, 0.08f, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    // The UI over everything.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    stats.drawCalls += ui->draw(world, w, h);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+
+    if (msFbo) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    captureNext = false;
+  }
+
+  // Shadow lookups: light clip space into the cascade's tile of the map, depth into 0..1.
+  static std::array<Mat4, 4> shadowLookup(const std::array<Mat4, 4>& lightVP, int cascades) {
+    std::array<Mat4, 4> out{};
+    const int tiles = cascades <= 1 ? 1 : 2;
+    const float s = 1.0f / static_cast<float>(tiles);
+    for (int c = 0; c < std::max(cascades, 1); ++c) {
+      const float ox = static_cast<float>(c % tiles) * s, oy = static_cast<float>(c / tiles) * s;
+      Mat4 bias(1.0f);
+      bias[0][0] = 0.5f * s;
+      bias[1][1] = 0.5f * s;
+      bias[2][2] = 0.5f;
+      bias[3] = Vec4(ox + 0.5f * s, oy + 0.5f * s, 0.5f, 1.0f);
+      out[static_cast<size_t>(c)] = bias * lightVP[static_cast<size_t>(c)];
+    }
+    return out;
+  }
+
+  double bareDraw() {
+    if (captured.empty()) return 0;
+    glUseProgram(bareProgram);
+    std::vector<GLuint> buffers(captured.size());
+    glGenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glEnableVertexAttribArray(0);
+    for (size_t i = 0; i < captured.size(); ++i) {
+      glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+      glBufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(captured[i].triangles.size() * sizeof(Vec3)),
+                   captured[i].triangles.data(), GL_STATIC_DRAW);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glFinish();
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < captured.size(); ++i) {
+      const CapturedPass& p = captured[i];
+      glBindFramebuffer(GL_FRAMEBUFFER, p.fbo);
+      glViewport(p.x, p.y, p.w, p.h);
+      if (i == 0 || p.fbo != captured[i - 1].fbo) glClear(p.depthOnly ? GL_DEPTH_BUFFER_BIT
+                                                              : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glUniformMatrix4fv(gl::uniform(bareProgram, "uViewProj"), 1, GL_FALSE, &p.viewProj[0][0]);
+      glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
+      glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
+      glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(p.triangles.size()));
+    }
+    glFinish();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    glDeleteVertexArrays(1, &vao);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glEnable(GL_CULL_FACE);
+    return ms;
+  }
+};
+
+GlRenderer::GlRenderer(bool gles) : impl_(std::make_unique<Impl>(gles)) {
+  impl_->ok = impl_->build();
+  if (!impl_->ok) engineLog().error("Renderer: " + impl_->error);
+}
+
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::ok() const { return impl_->ok; }
+const std::string& GlRenderer::error() const { return impl_->error; }
+const GlRenderStats& GlRenderer::stats() const { return impl_->stats; }
+
+void GlRenderer::render(World& world, int width, int height) {
+  if (impl_->ok) impl_->render(world, width, height);
+}
+
+void GlRenderer::present() {
+  if (!impl_->ok || !impl_->frameFbo) return;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->frameFbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, impl_->targetW, impl_->targetH, 0, 0, impl_->targetW, impl_->targetH,
+                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+FrameImage GlRenderer::readFrame() {
+  FrameImage out;
+  if (!impl_->ok || !impl_->frameFbo) return out;
+  out.width = impl_->targetW;
+  out.height = impl_->targetH;
+  const size_t row = static_cast<size_t>(out.width) * 4;
+  std::vector<uint8_t> raw(row * static_cast<size_t>(out.height));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->frameFbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  out.rgba.resize(raw.size());
+  // GL rows run bottom to top; images top to bottom.
+  for (int y = 0; y < out.height; ++y)
+    std::copy_n(raw.data() + row * static_cast<size_t>(out.height - 1 - y), row,
+                out.rgba.data() + row * static_cast<size_t>(y));
+  for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
+  return out;
+}
+
+void GlRenderer::captureNextFrame() { impl_->captureNext = true; }
+
+double GlRenderer::bareDraw() { return impl_->ok ? impl_->bareDraw() : 0; }
+
+}  // namespace bs
