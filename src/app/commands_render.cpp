@@ -7,13 +7,14 @@
 namespace bs {
 
 void registerRenderCommands(ScriptRunner& runner) {
-  runner.addCommand("screenshot", [&runner](const auto& args, const std::string& rest)
-                                      -> std::optional<std::string> {
-    if (args.empty()) return "screenshot needs a file name";
-    const auto& shot = runner.session().screenshot();
-    if (!shot) return "screenshot needs the window: this run is headless (drop --headless)";
-    return shot(rest);
-  });
+  runner.addCommand(
+      "screenshot",
+      [&runner](const auto& args, const std::string& rest) -> std::optional<std::string> {
+        if (args.empty()) return "screenshot needs a file name";
+        const auto& shot = runner.session().screenshot();
+        if (!shot) return "screenshot needs the window: this run is headless (drop --headless)";
+        return shot(rest);
+      });
 }
 
 }  // namespace bs

@@ -1,10 +1,12 @@
 #include "content/level_scenes.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
+#include "content/models.h"
 #include "content/troop_catalogue.h"
 #include "content/unit_templates.h"
 #include "platform/core/world.h"
@@ -43,6 +45,7 @@ struct SceneLook {
   Vec4 scenery;
   Vec4 sky;
   std::vector<Scenery> pieces;
+  const char* theme = "Forest";
 };
 
 // Scenery stays out of both placement grids (x 7..25 and -25..-7, z -9..9) so that every
@@ -58,7 +61,8 @@ SceneLook forestLook() {
            {"Tree", {-20, 0, 17}, true, {1.4f, 8, 1.4f}, false},
            {"Tree", {18, 0, -17}, true, {1.4f, 8, 1.4f}, false},
            {"Tree", {30, 0, 14}, true, {1.2f, 7, 1.2f}, false},
-           {"Tree", {-31, 0, -13}, true, {1.2f, 7, 1.2f}, false}}};
+           {"Tree", {-31, 0, -13}, true, {1.2f, 7, 1.2f}, false}},
+          "Forest"};
 }
 
 SceneLook desertLook() {
@@ -70,14 +74,16 @@ SceneLook desertLook() {
            {"Cactus", {2, 0, 16}, true, {0.6f, 3, 0.6f}, false},
            {"Cactus", {-14, 0, 18}, true, {0.6f, 3.5f, 0.6f}, false},
            {"Cactus", {14, 0, -18}, true, {0.6f, 3, 0.6f}, false},
-           {"Cactus", {28, 0, 16}, true, {0.6f, 2.5f, 0.6f}, false}}};
+           {"Cactus", {28, 0, 16}, true, {0.6f, 2.5f, 0.6f}, false}},
+          "Desert"};
 }
 
 void addCamera(World& world, Vec4 sky) {
   GameObject& cam = world.createObject("Main Camera");
   cam.setTag(std::string(Camera::kMainCameraTag));
-  cam.transform().setPosition({34, 26, -30});
-  cam.transform().lookAt({4, 0, 0});
+  // A fixed battle view from behind the player's side that takes in both armies.
+  cam.transform().setPosition({6, 15, -21});
+  cam.transform().lookAt({-3, 0, 2});
   cam.addComponent<Camera>().backgroundColor = sky;
   GameObject& light = world.createObject("Directional Light");
   light.transform().setEulerAngles({50, -30, 0});
@@ -100,7 +106,7 @@ Text& addCanvasText(World& world, const char* name, Vec2 anchor, Vec2 size, int 
   return text;
 }
 
-void addGround(World& world, Vec4 color) {
+void addGround(World& world, Vec4 color, const char* theme) {
   GameObject& ground = world.createObject("Ground");
   ground.setTag("Battle ground");
   const Vec3 center(0, -kGroundSize.y / 2, 0);
@@ -110,8 +116,10 @@ void addGround(World& world, Vec4 color) {
   surface.center = center;
   surface.size = kGroundSize;
   GameObject& look = world.createObject("Ground mesh", &ground);
-  look.transform().setLocalScale({kGroundSize.x / 10, 1, kGroundSize.z / 10});
-  look.addComponent<MeshRenderer>(Mesh::find("Plane"), sharedMaterial(world, "Ground", color));
+  const MaterialPtr mat = sharedMaterial(world, std::string("Ground/") + theme, Vec4(1));
+  mat->texture = groundTexture(theme);
+  (void)color;
+  look.addComponent<MeshRenderer>(tiledGround(kGroundSize, 6.0f), mat).castShadows = false;
 }
 
 void addScenery(World& world, const SceneLook& look) {
@@ -133,17 +141,42 @@ void addScenery(World& world, const SceneLook& look) {
       obstacle.size = s.size;
     }
     if (s.solid) obj.addComponent<BoxCollider>(s.size, center);
-    GameObject& mesh = world.createObject("Mesh", &obj);
-    mesh.transform().setLocalPosition(center);
-    mesh.transform().setLocalScale(s.round ? Vec3(s.size.x, s.size.y / 2, s.size.z) : s.size);
-    mesh.addComponent<MeshRenderer>(Mesh::find(s.round ? "Cylinder" : "Cube"),
-                                    s.round ? mat : rock);
+    GameObject& model = world.createObject("Mesh", &obj);
+    const int variant = static_cast<int>(s.position.x * 3 + s.position.z);
+    if (!s.round) {
+      addRock(model, s.size, rock->color, variant);
+    } else if (std::string(look.theme) == "Desert") {
+      addCactus(model, s.size.y, variant);
+    } else {
+      addTree(model, s.size.y, s.size.x, variant);
+    }
+  }
+  (void)mat;
+  // Beyond the walk area: more of the same, for the look only (no obstacles, no colliders).
+  GameObject& edge = world.createObject("Edge scenery", &parent);
+  const bool desert = std::string(look.theme) == "Desert";
+  for (int i = 0; i < 28; ++i) {
+    const float a = static_cast<float>(i) * 0.2244f * 2.0f + 0.3f;
+    const float rx = 38.0f + static_cast<float>((i * 7) % 5),
+                rz = 28.0f + static_cast<float>((i * 3) % 5);
+    GameObject& piece = world.createObject(desert ? "Dune rock" : "Tree", &edge);
+    piece.transform().setPosition({rx * std::cos(a), 0, rz * std::sin(a)});
+    if (desert && i % 3 != 0) {
+      addRock(piece, Vec3(2.0f + static_cast<float>(i % 3), 1.2f, 2.5f), rock->color, i);
+    } else if (desert) {
+      addCactus(piece, 2.5f + static_cast<float>(i % 3) * 0.5f, i);
+    } else if (i % 4 == 3) {
+      addRock(piece, Vec3(2.2f, 1.0f, 1.8f), rock->color, i);
+    } else {
+      addTree(piece, 6.0f + static_cast<float>(i % 3), 1.3f, i);
+    }
   }
 }
 
 void buildLevelScene(World& world, const SceneLook& look) {
   addCamera(world, look.sky);
-  addGround(world, look.ground);
+  addGround(world, look.ground, look.theme);
+  RenderSettings::of(world).ambientLight = Vec4(0.42f, 0.45f, 0.52f, 1);
   addScenery(world, look);
 
   GameObject& walk = world.createObject("Walk area");

@@ -46,8 +46,8 @@ TEST(ScriptRunnerTest, TimeScaleTwoDoublesGameTimeOverOneRealSecond) {
   auto lines = runScript("timescale 2\nwait 1\nprint state\n", &rc);
   EXPECT_EQ(rc, 0);
   auto ts = std::find(lines.begin(), lines.end(), "timescale 2");
-  auto st = std::find_if(lines.begin(), lines.end(),
-                         [](auto& l) { return l.rfind("state ", 0) == 0; });
+  auto st =
+      std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("state ", 0) == 0; });
   ASSERT_NE(ts, lines.end());
   ASSERT_NE(st, lines.end());
   EXPECT_LT(ts, st);
@@ -165,8 +165,10 @@ ProgramRun runProgram(const std::string& args, const std::string& input = "") {
 }
 
 TEST(ProgramTest, ExitStatusAndErrorLines) {
-  const std::string prefs = (fs::temp_directory_path() / ("bs-prog-" + std::to_string(getpid()) + ".db")).string();
-  ProgramRun ok = runProgram("--headless --script - --prefs " + prefs, "timescale 2\nwait 1\nprint state\n");
+  const std::string prefs =
+      (fs::temp_directory_path() / ("bs-prog-" + std::to_string(getpid()) + ".db")).string();
+  ProgramRun ok =
+      runProgram("--headless --script - --prefs " + prefs, "timescale 2\nwait 1\nprint state\n");
   EXPECT_EQ(ok.status, 0);
   EXPECT_NE(ok.out.find("timescale 2\n"), std::string::npos);
   EXPECT_NE(ok.out.find("state {"), std::string::npos);
@@ -180,7 +182,8 @@ TEST(ProgramTest, ExitStatusAndErrorLines) {
 }
 
 TEST(ProgramTest, PrefsToolGetsSetsListsAndClears) {
-  const std::string db = (fs::temp_directory_path() / ("bs-tool-" + std::to_string(getpid()) + ".db")).string();
+  const std::string db =
+      (fs::temp_directory_path() / ("bs-tool-" + std::to_string(getpid()) + ".db")).string();
   const std::string tool = "prefs --prefs " + db + " ";
   struct Step {
     std::string args;
@@ -209,6 +212,26 @@ TEST(ProgramTest, PrefsToolGetsSetsListsAndClears) {
     EXPECT_EQ(r.out, s.out);
   }
   for (auto suffix : {"", "-wal", "-shm"}) fs::remove(db + suffix);
+}
+
+}  // namespace
+}  // namespace bs
+
+namespace bs {
+namespace {
+
+TEST(ScriptRunnerTest, HeadlessRunsRefuseScreenshotsWithAClearError) {
+  LaunchOptions o;
+  o.headless = true;
+  o.prefsPath = ":memory:";
+  GameSession session(o, nullptr);
+  session.start();
+  ScriptRunner runner(session);
+  const auto err = runner.runLine("screenshot /tmp/never-written.png");
+  ASSERT_TRUE(err.has_value());
+  EXPECT_NE(err->find("headless"), std::string::npos) << *err;
+  EXPECT_FALSE(fs::exists("/tmp/never-written.png"));
+  EXPECT_EQ(runner.runLine("screenshot").value_or(""), "screenshot needs a file name");
 }
 
 }  // namespace

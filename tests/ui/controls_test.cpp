@@ -27,8 +27,8 @@ TEST_F(ControlsTest, DropdownNotifiesOncePerChangeOfValue) {
     int set, value;
     std::vector<int> notified;
   } steps[] = {
-      {2, 2, {2}}, {2, 2, {2}},              // the same value again notifies nothing
-      {9, 4, {2, 4}}, {-3, 0, {2, 4, 0}},    // out of range clamps
+      {2, 2, {2}},       {2, 2, {2}},         // the same value again notifies nothing
+      {9, 4, {2, 4}},    {-3, 0, {2, 4, 0}},  // out of range clamps
       {0, 0, {2, 4, 0}},
   };
   for (const auto& s : steps) {
@@ -164,6 +164,43 @@ TEST_F(ControlsTest, HandlersBoundToAComponentFollowTemplateCopies) {
   frames(1);
   EXPECT_TRUE(second.getComponent<Button>()->press());  // the destroyed target is skipped
   EXPECT_EQ(second.getComponent<Selector>()->selected, 1);
+}
+
+// The open list: rows as high as the dropdown below it; the press after opening closes it and
+// picks the row under the pointer, if any, and reaches nothing else.
+TEST_F(ControlsTest, ADropdownListOpensOnClickAndTheNextPressChoosesOrCloses) {
+  GameObject& c = canvas();
+  GameObject& o = rect(c, "Speed", {100, 500}, {200, 40});
+  o.addComponent<Image>();
+  auto& d = o.addComponent<Dropdown>();
+  d.setOptions({"0", "1", "2"});
+  int changes = 0;
+  d.onValueChanged.addListener([&changes](int) { ++changes; });
+  int clicks = 0;
+  button(c, "Behind", {100, 300}, {200, 150}, clicks);
+
+  clickAt({200, 520});
+  ASSERT_TRUE(d.expanded());
+  EXPECT_EQ(d.optionRect(1), (Rect{{100, 420}, {300, 460}}));
+  input.post(InputEvent::mouseMove({200, 440}));
+  frames(1);
+  EXPECT_TRUE(isPointerOverUi(world));
+
+  clickAt({200, 440});  // the second row, over the button behind the list
+  EXPECT_FALSE(d.expanded());
+  EXPECT_EQ(d.value(), 1);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(clicks, 0);
+
+  clickAt({200, 520});
+  ASSERT_TRUE(d.expanded());
+  clickAt({900, 100});  // outside: closes, nothing chosen
+  EXPECT_FALSE(d.expanded());
+  EXPECT_EQ(d.value(), 1);
+
+  d.interactable = false;
+  clickAt({200, 520});
+  EXPECT_FALSE(d.expanded());
 }
 
 }  // namespace

@@ -146,9 +146,7 @@ class MixerBackend : public AudioBackend {
     if (int c = channelOf(voice); c >= 0 && !loop)
       Mix_ExpireChannel(c, static_cast<int>((owner_.at(c).length - position(voice)) * 1000.0f));
   }
-  void setMasterVolume(float volume) override {
-    Mix_MasterVolume(toMix(volume));
-  }
+  void setMasterVolume(float volume) override { Mix_MasterVolume(toMix(volume)); }
 
  private:
   struct Owner {
@@ -197,9 +195,10 @@ std::unique_ptr<AudioBackend> makeMixerBackend(World& world) {
   // sound library's complaints.
   std::error_code ec;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const bool server = std::getenv("PULSE_SERVER") || std::getenv("SDL_AUDIODRIVER") ||
-                      (runtime && (std::filesystem::exists(std::string(runtime) + "/pulse/native", ec) ||
-                                   std::filesystem::exists(std::string(runtime) + "/pipewire-0", ec)));
+  const bool server =
+      std::getenv("PULSE_SERVER") || std::getenv("SDL_AUDIODRIVER") ||
+      (runtime && (std::filesystem::exists(std::string(runtime) + "/pulse/native", ec) ||
+                   std::filesystem::exists(std::string(runtime) + "/pipewire-0", ec)));
   if (!server && !std::filesystem::exists("/dev/snd", ec)) return silent("no sound device");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return silent(SDL_GetError());
   if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {

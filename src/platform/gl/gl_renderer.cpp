@@ -450,7 +450,10 @@ struct GlRenderer::Impl {
   }
 
   void ensureTargets(int w, int h, int requestedSamples) {
-    int samples = requestedSamples >= 8 ? 8 : requestedSamples >= 4 ? 4 : requestedSamples >= 2 ? 2 : 0;
+    int samples = requestedSamples >= 8   ? 8
+                  : requestedSamples >= 4 ? 4
+                  : requestedSamples >= 2 ? 2
+                                          : 0;
     samples = std::min(samples, maxSamples);
     if (w == targetW && h == targetH && samples == targetSamples && frameFbo) return;
     releaseTargets();
@@ -590,8 +593,8 @@ struct GlRenderer::Impl {
       const MaterialPtr mat = r->sharedMaterial();
       const Vec4 color = mat ? mat->color : Vec4(1);
       const Shader* shader = mat ? &mat->shader() : Shader::find("Standard");
-      const float scale = std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
-                                    glm::length(Vec3(model[2]))});
+      const float scale = std::max(
+          {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
       // Pick the level of detail by distance relative to the object's size.
       MeshPtr mesh = r->mesh;
       const Vec3 anchor = Vec3(model[3]);
@@ -606,8 +609,8 @@ struct GlRenderer::Impl {
       if (!sphereVisible(planes, center, radius)) continue;
       const GpuTexture* tex = mat ? gpuTexture(mat->texture) : nullptr;
       if (!opaque) {
-        transparent.push_back({glm::length(center - camPos), gm, tex, shader->unlit,
-                               {model, color}});
+        transparent.push_back(
+            {glm::length(center - camPos), gm, tex, shader->unlit, {model, color}});
         continue;
       }
       auto key = std::make_tuple(gm, tex, shader->unlit);
@@ -618,10 +621,9 @@ struct GlRenderer::Impl {
       }
       groups[it->second].instances.push_back({model, color});
     }
-    std::sort(transparent.begin(), transparent.end(),
-              [](const TransparentItem& a, const TransparentItem& b) {
-                return a.distance > b.distance;
-              });
+    std::sort(
+        transparent.begin(), transparent.end(),
+        [](const TransparentItem& a, const TransparentItem& b) { return a.distance > b.distance; });
   }
 
   void gatherBillboards(World& world, const Camera& cam) {
@@ -646,10 +648,11 @@ struct GlRenderer::Impl {
       const float f = s->normalizedValue();
       const float half = 0.5f * std::max(t.lossyScale().x, 0.1f);
       const float h = 0.07f;
-      billboards.push_back({Vec4(p, half + 0.03f), Vec4(0.08f, 0.08f, 0.08f, 0.85f),
-                            Vec4(h + 0.03f, 0, 0, 0)});
-      const Vec4 fill = f > 0.5f ? Vec4(0.25f, 0.85f, 0.30f, 1) :
-                        f > 0.25f ? Vec4(0.95f, 0.80f, 0.20f, 1) : Vec4(0.90f, 0.22f, 0.18f, 1);
+      billboards.push_back(
+          {Vec4(p, half + 0.03f), Vec4(0.08f, 0.08f, 0.08f, 0.85f), Vec4(h + 0.03f, 0, 0, 0)});
+      const Vec4 fill = f > 0.5f    ? Vec4(0.25f, 0.85f, 0.30f, 1)
+                        : f > 0.25f ? Vec4(0.95f, 0.80f, 0.20f, 1)
+                                    : Vec4(0.90f, 0.22f, 0.18f, 1);
       billboards.push_back({Vec4(p, half * f), fill, Vec4(h, -half * (1.0f - f), 0, 0)});
     }
   }
@@ -674,8 +677,8 @@ struct GlRenderer::Impl {
     const float tileRes = static_cast<float>(kShadowMapSize / tiles);
     const Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
     for (int c = 0; c < cascades; ++c) {
-      const auto corners = sliceCorners(cam, cuts[static_cast<size_t>(c)],
-                                        cuts[static_cast<size_t>(c + 1)]);
+      const auto corners =
+          sliceCorners(cam, cuts[static_cast<size_t>(c)], cuts[static_cast<size_t>(c + 1)]);
       const Mat4 view = glm::lookAt(Vec3(0), -lightDir, up);
       Vec3 lo(1e30f), hi(-1e30f);
       if (q.shadowProjection == ShadowProjection::StableFit) {
@@ -816,7 +819,8 @@ struct GlRenderer::Impl {
       glUniform3fv(gl::uniform(p, "uLightColor"), 1, &lightColor[0]);
       const Vec3 ambient = Vec3(rs.ambientLight) * rs.ambientIntensity;
       glUniform3fv(gl::uniform(p, "uAmbient"), 1, &ambient[0]);
-      glUniformMatrix4fv(gl::uniform(p, "uShadowMatrix"), 4, GL_FALSE, &shadowLookup(lightVP, cascades)[0][0][0]);
+      glUniformMatrix4fv(gl::uniform(p, "uShadowMatrix"), 4, GL_FALSE,
+                         &shadowLookup(lightVP, cascades)[0][0][0]);
       glUniform4fv(gl::uniform(p, "uSplits"), 1, &splits[0]);
       glUniform1i(gl::uniform(p, "uCascades"), cascades);
       glUniform1f(gl::uniform(p, "uShadowDistance"), shadowDistance);
@@ -852,7 +856,8 @@ struct GlRenderer::Impl {
         glUniform3fv(gl::uniform(billboardProgram, "uCamUp"), 1, &up[0]);
         glBindVertexArray(billboardVao);
         glBindBuffer(GL_ARRAY_BUFFER, billboardVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(billboards.size() * sizeof(Billboard)),
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(billboards.size() * sizeof(Billboard)),
                      billboards.data(), GL_STREAM_DRAW);
         glDisable(GL_CULL_FACE);
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(billboards.size()));
@@ -945,8 +950,8 @@ struct GlRenderer::Impl {
       const CapturedPass& p = captured[i];
       glBindFramebuffer(GL_FRAMEBUFFER, p.fbo);
       glViewport(p.x, p.y, p.w, p.h);
-      if (i == 0 || p.fbo != captured[i - 1].fbo) glClear(p.depthOnly ? GL_DEPTH_BUFFER_BIT
-                                                              : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      if (i == 0 || p.fbo != captured[i - 1].fbo)
+        glClear(p.depthOnly ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glUniformMatrix4fv(gl::uniform(bareProgram, "uViewProj"), 1, GL_FALSE, &p.viewProj[0][0]);
       glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
       glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);

@@ -376,8 +376,10 @@ struct UiPainter::Impl {
       box(row, ra, rb);
       const bool hover = row.contains(pointer);
       if (i == dd.value() || hover)
-        d->AddRectFilled(ra, rb, toColor(hover ? Vec4(0.30f, 0.55f, 0.95f, 0.35f)
-                                               : Vec4(0.30f, 0.55f, 0.95f, 0.18f)), 4);
+        d->AddRectFilled(
+            ra, rb,
+            toColor(hover ? Vec4(0.30f, 0.55f, 0.95f, 0.35f) : Vec4(0.30f, 0.55f, 0.95f, 0.18f)),
+            4);
       Text label;
       label.text = dd.options[static_cast<size_t>(i)].text;
       label.fontSize = 16;
@@ -405,12 +407,14 @@ struct UiPainter::Impl {
       const Rect r = rt->screenRect();
       const float pixelScale = rt->pixelScale().y;
       const Button* button = o.getComponent<Button>();
-      const Selectable* sel = button ? static_cast<const Selectable*>(button)
-                                     : o.getComponent<Dropdown>();
+      const Selectable* sel =
+          button ? static_cast<const Selectable*>(button) : o.getComponent<Dropdown>();
       // Controls tint their own graphic: dimmed when not interactable, lit under the pointer.
       Vec4 tint(1);
-      if (sel && !sel->isInteractable()) tint = Vec4(0.78f, 0.78f, 0.78f, 0.6f);
-      else if (sel && r.contains(pointer)) tint = Vec4(1.08f, 1.08f, 1.08f, 1);
+      if (sel && !sel->isInteractable())
+        tint = Vec4(0.78f, 0.78f, 0.78f, 0.6f);
+      else if (sel && r.contains(pointer))
+        tint = Vec4(1.08f, 1.08f, 1.08f, 1);
       const Image* img = o.getComponent<Image>();
       const Text* text = o.getComponent<Text>();
       const Graphic* g = img ? static_cast<const Graphic*>(img) : text;
@@ -431,7 +435,8 @@ struct UiPainter::Impl {
         if (img) drawImage(*img, r, img->color * tint, button != nullptr);
         if (text) drawText(*text, r, pixelScale, text->color * Vec4(1, 1, 1, tint.a));
       }
-      if (const Slider* s = o.getComponent<Slider>(); s && s->enabled()) drawSlider(*s, r, pixelScale);
+      if (const Slider* s = o.getComponent<Slider>(); s && s->enabled())
+        drawSlider(*s, r, pixelScale);
       if (const Dropdown* dd = o.getComponent<Dropdown>(); dd && dd->enabled()) {
         drawDropdownArrow(r, pixelScale, Vec4(0.15f, 0.15f, 0.18f, tint.a));
         if (dd->expanded()) openLists.push_back({dd, pixelScale});
@@ -470,8 +475,22 @@ struct UiPainter::Impl {
     ImGui::EndFrame();
 
     glUseProgram(program);
-    const float proj[16] = {2.0f / static_cast<float>(w), 0, 0, 0, 0, -2.0f / static_cast<float>(h), 0, 0,
-                            0, 0, -1, 0, -1, 1, 0, 1};
+    const float proj[16] = {2.0f / static_cast<float>(w),
+                            0,
+                            0,
+                            0,
+                            0,
+                            -2.0f / static_cast<float>(h),
+                            0,
+                            0,
+                            0,
+                            0,
+                            -1,
+                            0,
+                            -1,
+                            1,
+                            0,
+                            1};
     glUniformMatrix4fv(gl::uniform(program, "uProj"), 1, GL_FALSE, proj);
     glUniform1i(gl::uniform(program, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
@@ -485,7 +504,8 @@ struct UiPainter::Impl {
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(l->VtxBuffer.Size) * sizeof(ImDrawVert),
                    l->VtxBuffer.Data, GL_STREAM_DRAW);
       glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(l->IdxBuffer.Size) * sizeof(ImDrawIdx),
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(l->IdxBuffer.Size) * sizeof(ImDrawIdx),
                    l->IdxBuffer.Data, GL_STREAM_DRAW);
       for (const ImDrawCmd& cmd : l->CmdBuffer) {
         if (cmd.UserCallback || cmd.ElemCount == 0) continue;
@@ -495,10 +515,12 @@ struct UiPainter::Impl {
         const int y1 = static_cast<int>(std::min(cmd.ClipRect.w, static_cast<float>(h)));
         if (x1 <= x0 || y1 <= y0) continue;
         glScissor(x0, h - y1, x1 - x0, y1 - y0);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<uintptr_t>(cmd.TextureId)));
+        glBindTexture(GL_TEXTURE_2D,
+                      static_cast<GLuint>(reinterpret_cast<uintptr_t>(cmd.TextureId)));
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
                        sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))));
+                       reinterpret_cast<const void*>(
+                           static_cast<uintptr_t>(cmd.IdxOffset * sizeof(ImDrawIdx))));
         ++calls;
       }
     }
@@ -508,7 +530,9 @@ struct UiPainter::Impl {
   }
 };
 
-UiPainter::UiPainter(bool gles) : impl_(std::make_unique<Impl>(gles)) { impl_->ok = impl_->build(); }
+UiPainter::UiPainter(bool gles) : impl_(std::make_unique<Impl>(gles)) {
+  impl_->ok = impl_->build();
+}
 UiPainter::~UiPainter() = default;
 bool UiPainter::ok() const { return impl_->ok; }
 const std::string& UiPainter::error() const { return impl_->error; }

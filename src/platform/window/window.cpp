@@ -17,41 +17,76 @@ std::optional<Key> keyOf(SDL_Keycode sym) {
     return std::nullopt;
   }
   switch (sym) {
-    case SDLK_KP_0: return Key::Keypad0;
-    case SDLK_KP_1: return Key::Keypad1;
-    case SDLK_KP_2: return Key::Keypad2;
-    case SDLK_KP_3: return Key::Keypad3;
-    case SDLK_KP_4: return Key::Keypad4;
-    case SDLK_KP_5: return Key::Keypad5;
-    case SDLK_KP_6: return Key::Keypad6;
-    case SDLK_KP_7: return Key::Keypad7;
-    case SDLK_KP_8: return Key::Keypad8;
-    case SDLK_KP_9: return Key::Keypad9;
-    case SDLK_KP_PERIOD: return Key::KeypadPeriod;
-    case SDLK_KP_DIVIDE: return Key::KeypadDivide;
-    case SDLK_KP_MULTIPLY: return Key::KeypadMultiply;
-    case SDLK_KP_MINUS: return Key::KeypadMinus;
-    case SDLK_KP_PLUS: return Key::KeypadPlus;
-    case SDLK_KP_ENTER: return Key::KeypadEnter;
-    case SDLK_KP_EQUALS: return Key::KeypadEquals;
-    case SDLK_UP: return Key::UpArrow;
-    case SDLK_DOWN: return Key::DownArrow;
-    case SDLK_RIGHT: return Key::RightArrow;
-    case SDLK_LEFT: return Key::LeftArrow;
-    case SDLK_INSERT: return Key::Insert;
-    case SDLK_HOME: return Key::Home;
-    case SDLK_END: return Key::End;
-    case SDLK_PAGEUP: return Key::PageUp;
-    case SDLK_PAGEDOWN: return Key::PageDown;
-    case SDLK_PAUSE: return Key::Pause;
-    case SDLK_AC_BACK: return Key::Escape;  // the Android back key
-    case SDLK_RSHIFT: return Key::RightShift;
-    case SDLK_LSHIFT: return Key::LeftShift;
-    case SDLK_RCTRL: return Key::RightControl;
-    case SDLK_LCTRL: return Key::LeftControl;
-    case SDLK_RALT: return Key::RightAlt;
-    case SDLK_LALT: return Key::LeftAlt;
-    default: break;
+    case SDLK_KP_0:
+      return Key::Keypad0;
+    case SDLK_KP_1:
+      return Key::Keypad1;
+    case SDLK_KP_2:
+      return Key::Keypad2;
+    case SDLK_KP_3:
+      return Key::Keypad3;
+    case SDLK_KP_4:
+      return Key::Keypad4;
+    case SDLK_KP_5:
+      return Key::Keypad5;
+    case SDLK_KP_6:
+      return Key::Keypad6;
+    case SDLK_KP_7:
+      return Key::Keypad7;
+    case SDLK_KP_8:
+      return Key::Keypad8;
+    case SDLK_KP_9:
+      return Key::Keypad9;
+    case SDLK_KP_PERIOD:
+      return Key::KeypadPeriod;
+    case SDLK_KP_DIVIDE:
+      return Key::KeypadDivide;
+    case SDLK_KP_MULTIPLY:
+      return Key::KeypadMultiply;
+    case SDLK_KP_MINUS:
+      return Key::KeypadMinus;
+    case SDLK_KP_PLUS:
+      return Key::KeypadPlus;
+    case SDLK_KP_ENTER:
+      return Key::KeypadEnter;
+    case SDLK_KP_EQUALS:
+      return Key::KeypadEquals;
+    case SDLK_UP:
+      return Key::UpArrow;
+    case SDLK_DOWN:
+      return Key::DownArrow;
+    case SDLK_RIGHT:
+      return Key::RightArrow;
+    case SDLK_LEFT:
+      return Key::LeftArrow;
+    case SDLK_INSERT:
+      return Key::Insert;
+    case SDLK_HOME:
+      return Key::Home;
+    case SDLK_END:
+      return Key::End;
+    case SDLK_PAGEUP:
+      return Key::PageUp;
+    case SDLK_PAGEDOWN:
+      return Key::PageDown;
+    case SDLK_PAUSE:
+      return Key::Pause;
+    case SDLK_AC_BACK:
+      return Key::Escape;  // the Android back key
+    case SDLK_RSHIFT:
+      return Key::RightShift;
+    case SDLK_LSHIFT:
+      return Key::LeftShift;
+    case SDLK_RCTRL:
+      return Key::RightControl;
+    case SDLK_LCTRL:
+      return Key::LeftControl;
+    case SDLK_RALT:
+      return Key::RightAlt;
+    case SDLK_LALT:
+      return Key::LeftAlt;
+    default:
+      break;
   }
   if (sym >= SDLK_F1 && sym <= SDLK_F12)
     return static_cast<Key>(static_cast<int>(Key::F1) + (sym - SDLK_F1));
@@ -60,10 +95,14 @@ std::optional<Key> keyOf(SDL_Keycode sym) {
 
 std::optional<int> buttonOf(Uint8 button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return std::nullopt;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return std::nullopt;
   }
 }
 
