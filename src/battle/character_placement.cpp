@@ -84,6 +84,8 @@ void CharacterPlacement::enableUnit(GameObject& unit) {
 void CharacterPlacement::remapRefs(const CloneMap& map) {
   map.remap(hintText);
   map.remap(levelInfo);
+  map.remap(leftPanelAnimator);
+  map.remap(grid);
   for (Handle& h : placedUnits) map.remap(h);
 }
 

@@ -12,6 +12,7 @@
 
 namespace bs {
 
+class Animator;
 class Text;
 
 /// One per level scene: loads the level, centres the player's grid opposite the enemy army,
@@ -24,6 +25,10 @@ class CharacterPlacement : public Behaviour {
   Handle hintText;
   /// The level title.
   Ref<Text> levelInfo;
+  /// The troop panel's animation controller; bool "hide panel", true while it is hidden.
+  Ref<Animator> leftPanelAnimator;
+  /// The 2D grid panel's animation controller; bool "show", true while it is displayed.
+  Ref<Animator> grid;
   /// The troop catalogue; a troop's position is its troop index.
   std::vector<Troop> troops;
   /// The player's placed units in placing order.
