@@ -6,6 +6,7 @@
 
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
+#include "content/menu_scenes.h"
 #include "content/models.h"
 #include "content/troop_catalogue.h"
 #include "content/unit_templates.h"
@@ -199,6 +200,7 @@ void buildEndScreen(World& world) {
   addCamera(world, Vec4(0.10f, 0.12f, 0.20f, 1));
   Text& text = addCanvasText(world, "Message", Vec2(0.5f), Vec2(800, 120), 40);
   text.text = "恭喜！全部关卡已通过";
+  addBackToMenuButton(world);
 }
 
 }  // namespace

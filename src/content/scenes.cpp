@@ -1,22 +1,16 @@
 #include "content/scenes.h"
 
 #include "content/level_scenes.h"
+#include "content/menu_scenes.h"
+#include "menus/scene_flow.h"
 #include "platform/core/world.h"
 
 namespace bs {
 
-namespace {
-
-// The start scene until the splash screen exists: a camera and a light, nothing else.
-void buildStart(World& world) {
-  world.createObject("Main Camera").transform().setPosition({0, 10, -10});
-  world.createObject("Directional Light");
-}
-
-}  // namespace
-
 void registerScenes(World& world) {
-  world.addScene("Start", buildStart);
+  world.addScene(kStartScene, buildStartScene);
+  world.addScene(kMenuScene, buildMenuScene);
+  registerMenuTemplates(world);
   registerLevelScenes(world);
 }
 

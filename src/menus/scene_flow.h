@@ -1,0 +1,29 @@
+#pragma once
+// What every way between scenes shares: the fade-out before a load, and the game's speed on the
+// way back to the menu.
+#include "platform/core/handle.h"
+#include "platform/core/routine.h"
+
+namespace bs {
+
+class Animator;
+class World;
+
+/// Game seconds between firing the overlay's "fade" and loading the next scene.
+inline constexpr float kFadeSeconds = 0.5f;
+/// The scene the level-select menu lives in.
+inline constexpr const char* kMenuScene = "menu";
+
+/// Fires "fade" on the transition overlay (when there is one) and waits kFadeSeconds of game
+/// time.
+Routine fadeOut(Ref<Animator> transition);
+
+/// Whether an interstitial ad holds the game at time scale 0 right now.
+bool adHoldsTheGame(World& world);
+
+/// Sets the time scale back to 1 unless an interstitial ad holds the game. The start scene does
+/// this, so that a battle left stopped (speed 0) or fast (speed 2) never carries its speed into
+/// the splash and the menu.
+void resumeNormalSpeed(World& world);
+
+}  // namespace bs

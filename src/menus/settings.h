@@ -1,0 +1,115 @@
+#pragma once
+// The settings menu: graphics, sound, lighting and camera choices, applied at once, stored, and
+// applied again from the stored values at every start.
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+
+namespace bs {
+
+class Slider;
+
+/// Stored-settings keys of the settings menu.
+namespace settings_keys {
+inline constexpr const char* kQualityLevel = "QualityLevel";
+inline constexpr const char* kAntiAliasing = "AntiAliasing";
+inline constexpr const char* kVsync = "Vsync";
+inline constexpr const char* kTextureQuality = "textureQuality";
+inline constexpr const char* kBlendWeights = "blendWeights";
+inline constexpr const char* kAnisotropicFiltering = "anisotropicFiltering";
+inline constexpr const char* kShadowCascades = "shadowCascades";
+inline constexpr const char* kShadowProjection = "shadowProjection";
+inline constexpr const char* kShadowDistance = "shadowDistance";
+inline constexpr const char* kAmbientLight = "ambientLight";
+inline constexpr const char* kVolume = "volume";
+inline constexpr const char* kCamMoveSpeed = "camMoveSpeed";
+inline constexpr const char* kCamZoomSpeed = "camZoomSpeed";
+inline constexpr const char* kCamMouseSensitivity = "camMouseSensitivity";
+inline constexpr const char* kCamClampAngle = "camClampAngle";
+}  // namespace settings_keys
+
+/// The settings menu of the menu scene, on the same object as the level-select menu. The
+/// dropdown handlers take the chosen option's index; the slider handlers read their slider.
+///
+/// A stored "camMoveSpeed" of 0 means the settings were never seeded: set-up then wipes the
+/// store (level progress included) and seeds it. The camera movement slider's range must stay
+/// above 0 for that reason.
+class Settings : public Behaviour {
+  BS_COMPONENT(Settings)
+
+ public:
+  /// Reset switch: when on, every start wipes and re-seeds the stored settings.
+  bool deletePrefs = false;
+  /// Objects carrying the dropdowns.
+  Handle qualityDropdown;
+  Handle antiAliasingDropdown;
+  Handle VsyncDropdown;
+  Handle textureQualityDropdown;
+  Handle blendWeightsDropdown;
+  Handle anisotropicFilteringDropdown;
+  Handle shadowCascadesDropdown;
+  Handle shadowProjectionDropdown;
+  Ref<Slider> brightnessSlider;
+  Ref<Slider> volumeSlider;
+  Ref<Slider> shadowDistanceSlider;
+  Ref<Slider> camMoveSpeedSlider;
+  Ref<Slider> camZoomSpeedSlider;
+  Ref<Slider> camMouseSensitivitySlider;
+  Ref<Slider> camClampAngleSlider;
+  /// Found by name at set-up: "Settings menu content" (the whole menu) and the four panels.
+  Handle settingsMenu;
+  Handle generalPanel;
+  Handle musicPanel;
+  Handle lightingPanel;
+  Handle cameraPanel;
+
+  /// Seeds the store when needed, applies every stored value, shows the general panel and
+  /// hides the menu.
+  void start() override;
+
+  void SetQuality(int qualityLevel);
+  void AntiAliasing(int antiAliasingOptions);
+  void VSync(int vsync);
+  void TextureQuality(int textureQuality);
+  void SetBlendWeights(int weights);
+  void SetAnisotropicFiltering(int Filtering);
+  void SetShadowCascades(int cascades);
+  void SetShadowProjection(int projection);
+  void SetAmbientLight();
+  void SetVolume();
+  /// Volume 0: applied, stored and shown on the volume slider.
+  void Mute();
+  void SetShadowDistance();
+  void SetCamMoveSpeed();
+  void SetCamZoomSpeed();
+  void SetCamMouseSensitivity();
+  void SetCamClampAngle();
+  void GeneralPanelActive();
+  void MusicPanelActive();
+  void LightningPanelActive();
+  void CameraPanelActive();
+  /// Pauses the game (time scale 0) and shows the menu.
+  void openSettingsMenu();
+  /// Runs the game at normal speed (time scale 1) and hides the menu.
+  void closeSettingsMenu();
+  /// Wipes every stored setting and seeds the graphics, sound and camera keys from the engine
+  /// and the sliders. Writes only: applies nothing, moves no control.
+  void DeletePrefs();
+
+  void remapRefs(const CloneMap& map) override;
+  void describe(nlohmann::json& out) const override;
+
+ private:
+  void applyBlendWeights();
+  void applyAntiAliasing();
+  void applyVsync();
+  void applyTextureQuality();
+  void applyAnisotropicFiltering();
+  void applyShadowDistance();
+  void applyShadowCascades();
+  void applyShadowProjection();
+  void showPanel(const Handle& panel);
+};
+
+}  // namespace bs
