@@ -6,6 +6,7 @@
 
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
+#include "content/camera_rig.h"
 #include "content/menu_scenes.h"
 #include "content/models.h"
 #include "content/troop_catalogue.h"
@@ -79,13 +80,9 @@ SceneLook desertLook() {
           "Desert"};
 }
 
-void addCamera(World& world, Vec4 sky) {
-  GameObject& cam = world.createObject("Main Camera");
-  cam.setTag(std::string(Camera::kMainCameraTag));
-  // A fixed battle view from behind the player's side that takes in both armies.
-  cam.transform().setPosition({6, 15, -21});
-  cam.transform().lookAt({-3, 0, 2});
-  cam.addComponent<Camera>().backgroundColor = sky;
+void addCamera(World& world, Vec4 sky, bool levelScene = true) {
+  // A battle view from behind the player's side that takes in both armies.
+  addCameraRig(world, {6, 15, -21}, {-3, 0, 2}, sky, false, levelScene);
   GameObject& light = world.createObject("Directional Light");
   light.transform().setEulerAngles({50, -30, 0});
   light.addComponent<Light>();
@@ -197,7 +194,7 @@ void buildLevelScene(World& world, const SceneLook& look) {
 }
 
 void buildEndScreen(World& world) {
-  addCamera(world, Vec4(0.10f, 0.12f, 0.20f, 1));
+  addCamera(world, Vec4(0.10f, 0.12f, 0.20f, 1), false);
   Text& text = addCanvasText(world, "Message", Vec2(0.5f), Vec2(800, 120), 40);
   text.text = "恭喜！全部关卡已通过";
   addBackToMenuButton(world);
