@@ -43,15 +43,15 @@ GameObject& addCameraRig(World& world, Vec3 position, Vec3 target, Vec4 sky, boo
 
 void addTouchJoystick(World& world) {
   GameObject& canvas = makeCanvas(world, "Touch camera", 5);
-  Image& base = uiImage(world, canvas, "Joystick", Vec2(0), Vec2(60, 60), kBaseSize,
-                        Vec4(1, 1, 1, 0.25f));
+  Image& base =
+      uiImage(world, canvas, "Joystick", Vec2(0), Vec2(60, 60), kBaseSize, Vec4(1, 1, 1, 0.25f));
   Image& knob = uiImage(world, base.gameObject(), "Knob", Vec2(0.5f), Vec2(0), kKnobSize,
                         Vec4(1, 1, 1, 0.7f));
   knob.raycastTarget = false;
   knob.rectTransform()->pivot = Vec2(0.5f);
 
-  GameObject& zoomObject = uiRect(world, canvas, "Zoom slider", Vec2(1, 0.5f), Vec2(-40, 0),
-                                  Vec2(36, 320));
+  GameObject& zoomObject =
+      uiRect(world, canvas, "Zoom slider", Vec2(1, 0.5f), Vec2(-40, 0), Vec2(36, 320));
   zoomObject.addComponent<Image>().color = Vec4(1, 1, 1, 0.3f);
   auto& zoom = zoomObject.addComponent<Slider>();
   zoom.setMinValue(CamJoystick::kMinFieldOfView);

@@ -64,8 +64,7 @@ GameObject& textPanel(World& world, GameObject& canvas, const std::string& name,
   Image& panel = uiImage(world, canvas, name, kCenter, Vec2(0), Vec2(900, 600), ui_colors::kPanel);
   GameObject& o = panel.gameObject();
   uiText(world, o, "Title", heading, kTop, Vec2(0, -20), Vec2(600, 70), 44);
-  uiText(world, o, "Text", body, kTop, Vec2(0, -100), Vec2(820, 400), 26,
-         TextAnchor::UpperLeft)
+  uiText(world, o, "Text", body, kTop, Vec2(0, -100), Vec2(820, 400), 26, TextAnchor::UpperLeft)
       .lineSpacing = 1.3f;
   close = &uiButton(world, o, "Close button", "返回", kBottom, Vec2(0, 24), Vec2(220, 64));
   return o;
@@ -73,7 +72,7 @@ GameObject& textPanel(World& world, GameObject& canvas, const std::string& name,
 
 std::vector<std::string> qualityNames(World& world) {
   static const std::map<std::string, std::string> kChinese = {
-      {"Very Low", "极低"}, {"Low", "低"},       {"Medium", "中"},
+      {"Very Low", "极低"}, {"Low", "低"},         {"Medium", "中"},
       {"High", "高"},       {"Very High", "很高"}, {"Ultra", "极致"}};
   std::vector<std::string> out;
   for (const std::string& name : QualitySettings::of(world).names()) {
@@ -92,8 +91,8 @@ void onSlider(Slider& slider, Settings& settings, Fn fn) {
 }
 
 void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Menu& menu) {
-  Image& window = uiImage(world, canvas, "Settings menu content", kCenter, Vec2(0),
-                          Vec2(760, 580), ui_colors::kPanel);
+  Image& window = uiImage(world, canvas, "Settings menu content", kCenter, Vec2(0), Vec2(760, 580),
+                          ui_colors::kPanel);
   GameObject& content = window.gameObject();
   uiText(world, content, "Title", "设置", kTop, Vec2(0, -14), Vec2(400, 60), 40);
 
@@ -116,13 +115,14 @@ void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Men
   };
 
   GameObject& general = panel("General panel");
-  Dropdown& quality = uiDropdown(world, general, "Quality", "画质等级", qualityNames(world), row(0));
+  Dropdown& quality =
+      uiDropdown(world, general, "Quality", "画质等级", qualityNames(world), row(0));
   quality.onValueChanged.addListener(settings, &Settings::SetQuality);
   Dropdown& aa = uiDropdown(world, general, "Anti-aliasing", "抗锯齿",
                             {"关闭", "2 倍", "4 倍", "8 倍"}, row(1));
   aa.onValueChanged.addListener(settings, &Settings::AntiAliasing);
-  Dropdown& vsync = uiDropdown(world, general, "VSync", "垂直同步",
-                               {"关闭", "每次刷新", "每两次刷新"}, row(2));
+  Dropdown& vsync =
+      uiDropdown(world, general, "VSync", "垂直同步", {"关闭", "每次刷新", "每两次刷新"}, row(2));
   vsync.onValueChanged.addListener(settings, &Settings::VSync);
   Dropdown& texture = uiDropdown(world, general, "Texture quality", "贴图质量",
                                  {"完整", "一半", "四分之一", "八分之一"}, row(3));
@@ -147,11 +147,11 @@ void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Men
   Slider& shadowDistance =
       uiSlider(world, lighting, "Shadow distance", "阴影距离", 0, 150, 40, row(1));
   onSlider(shadowDistance, settings, &Settings::SetShadowDistance);
-  Dropdown& cascades = uiDropdown(world, lighting, "Shadow cascades", "阴影级联",
-                                  {"无", "2 级", "4 级"}, row(2));
+  Dropdown& cascades =
+      uiDropdown(world, lighting, "Shadow cascades", "阴影级联", {"无", "2 级", "4 级"}, row(2));
   cascades.onValueChanged.addListener(settings, &Settings::SetShadowCascades);
-  Dropdown& projection = uiDropdown(world, lighting, "Shadow projection", "阴影投影",
-                                    {"贴近", "稳定"}, row(3));
+  Dropdown& projection =
+      uiDropdown(world, lighting, "Shadow projection", "阴影投影", {"贴近", "稳定"}, row(3));
   projection.onValueChanged.addListener(settings, &Settings::SetShadowProjection);
 
   GameObject& camera = panel("Camera panel");
@@ -237,8 +237,8 @@ void buildStartScene(World& world) {
   uiFill(world, canvas, "Background").addComponent<Image>().color = kBackground;
   uiText(world, canvas, "Title", kGameTitle, kCenter, Vec2(0, 80), Vec2(800, 120), 84);
   uiText(world, canvas, "Loading", "加载中…", kCenter, Vec2(0, -60), Vec2(400, 50), 30);
-  Image& spinner = uiImage(world, canvas, "Spinner", kCenter, Vec2(0, -150), Vec2(56, 56),
-                           ui_colors::kButton);
+  Image& spinner =
+      uiImage(world, canvas, "Spinner", kCenter, Vec2(0, -150), Vec2(56, 56), ui_colors::kButton);
   GameObject& splash = world.createObject("Splash");
   splash.addComponent<SplashScreen>().loadingspinner = spinner.handle();
 }
@@ -273,24 +273,25 @@ void buildMenuScene(World& world) {
   }
   menu.startPanel = &addSlidingPanelAnimator(startPanel, "enabled");
 
-  Image& select = uiImage(world, canvas, "Level select", kCenter, Vec2(0), Vec2(1120, 640),
-                          ui_colors::kPanel);
+  Image& select =
+      uiImage(world, canvas, "Level select", kCenter, Vec2(0), Vec2(1120, 640), ui_colors::kPanel);
   GameObject& screen = select.gameObject();
   Text& title = uiText(world, screen, "Title", "", kTop, Vec2(0, -24), Vec2(600, 80), 52);
   GameObject& levels = uiRect(world, screen, "Levels", kCenter, Vec2(0, -20), Vec2(560, 380));
-  Button& left = uiButton(world, screen, "Left button", "<", Vec2(0, 0.5f), Vec2(60, 0),
-                          Vec2(96, 96), 48);
+  Button& left =
+      uiButton(world, screen, "Left button", "<", Vec2(0, 0.5f), Vec2(60, 0), Vec2(96, 96), 48);
   left.onClick.addListener(menu, [](Menu& m) { m.changePage(-1); });
-  Button& right = uiButton(world, screen, "Right button", ">", Vec2(1, 0.5f), Vec2(-60, 0),
-                           Vec2(96, 96), 48);
+  Button& right =
+      uiButton(world, screen, "Right button", ">", Vec2(1, 0.5f), Vec2(-60, 0), Vec2(96, 96), 48);
   right.onClick.addListener(menu, [](Menu& m) { m.changePage(1); });
-  Button& back = uiButton(world, screen, "Back button", "返回", Vec2(0, 1), Vec2(30, -30),
-                          Vec2(170, 64));
+  Button& back =
+      uiButton(world, screen, "Back button", "返回", Vec2(0, 1), Vec2(30, -30), Vec2(170, 64));
   back.onClick.addListener(menu, &Menu::back);
   addPageEffect(screen);
 
   Button* closeHowTo = nullptr;
-  GameObject& howTo = textPanel(world, canvas, "How to play", "玩法说明", kHowToPlayText, closeHowTo);
+  GameObject& howTo =
+      textPanel(world, canvas, "How to play", "玩法说明", kHowToPlayText, closeHowTo);
   closeHowTo->onClick.addListener(menu, &Menu::closeHowToPlay);
   Button* closeCredits = nullptr;
   GameObject& creditsPanel =

@@ -34,8 +34,8 @@ GameObject& makeCanvas(World& world, const std::string& name, int sortingOrder) 
   return canvas;
 }
 
-GameObject& uiRect(World& world, GameObject& parent, const std::string& name, Vec2 anchor,
-                   Vec2 pos, Vec2 size) {
+GameObject& uiRect(World& world, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 pos,
+                   Vec2 size) {
   GameObject& o = world.createObject(name, &parent);
   auto& rect = o.addComponent<RectTransform>();
   rect.anchorMin = rect.anchorMax = rect.pivot = anchor;
@@ -85,12 +85,11 @@ Button& uiButton(World& world, GameObject& parent, const std::string& name,
 }
 
 Dropdown& uiDropdown(World& world, GameObject& parent, const std::string& name,
-                     const std::string& label, const std::vector<std::string>& options,
-                     Vec2 pos) {
-  uiText(world, parent, name + " label", label, Vec2(0, 1), pos, Vec2(kLabelWidth, kRowHeight),
-         26, TextAnchor::MiddleLeft);
-  GameObject& o = uiRect(world, parent, name + " dropdown", Vec2(0, 1),
-                         pos + Vec2(kLabelWidth, 0), Vec2(kControlWidth, kRowHeight - 8));
+                     const std::string& label, const std::vector<std::string>& options, Vec2 pos) {
+  uiText(world, parent, name + " label", label, Vec2(0, 1), pos, Vec2(kLabelWidth, kRowHeight), 26,
+         TextAnchor::MiddleLeft);
+  GameObject& o = uiRect(world, parent, name + " dropdown", Vec2(0, 1), pos + Vec2(kLabelWidth, 0),
+                         Vec2(kControlWidth, kRowHeight - 8));
   o.addComponent<Image>().color = ui_colors::kControl;
   auto& dropdown = o.addComponent<Dropdown>();
   GameObject& caption = uiFill(world, o, "Label");
@@ -107,10 +106,10 @@ Dropdown& uiDropdown(World& world, GameObject& parent, const std::string& name,
 
 Slider& uiSlider(World& world, GameObject& parent, const std::string& name,
                  const std::string& label, float min, float max, float value, Vec2 pos) {
-  uiText(world, parent, name + " label", label, Vec2(0, 1), pos, Vec2(kLabelWidth, kRowHeight),
-         26, TextAnchor::MiddleLeft);
-  GameObject& o = uiRect(world, parent, name + " slider", Vec2(0, 1),
-                         pos + Vec2(kLabelWidth, -14), Vec2(kControlWidth, kRowHeight - 28));
+  uiText(world, parent, name + " label", label, Vec2(0, 1), pos, Vec2(kLabelWidth, kRowHeight), 26,
+         TextAnchor::MiddleLeft);
+  GameObject& o = uiRect(world, parent, name + " slider", Vec2(0, 1), pos + Vec2(kLabelWidth, -14),
+                         Vec2(kControlWidth, kRowHeight - 28));
   o.addComponent<Image>().color = ui_colors::kControl;
   auto& slider = o.addComponent<Slider>();
   slider.setMinValue(min);

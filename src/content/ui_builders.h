@@ -29,8 +29,8 @@ inline constexpr Vec4 kControl{0.22f, 0.27f, 0.38f, 1};
 /// A screen-space canvas scaled from 1280 x 720.
 GameObject& makeCanvas(World& world, const std::string& name, int sortingOrder = 0);
 /// A child rectangle anchored at `anchor` of its parent (pivot there too), offset by `pos`.
-GameObject& uiRect(World& world, GameObject& parent, const std::string& name, Vec2 anchor,
-                   Vec2 pos, Vec2 size);
+GameObject& uiRect(World& world, GameObject& parent, const std::string& name, Vec2 anchor, Vec2 pos,
+                   Vec2 size);
 /// A child rectangle stretched over its parent.
 GameObject& uiFill(World& world, GameObject& parent, const std::string& name);
 /// A coloured rectangle (an image without a sprite).
@@ -42,13 +42,11 @@ Text& uiText(World& world, GameObject& parent, const std::string& name, const st
              TextAnchor alignment = TextAnchor::MiddleCenter);
 /// A button with an image and a child "Text" caption.
 Button& uiButton(World& world, GameObject& parent, const std::string& name,
-                 const std::string& caption, Vec2 anchor, Vec2 pos, Vec2 size,
-                 int fontSize = 28);
+                 const std::string& caption, Vec2 anchor, Vec2 pos, Vec2 size, int fontSize = 28);
 /// A labelled dropdown: "<name> label" text at the left, "<name> dropdown" control at the
 /// right of a row at `pos`, with a caption child "Label".
 Dropdown& uiDropdown(World& world, GameObject& parent, const std::string& name,
-                     const std::string& label, const std::vector<std::string>& options,
-                     Vec2 pos);
+                     const std::string& label, const std::vector<std::string>& options, Vec2 pos);
 /// A labelled slider: "<name> label" and "<name> slider", range min..max at `value`.
 Slider& uiSlider(World& world, GameObject& parent, const std::string& name,
                  const std::string& label, float min, float max, float value, Vec2 pos);

@@ -62,28 +62,40 @@ Handle findByName(World& world, const char* name) {
 /// The dropdown option of a stored sample count: 0, 2, 4, 8 -> 0, 1, 2, 3.
 std::optional<int> antiAliasingOption(int samples) {
   switch (samples) {
-    case 0: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: return std::nullopt;
+    case 0:
+      return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 8:
+      return 3;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<BlendWeights> blendWeightsOf(int index) {
   switch (index) {
-    case 0: return BlendWeights::OneBone;
-    case 1: return BlendWeights::TwoBones;
-    case 2: return BlendWeights::FourBones;
-    default: return std::nullopt;
+    case 0:
+      return BlendWeights::OneBone;
+    case 1:
+      return BlendWeights::TwoBones;
+    case 2:
+      return BlendWeights::FourBones;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<int> blendWeightsIndex(BlendWeights w) {
   switch (w) {
-    case BlendWeights::OneBone: return 0;
-    case BlendWeights::TwoBones: return 1;
-    case BlendWeights::FourBones: return 2;
+    case BlendWeights::OneBone:
+      return 0;
+    case BlendWeights::TwoBones:
+      return 1;
+    case BlendWeights::FourBones:
+      return 2;
   }
   return std::nullopt;
 }
@@ -341,14 +353,13 @@ void Settings::closeSettingsMenu() {
 
 void Settings::remapRefs(const CloneMap& map) {
   for (Handle* h : {&qualityDropdown, &antiAliasingDropdown, &VsyncDropdown,
-                    &textureQualityDropdown, &blendWeightsDropdown,
-                    &anisotropicFilteringDropdown, &shadowCascadesDropdown,
-                    &shadowProjectionDropdown, &settingsMenu, &generalPanel, &musicPanel,
-                    &lightingPanel, &cameraPanel})
+                    &textureQualityDropdown, &blendWeightsDropdown, &anisotropicFilteringDropdown,
+                    &shadowCascadesDropdown, &shadowProjectionDropdown, &settingsMenu,
+                    &generalPanel, &musicPanel, &lightingPanel, &cameraPanel})
     map.remap(*h);
-  for (Ref<Slider>* s : {&brightnessSlider, &volumeSlider, &shadowDistanceSlider,
-                         &camMoveSpeedSlider, &camZoomSpeedSlider, &camMouseSensitivitySlider,
-                         &camClampAngleSlider})
+  for (Ref<Slider>* s :
+       {&brightnessSlider, &volumeSlider, &shadowDistanceSlider, &camMoveSpeedSlider,
+        &camZoomSpeedSlider, &camMouseSensitivitySlider, &camClampAngleSlider})
     map.remap(*s);
 }
 
@@ -365,21 +376,22 @@ void Settings::describe(nlohmann::json& out) const {
   World& w = world();
   const QualitySettings& q = QualitySettings::of(w);
   const CamController::ClassValues& cam = CamController::classValues(w);
-  const nlohmann::json applied = {{"qualityLevel", q.qualityLevel()},
-                                  {"antiAliasing", q.antiAliasing},
-                                  {"vSyncCount", q.vSyncCount},
-                                  {"textureLimit", q.textureLimit},
-                                  {"blendWeights", static_cast<int>(q.blendWeights)},
-                                  {"anisotropicFiltering", static_cast<int>(q.anisotropicFiltering)},
-                                  {"shadowCascades", q.shadowCascades},
-                                  {"shadowProjection", static_cast<int>(q.shadowProjection)},
-                                  {"shadowDistance", q.shadowDistance},
-                                  {"ambientLight", RenderSettings::of(w).ambientLight.r},
-                                  {"volume", AudioListener::of(w).volume()},
-                                  {"camMoveSpeed", cam.movespeed},
-                                  {"camZoomSpeed", cam.zoomSpeed},
-                                  {"camMouseSensitivity", cam.mouseSensitivity},
-                                  {"camClampAngle", cam.clampAngle}};
+  const nlohmann::json applied = {
+      {"qualityLevel", q.qualityLevel()},
+      {"antiAliasing", q.antiAliasing},
+      {"vSyncCount", q.vSyncCount},
+      {"textureLimit", q.textureLimit},
+      {"blendWeights", static_cast<int>(q.blendWeights)},
+      {"anisotropicFiltering", static_cast<int>(q.anisotropicFiltering)},
+      {"shadowCascades", q.shadowCascades},
+      {"shadowProjection", static_cast<int>(q.shadowProjection)},
+      {"shadowDistance", q.shadowDistance},
+      {"ambientLight", RenderSettings::of(w).ambientLight.r},
+      {"volume", AudioListener::of(w).volume()},
+      {"camMoveSpeed", cam.movespeed},
+      {"camZoomSpeed", cam.zoomSpeed},
+      {"camMouseSensitivity", cam.mouseSensitivity},
+      {"camClampAngle", cam.clampAngle}};
   out["Settings"] = {{"menuShown", menu && menu->activeSelf()},
                      {"panel", shown},
                      {"deletePrefs", deletePrefs},
