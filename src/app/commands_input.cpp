@@ -65,7 +65,7 @@ std::optional<Vec3> groundUnder(World& world, float x, float z) {
 void registerInputCommands(ScriptRunner& runner) {
   GameSession& session = runner.session();
   auto input = [&session]() { return session.world().system<Input>(); };
-  constexpr const char* kNoInput = "no input system is installed";
+  static constexpr const char* kNoInput = "no input system is installed";
 
   runner.addCommand("key", [input](const auto& a, const std::string& rest) -> std::optional<std::string> {
     if (a.size() < 2 || (a[0] != "down" && a[0] != "up")) return "usage: key down|up NAME";
