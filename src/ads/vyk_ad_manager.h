@@ -21,6 +21,7 @@ std::string decimalText(float v);
 /// The ad manager on the object made from the manager template; lives across scene loads.
 class VykAdManager : public Behaviour {
   BS_COMPONENT(VykAdManager)
+  BS_HANDLES(vykToolsObj, vykBridge)
 
  public:
   using Entry = std::shared_ptr<VykShowAD>;

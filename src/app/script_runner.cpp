@@ -41,6 +41,25 @@ Json prefValueJson(const PrefValue& v) {
   return std::get<std::string>(v);
 }
 
+// The handle fields a component declares, as the names of the objects they point at (null
+// for an empty or destroyed one).
+class RefsJson final : public HandleVisitor {
+ public:
+  explicit RefsJson(Json& out) : out_(out) {}
+  void list(std::string_view name, size_t) override { out_[std::string(name)] = Json::array(); }
+  void field(std::string_view name, Handle& handle, int index) override {
+    const GameObject* o = handle.get();
+    Json value = o ? Json(o->name()) : Json();
+    if (index < 0)
+      out_[std::string(name)] = std::move(value);
+    else
+      out_[std::string(name)].push_back(std::move(value));
+  }
+
+ private:
+  Json& out_;
+};
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
@@ -122,8 +141,14 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
       j["active"] = o->activeInHierarchy();
       const Vec3 p = o->transform().position();
       j["position"] = {p.x, p.y, p.z};
-      for (auto& c : o->components())
-        if (c) c->describe(j);
+      for (auto& c : o->components()) {
+        if (!c) continue;
+        c->describe(j);
+        Json refs = Json::object();
+        RefsJson visitor(refs);
+        c->visitHandles(visitor);
+        if (!refs.empty()) j["refs"][c->className()] = std::move(refs);
+      }
       session_.output().line("object " + j.dump());
       return std::nullopt;
     }

@@ -81,14 +81,6 @@ void CharacterPlacement::enableUnit(GameObject& unit) {
   setStartOnAnimators(unit, true);
 }
 
-void CharacterPlacement::remapRefs(const CloneMap& map) {
-  map.remap(hintText);
-  map.remap(levelInfo);
-  map.remap(leftPanelAnimator);
-  map.remap(grid);
-  for (Handle& h : placedUnits) map.remap(h);
-}
-
 void CharacterPlacement::describe(nlohmann::json& out) const {
   out["CharacterPlacement"] = {
       {"troops", troops.size()}, {"placed", placedUnits.size()},

@@ -19,6 +19,7 @@ class Text;
 /// and freezes and releases units.
 class CharacterPlacement : public Behaviour {
   BS_COMPONENT(CharacterPlacement)
+  BS_HANDLES(hintText, levelInfo, leftPanelAnimator, grid, placedUnits)
 
  public:
   /// Hint shown when the battle is started with no unit placed; hidden at creation.
@@ -56,7 +57,6 @@ class CharacterPlacement : public Behaviour {
   /// Whether set-up stopped because the game is over (the "End screen" is loading).
   bool pastLastLevel() const { return pastLastLevel_; }
 
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:

@@ -59,11 +59,6 @@ void EnemyArmy::startEnemies() {
     if (GameObject* enemy = h.get()) controller->enableUnit(*enemy);
 }
 
-void EnemyArmy::remapRefs(const CloneMap& map) {
-  map.remap(characterPlacement);
-  for (Handle& h : spawnedEnemies) map.remap(h);
-}
-
 void EnemyArmy::describe(nlohmann::json& out) const {
   out["EnemyArmy"] = {{"spawned", spawnedEnemies.size()}, {"spawningDone", spawningDone_}};
 }

@@ -17,6 +17,7 @@ class CharacterPlacement;
 /// Anchors the enemy grid at its object's position; its x mirrored is the player's grid.
 class EnemyArmy : public Behaviour {
   BS_COMPONENT(EnemyArmy)
+  BS_HANDLES(spawnedEnemies, characterPlacement)
 
  public:
   /// Cell spacing of the enemy grid, world units.
@@ -43,7 +44,6 @@ class EnemyArmy : public Behaviour {
   /// Whether the spawning routine has visited every cell (or had nothing to spawn).
   bool spawningDone() const { return spawningDone_; }
 
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:

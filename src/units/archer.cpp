@@ -63,13 +63,6 @@ Routine Archer::shoot() {
   shooting = false;
 }
 
-void Archer::remapRefs(const CloneMap& map) {
-  map.remap(arrowSpawner);
-  map.remap(animationArrow);
-  map.remap(newArrow);
-  map.remap(animator);
-}
-
 void Archer::describe(nlohmann::json& out) const {
   out["shooting"] = shooting;
   out["addArrowForce"] = addArrowForce;

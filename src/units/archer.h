@@ -13,6 +13,7 @@ class Animator;
 /// Sits beside a Unit on a ranged unit's object.
 class Archer : public Behaviour {
   BS_COMPONENT(Archer)
+  BS_HANDLES(arrow, arrowSpawner, animationArrow, newArrow, animator)
 
  public:
   /// Object template of the flying arrow (with an Arrow, a Rigidbody and a trigger collider).
@@ -45,7 +46,6 @@ class Archer : public Behaviour {
   /// The shooting routine: creates a flying arrow and blocks shots for 0.5 s.
   Routine shoot();
 
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 };
 

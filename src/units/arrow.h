@@ -11,6 +11,7 @@ namespace bs {
 /// Behaviour of each flying arrow.
 class Arrow : public Behaviour {
   BS_COMPONENT(Arrow)
+  BS_HANDLES(arrowOwner)
 
  public:
   /// Seconds after its set-up at which an arrow removes itself.

@@ -74,7 +74,9 @@ class KdTree {
       int32_t node;
       float bound;
     };
-    Item stack[128];
+    // Median splits keep the tree about log2(n) deep; each level adds at most one entry.
+    constexpr int kStackSize = 128;
+    Item stack[kStackSize];
     int top = 0;
     stack[top++] = {0, boxLowerBound(nodes_[0], from)};
     while (top > 0) {
@@ -96,6 +98,7 @@ class KdTree {
       Item a{n.left, boxLowerBound(nodes_[static_cast<size_t>(n.left)], from)};
       Item b{n.right, boxLowerBound(nodes_[static_cast<size_t>(n.right)], from)};
       if (a.bound < b.bound) std::swap(a, b);
+      BS_ASSERT(top + 2 <= kStackSize, "k-d tree deeper than its search stack", best);
       stack[top++] = a;  // farther first, so the nearer child is searched first
       stack[top++] = b;
     }

@@ -177,16 +177,6 @@ void Unit::switchClip(const AudioClipPtr& clip) {
   s->play();
 }
 
-void Unit::remapRefs(const CloneMap& map) {
-  map.remap(currentTarget);
-  map.remap(agent);
-  map.remap(health);
-  map.remap(healthbar);
-  map.remap(animator);
-  map.remap(source);
-  map.remap(dustEffect);
-}
-
 void Unit::describe(nlohmann::json& out) const {
   out["lives"] = lives;
   out["damage"] = damage;

@@ -21,6 +21,7 @@ class WalkArea;
 /// A unit's behaviour; its tag ("Knight" or "Enemy") is its side.
 class Unit : public Behaviour {
   BS_COMPONENT(Unit)
+  BS_HANDLES(ragdoll, currentTarget, agent, health, healthbar, animator, source, area, dustEffect)
 
  public:
   /// Current health; its value at set-up is the maximum.
@@ -80,7 +81,6 @@ class Unit : public Behaviour {
   /// The dying routine: marks the unit dead, leaves a ragdoll, removes the unit at frame end.
   Routine die();
 
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:

@@ -42,11 +42,9 @@ class Journal : public Behaviour {
 // A component that refers to other objects, inside and outside its tree.
 class Link : public Component {
   BS_COMPONENT(Link)
+  BS_HANDLES(target, journal)
+
  public:
-  void remapRefs(const CloneMap& map) override {
-    map.remap(target);
-    map.remap(journal);
-  }
   Handle target;
   Ref<Journal> journal;
   int value = 0;
@@ -173,6 +171,27 @@ TEST_F(ObjectsTest, FindingSeesActiveObjectsInCreationOrder) {
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(&found[0]->gameObject(), &a);
   EXPECT_EQ(&found[1]->gameObject(), &c);
+}
+
+TEST_F(ObjectsTest, FindingByTagReturnsTheEarliestActiveObjectInCreationOrder) {
+  std::vector<GameObject*> made;
+  for (int i = 0; i < 12; ++i) made.push_back(&world.createObject("U" + std::to_string(i)));
+  // Tagged in an order unlike creation, so that the tag list is not in creation order.
+  for (int i : {7, 3, 11, 0, 5, 9, 1}) made[static_cast<size_t>(i)]->setTag("Enemy");
+  EXPECT_EQ(world.findWithTag("Enemy"), made[0]);
+  made[0]->setActive(false);
+  EXPECT_EQ(world.findWithTag("Enemy"), made[1]);
+  made[1]->setTag("Knight");
+  EXPECT_EQ(world.findWithTag("Enemy"), made[3]);
+  world.destroy(*made[3]);
+  frames(1);
+  // A new object reuses the freed slot but comes later in creation order.
+  world.createObject("Late").setTag("Enemy");
+  EXPECT_EQ(world.findWithTag("Enemy"), made[5]);
+  made[0]->setActive(true);
+  EXPECT_EQ(world.findWithTag("Enemy"), made[0]);
+  EXPECT_EQ(world.findWithTag("Enemy"), world.findObjectsWithTag("Enemy").front());
+  EXPECT_EQ(world.findWithTag("Nobody"), nullptr);
 }
 
 TEST_F(ObjectsTest, DirectChildByNameSeesInactiveChildrenOnly) {

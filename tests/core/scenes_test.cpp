@@ -87,12 +87,12 @@ TEST_F(ScenesTest, LoadByIndexAndRefuseUnknownScenes) {
   EXPECT_TRUE(world.loadScene(1));
   world.frame(0.02);
   EXPECT_EQ(world.activeScene(), "Level");
-  test::RecordingLog log;
-  EXPECT_FALSE(world.loadScene("Nowhere"));
-  EXPECT_FALSE(world.loadScene(7));
+  // Game code only names scenes of the build list (scripts and options check theirs first):
+  // another name is a broken invariant, and the current scene stays.
+  test::expectBrokenInvariant([&] { EXPECT_FALSE(world.loadScene("Nowhere")); });
+  test::expectBrokenInvariant([&] { EXPECT_FALSE(world.loadScene(7)); });
   world.frame(0.02);
   EXPECT_EQ(world.activeScene(), "Level");
-  EXPECT_EQ(log.lines.size(), 2u);
 }
 
 TEST_F(ScenesTest, KeptObjectsSurviveAndALaterCopyDestroysItselfAtCreation) {

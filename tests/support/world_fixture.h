@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/assets/assets.h"
+#include "platform/core/assert.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
 #include "platform/core/world.h"
@@ -39,6 +40,19 @@ class RecordingLog {
  private:
   int sink_ = 0;
 };
+
+/// Runs `fn`, which breaks an engine invariant: in the checked build (fatal asserts) it must
+/// stop the program naming the check; otherwise it must log one internal error and go on.
+template <class Fn>
+void expectBrokenInvariant(Fn fn) {
+  if constexpr (kFatalAsserts) {
+    EXPECT_DEATH(fn(), "check failed");
+  } else {
+    RecordingLog log;
+    fn();
+    EXPECT_TRUE(log.contains("internal error at ")) << "no internal error was logged";
+  }
+}
 
 /// A world to build objects in and step. The start scene is empty ("Test").
 class WorldFixture : public ::testing::Test {

@@ -1,10 +1,11 @@
 #pragma once
 // Components and behaviours: what attaches to a scene object and receives the engine's steps.
-#include <nlohmann/json_fwd.hpp>
-
+#include <cstddef>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/handle.h"
 
@@ -14,6 +15,16 @@ class CloneMap;
 class Collider;
 struct RoutineId;
 class Routine;
+
+/// Walks the handle fields that a component class declares with BS_HANDLES.
+class HandleVisitor {
+ public:
+  virtual ~HandleVisitor() = default;
+  /// A list field `name` of `size` entries; its entries follow with their index.
+  virtual void list(std::string_view /*name*/, size_t /*size*/) {}
+  /// One handle: the field `name` itself (index -1) or entry `index` of a list field.
+  virtual void field(std::string_view name, Handle& handle, int index) = 0;
+};
 
 /// Anything attached to a scene object. Copied with its object when a template is copied.
 class Component {
@@ -25,8 +36,13 @@ class Component {
 
   /// A copy of this component's state, for template copies (see BS_COMPONENT).
   virtual std::unique_ptr<Component> clone() const = 0;
-  /// Points the handles this component holds into the copied tree.
-  virtual void remapRefs(const CloneMap& /*map*/) {}
+  /// The class name (see BS_COMPONENT).
+  virtual const char* className() const { return "Component"; }
+  /// Visits every handle field the class declares (see BS_HANDLES).
+  virtual void visitHandles(HandleVisitor& /*visitor*/) {}
+  /// Points the handles this component holds into the copied tree; by default every field
+  /// that visitHandles names.
+  virtual void remapRefs(const CloneMap& map);
 
   GameObject& gameObject() const { return *owner_; }
   World& world() const;
@@ -98,11 +114,51 @@ class Behaviour : public Component {
   bool startQueued_ = false;
 };
 
-/// Declares the copy hook of a concrete component class.
-#define BS_COMPONENT(Class)                                              \
+// ---- handle fields ----
+
+inline void visitHandleField(HandleVisitor& v, std::string_view name, Handle& h, int index) {
+  v.field(name, h, index);
+}
+template <class T>
+void visitHandleField(HandleVisitor& v, std::string_view name, Ref<T>& r, int index) {
+  v.field(name, r.object(), index);
+}
+template <class T>
+void visitHandleField(HandleVisitor& v, std::string_view name, std::vector<T>& list, int) {
+  v.list(name, list.size());
+  for (size_t i = 0; i < list.size(); ++i) visitHandleField(v, name, list[i], static_cast<int>(i));
+}
+
+namespace detail {
+/// The `i`-th name of a comma-separated list ("a, b, c").
+std::string_view fieldName(std::string_view names, size_t i);
+
+template <class... Fields>
+void visitHandleFields(HandleVisitor& v, std::string_view names, Fields&... fields) {
+  size_t i = 0;
+  (visitHandleField(v, fieldName(names, i++), fields, -1), ...);
+}
+}  // namespace detail
+
+/// Declares the copy hook and the name of a concrete component class.
+#define BS_COMPONENT(Class)                                 \
+ public:                                                    \
+  std::unique_ptr<::bs::Component> clone() const override { \
+    return std::make_unique<Class>(*this);                  \
+  }                                                         \
+  const char* className() const override { return #Class; } \
+                                                            \
+ private:
+
+/// Declares a component class's handle fields (Handle, Ref<T>, lists of them, UI events) once:
+/// template copies remap them and `print object` shows them, so a new field is never missed
+/// by one of the two. Fields may be declared after the macro.
+///
+///   BS_HANDLES(currentTarget, agent, placedUnits)
+#define BS_HANDLES(...)                                                  \
  public:                                                                 \
-  std::unique_ptr<::bs::Component> clone() const override {              \
-    return std::make_unique<Class>(*this);                               \
+  void visitHandles(::bs::HandleVisitor& visitor) override {             \
+    ::bs::detail::visitHandleFields(visitor, #__VA_ARGS__, __VA_ARGS__); \
   }                                                                      \
                                                                          \
  private:

@@ -83,6 +83,34 @@ void GameObject::removeComponent(Component& c) { world_->destroy(c); }
 
 // ---- Component / Behaviour ----
 
+namespace {
+class RemapVisitor final : public HandleVisitor {
+ public:
+  explicit RemapVisitor(const CloneMap& map) : map_(map) {}
+  void field(std::string_view, Handle& handle, int) override { map_.remap(handle); }
+
+ private:
+  const CloneMap& map_;
+};
+}  // namespace
+
+void Component::remapRefs(const CloneMap& map) {
+  RemapVisitor v(map);
+  visitHandles(v);
+}
+
+std::string_view detail::fieldName(std::string_view names, size_t i) {
+  for (; i > 0; --i) {
+    const size_t comma = names.find(',');
+    if (comma == std::string_view::npos) return {};
+    names.remove_prefix(comma + 1);
+  }
+  names = names.substr(0, names.find(','));
+  while (!names.empty() && (names.front() == ' ' || names.front() == '\n')) names.remove_prefix(1);
+  while (!names.empty() && (names.back() == ' ' || names.back() == '\n')) names.remove_suffix(1);
+  return names;
+}
+
 World& Component::world() const { return owner_->world(); }
 Handle Component::handle() const { return owner_->handle(); }
 

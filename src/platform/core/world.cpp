@@ -26,9 +26,19 @@ struct World::RoutineEntry {
 namespace {
 thread_local WaitState* tCurrentWait = nullptr;
 thread_local std::coroutine_handle<>* tCurrentLeaf = nullptr;
-World* gCurrentWorld = nullptr;
+// The world whose routine is being resumed: waits read that world's clocks.
+thread_local const World* tRoutineWorld = nullptr;
+// The innermost WorldScope's world on this thread.
+thread_local World* tScopedWorld = nullptr;
 WaitState gScratchWait;
 std::coroutine_handle<> gScratchLeaf;
+
+// Every constructed, not yet destroyed world, oldest first.
+std::mutex gLiveMutex;
+std::vector<const World*>& liveWorlds() {
+  static std::vector<const World*> live;
+  return live;
+}
 }  // namespace
 
 namespace detail {
@@ -40,10 +50,33 @@ std::coroutine_handle<>*& currentLeaf() {
   if (!tCurrentLeaf) tCurrentLeaf = &gScratchLeaf;
   return tCurrentLeaf;
 }
-double gameClock() { return gCurrentWorld ? gCurrentWorld->time().time : 0.0; }
-double realClock() { return gCurrentWorld ? gCurrentWorld->time().realtimeSinceStartup : 0.0; }
-uint64_t frameCount() { return gCurrentWorld ? gCurrentWorld->frameCount() : 0; }
+double gameClock() { return tRoutineWorld ? tRoutineWorld->time().time : 0.0; }
+double realClock() { return tRoutineWorld ? tRoutineWorld->time().realtimeSinceStartup : 0.0; }
+uint64_t frameCount() { return tRoutineWorld ? tRoutineWorld->frameCount() : 0; }
 }  // namespace detail
+
+// ---- the running world ----
+
+WorldScope::WorldScope(World& world) : previous_(tScopedWorld) { tScopedWorld = &world; }
+
+WorldScope::~WorldScope() { tScopedWorld = previous_; }
+
+bool World::isLive(const World* world) {
+  if (!world) return false;
+  std::lock_guard lock(gLiveMutex);
+  const auto& live = liveWorlds();
+  return std::find(live.begin(), live.end(), world) != live.end();
+}
+
+World* World::current() {
+  if (tScopedWorld) {
+    BS_ASSERT(isLive(tScopedWorld), "a world scope outlived its world", nullptr);
+    return tScopedWorld;
+  }
+  std::lock_guard lock(gLiveMutex);
+  const auto& live = liveWorlds();
+  return live.empty() ? nullptr : const_cast<World*>(live.back());
+}
 
 // ---- handles ----
 
@@ -61,25 +94,27 @@ void CloneMap::remap(Handle& h) const {
 // ---- world ----
 
 World::World(uint64_t seed) : random_(seed) {
-  previous_ = gCurrentWorld;
-  gCurrentWorld = this;
   slots_.emplace_back();  // slot 0 stays empty so that a zero id never resolves
+  std::lock_guard lock(gLiveMutex);
+  liveWorlds().push_back(this);
 }
 
 World::~World() {
-  // Destroy everything while the world is still whole: behaviours may look around.
-  std::vector<GameObject*> all;
-  for (auto& s : slots_)
-    if (s.obj && !s.obj->transform().parent()) all.push_back(s.obj.get());
-  for (GameObject* o : all) destroyNow(*o);
-  for (auto& e : routines_)
-    if (e->root) e->root.destroy();
-  routines_.clear();
-  systems_.clear();
-  if (gCurrentWorld == this) gCurrentWorld = previous_;
+  {
+    // Destroy everything while the world is still whole: behaviours may look around.
+    WorldScope scope(*this);
+    std::vector<GameObject*> all;
+    for (auto& s : slots_)
+      if (s.obj && !s.obj->transform().parent()) all.push_back(s.obj.get());
+    for (GameObject* o : all) destroyNow(*o);
+    for (auto& e : routines_)
+      if (e->root) e->root.destroy();
+    routines_.clear();
+    systems_.clear();
+  }
+  std::lock_guard lock(gLiveMutex);
+  std::erase(liveWorlds(), this);
 }
-
-World* World::current() { return gCurrentWorld; }
 
 GameObject* World::resolve(ObjectId id) const {
   if (id.index == 0 || id.index >= slots_.size()) return nullptr;
@@ -321,8 +356,9 @@ void World::parentChanged(GameObject& obj, bool wasRoot) {
   if (wasRoot && !isRoot) std::erase(rootsList_, &obj);
   if (!wasRoot && isRoot) {
     // Roots stay in creation order.
-    auto pos = std::lower_bound(rootsList_.begin(), rootsList_.end(), &obj,
-                                [](GameObject* a, GameObject* b) { return a->serial_ < b->serial_; });
+    auto pos =
+        std::lower_bound(rootsList_.begin(), rootsList_.end(), &obj,
+                         [](GameObject* a, GameObject* b) { return a->serial_ < b->serial_; });
     rootsList_.insert(pos, &obj);
   }
   activeChanged(obj);
@@ -352,10 +388,10 @@ void World::indexAdd(std::unordered_map<std::string, Index>& idx, const std::str
 void World::indexRemove(std::unordered_map<std::string, Index>& idx, const std::string& key,
                         GameObject* obj) {
   auto it = idx.find(key);
-  if (it == idx.end()) return;
+  BS_ASSERT(it != idx.end(), "removing an object from an index key it was never added under");
   auto& v = it->second.items;
   auto pos = std::find(v.begin(), v.end(), obj);
-  if (pos == v.end()) return;
+  BS_ASSERT(pos != v.end(), "removing an object that its index does not hold");
   // Swap-remove keeps removal cheap; order is restored lazily on the next query.
   *pos = v.back();
   v.pop_back();
@@ -489,40 +525,7 @@ void World::destroyNow(GameObject& obj) {
   // Children go first, so that a parent's onDestroy still sees a consistent world above it.
   while (!obj.transform_.children_.empty())
     destroyNow(obj.transform_.children_.back()->gameObject());
-  if (!obj.isTemplate_) {
-    if (obj.activeInHierarchy_)
-      for (auto& c : obj.components_)
-        if (c) deactivateComponent(*c);
-    for (auto& c : obj.components_)
-      if (c && c->awoken_) c->onDestroy();
-  }
-  for (auto& c : obj.components_) {
-    if (!c) continue;
-    if (c->isBehaviour()) {
-      auto* b = static_cast<Behaviour*>(c.get());
-      stopRoutines(*b, false);
-      stopRoutines(*b, true);
-      auto it = std::find(behaviours_.begin(), behaviours_.end(), b);
-      if (it != behaviours_.end()) {
-        *it = nullptr;
-        ++nullBehaviours_;
-      }
-      std::replace(pendingStarts_.begin(), pendingStarts_.end(), b, static_cast<Behaviour*>(nullptr));
-    }
-    if (!obj.isTemplate_) {
-      const Component& dynamicType = *c;
-      auto bt = byType_.find(typeid(dynamicType));
-      if (bt != byType_.end()) {
-        auto& v = bt->second.items;
-        auto pos = std::find(v.begin(), v.end(), c.get());
-        if (pos != v.end()) {
-          *pos = v.back();
-          v.pop_back();
-          if (pos != v.end()) bt->second.sorted = false;
-        }
-      }
-    }
-  }
+  teardown(obj, nullptr);
   if (Transform* p = obj.transform_.parent_) {
     std::erase(p->children_, &obj.transform_);
   } else if (!obj.isTemplate_) {
@@ -545,6 +548,54 @@ void World::destroyNow(GameObject& obj) {
   slot.obj.reset();
 }
 
+// The one way components leave the world, whether their object goes or they are removed alone:
+// onDisable where enabled, onDestroy where awoken, then out of the step lists, the routines and
+// the class index. With `only`, just that component goes (freed; its slot stays empty so that
+// the other components' slots do not move).
+void World::teardown(GameObject& obj, Component* only) {
+  auto each = [&](auto&& fn) {
+    // Index loop: a lifecycle hook may add components.
+    for (size_t i = 0; i < obj.components_.size(); ++i)
+      if (Component* c = obj.components_[i].get(); c && (!only || c == only)) fn(*c);
+  };
+  if (!obj.isTemplate_) {
+    if (obj.activeInHierarchy_) each([&](Component& c) { deactivateComponent(c); });
+    each([](Component& c) {
+      if (c.awoken_) c.onDestroy();
+    });
+  }
+  each([&](Component& c) { unregisterComponent(obj, c); });
+  if (only)
+    for (auto& c : obj.components_)
+      if (c.get() == only) c.reset();
+}
+
+void World::unregisterComponent(GameObject& obj, Component& c) {
+  if (c.isBehaviour()) {
+    auto& b = static_cast<Behaviour&>(c);
+    stopRoutines(b, false);
+    stopRoutines(b, true);
+    std::replace(pendingStarts_.begin(), pendingStarts_.end(), &b,
+                 static_cast<Behaviour*>(nullptr));
+  }
+  if (obj.isTemplate_) return;  // template components were never registered
+  if (c.isBehaviour()) {
+    auto it = std::find(behaviours_.begin(), behaviours_.end(), static_cast<Behaviour*>(&c));
+    BS_ASSERT(it != behaviours_.end(), "a behaviour leaving the world was not in its step list");
+    *it = nullptr;
+    ++nullBehaviours_;
+  }
+  const Component& dynamicType = c;
+  auto bt = byType_.find(typeid(dynamicType));
+  BS_ASSERT(bt != byType_.end(), "a component leaving the world has no class index");
+  auto& v = bt->second.items;
+  auto pos = std::find(v.begin(), v.end(), &c);
+  BS_ASSERT(pos != v.end(), "a component leaving the world was not in its class index");
+  *pos = v.back();
+  v.pop_back();
+  if (pos != v.end()) bt->second.sorted = false;
+}
+
 void World::processDestroys() {
   for (size_t i = 0; i < delayedDestroy_.size();) {
     if (time_.time + 1e-9 >= delayedDestroy_[i].due) {
@@ -556,28 +607,8 @@ void World::processDestroys() {
   }
   auto removals = std::move(pendingComponentRemovals_);
   pendingComponentRemovals_.clear();
-  for (auto& [h, comp] : removals) {
-    GameObject* o = h.get();
-    if (!o) continue;
-    for (auto& c : o->components_) {
-      if (c.get() != comp) continue;
-      if (o->activeInHierarchy_) deactivateComponent(*c);
-      if (c->awoken_) c->onDestroy();
-      if (c->isBehaviour()) {
-        auto* b = static_cast<Behaviour*>(c.get());
-        stopRoutines(*b, false);
-        stopRoutines(*b, true);
-        std::replace(behaviours_.begin(), behaviours_.end(), b, static_cast<Behaviour*>(nullptr));
-        ++nullBehaviours_;
-        std::replace(pendingStarts_.begin(), pendingStarts_.end(), b,
-                     static_cast<Behaviour*>(nullptr));
-      }
-      const Component& dynamicType = *c;
-      auto bt = byType_.find(typeid(dynamicType));
-      if (bt != byType_.end()) std::erase(bt->second.items, c.get());
-      c.reset();  // the slot stays, so that other components' slots do not move
-    }
-  }
+  for (auto& [h, comp] : removals)
+    if (GameObject* o = h.get()) teardown(*o, comp);
   while (!pendingDestroy_.empty()) {
     auto batch = std::move(pendingDestroy_);
     pendingDestroy_.clear();
@@ -600,11 +631,11 @@ void World::addScene(std::string name, SceneBuilder builder) {
 bool World::hasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
 
 bool World::loadScene(std::string_view name) {
-  if (!hasScene(name)) {
+  if (!hasScene(name))
     engineLog().error("Scene '" + std::string(name) + "' is not in the build list");
-    return false;
-  }
+  BS_ASSERT(hasScene(name), "a scene load names a scene outside the build list", false);
   if (!started_) {
+    WorldScope scope(*this);
     started_ = true;
     performSceneLoad(std::string(name));
     return true;
@@ -615,10 +646,10 @@ bool World::loadScene(std::string_view name) {
 }
 
 bool World::loadScene(int buildIndex) {
-  if (buildIndex < 0 || static_cast<size_t>(buildIndex) >= buildOrder_.size()) {
+  const bool listed = buildIndex >= 0 && static_cast<size_t>(buildIndex) < buildOrder_.size();
+  if (!listed)
     engineLog().error("Scene index " + std::to_string(buildIndex) + " is not in the build list");
-    return false;
-  }
+  BS_ASSERT(listed, "a scene load names a build index outside the build list", false);
   return loadScene(buildOrder_[static_cast<size_t>(buildIndex)]);
 }
 
@@ -636,6 +667,7 @@ void World::addStartupHook(std::function<void(World&)> hook) {
 }
 
 void World::start(std::string_view scene) {
+  WorldScope scope(*this);
   auto hooks = std::move(startupHooks_);
   startupHooks_.clear();
   for (auto& h : hooks) h(*this);
@@ -709,17 +741,21 @@ RoutineId World::startRoutine(Behaviour& owner, Routine routine, bool survivesDe
 bool World::resumeEntry(RoutineEntry& e) {
   WaitState* savedWait = detail::currentWait();
   std::coroutine_handle<>* savedLeaf = detail::currentLeaf();
-  World* savedWorld = gCurrentWorld;
-  gCurrentWorld = this;
-  detail::currentWait() = &e.wait;
-  detail::currentLeaf() = &e.leaf;
-  e.wait = {};
-  e.running = true;
-  e.leaf.resume();
-  e.running = false;
+  const World* savedRoutineWorld = tRoutineWorld;
+  {
+    WorldScope scope(*this);
+    tRoutineWorld = this;
+    detail::currentWait() = &e.wait;
+    detail::currentLeaf() = &e.leaf;
+    e.wait = {};
+    e.running = true;
+    // Exceptions stay inside the coroutine (its promise keeps them), so this always returns.
+    e.leaf.resume();
+    e.running = false;
+  }
   detail::currentWait() = savedWait;
   detail::currentLeaf() = savedLeaf;
-  gCurrentWorld = savedWorld;
+  tRoutineWorld = savedRoutineWorld;
   if (e.root.done() || e.stopRequested) {
     finishEntry(e);
     return false;
@@ -787,8 +823,8 @@ bool World::routineRunning(RoutineId id) const {
 }
 
 size_t World::routineCount() const {
-  return static_cast<size_t>(std::count_if(routines_.begin(), routines_.end(),
-                                           [](auto& e) { return !e->dead; }));
+  return static_cast<size_t>(
+      std::count_if(routines_.begin(), routines_.end(), [](auto& e) { return !e->dead; }));
 }
 
 void World::runRoutines(bool endOfFrame) {
@@ -869,7 +905,7 @@ void World::runLateUpdates() {
 }
 
 void World::frame(double realSeconds) {
-  gCurrentWorld = this;
+  WorldScope scope(*this);
   if (!started_) start();
   ++frame_;
   if (!(realSeconds >= 0)) realSeconds = 0;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/assert.h"
 #include "platform/core/object.h"
 #include "platform/core/random.h"
 #include "platform/core/routine.h"
@@ -46,8 +47,11 @@ class World {
   World& operator=(const World&) = delete;
   ~World();
 
-  /// The world the engine is running now (the last one created and not yet destroyed).
+  /// The world the engine is running now: the innermost WorldScope's (a frame, the start,
+  /// a routine, the teardown), else the newest live world; nullptr when none lives.
   static World* current();
+  /// Whether `world` is constructed and not yet destroyed.
+  static bool isLive(const World* world);
 
   // ---- objects ----
   /// A new empty object, active, at the origin (under `parent` when given).
@@ -294,8 +298,23 @@ class World {
   std::unordered_map<std::type_index, System*> systemsByType_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 
+  void teardown(GameObject& obj, Component* only);
+  void unregisterComponent(GameObject& obj, Component& c);
+
   Random random_;
-  World* previous_ = nullptr;
+};
+
+/// Makes `world` the running world (World::current()) until the scope ends; scopes nest, and
+/// every exit (return or exception) restores the one before.
+class WorldScope {
+ public:
+  explicit WorldScope(World& world);
+  ~WorldScope();
+  WorldScope(const WorldScope&) = delete;
+  WorldScope& operator=(const WorldScope&) = delete;
+
+ private:
+  World* previous_;
 };
 
 }  // namespace bs

@@ -232,7 +232,10 @@ void Navigation::Impl::registerAgent(Navigation& owner, NavMeshAgent& agent) {
 }
 
 void Navigation::Impl::unregisterAgent(NavMeshAgent& agent) {
-  if (agent.slot_ < 0 || agent.slot_ >= static_cast<int>(slots.size())) return;
+  if (agent.slot_ < 0) return;  // never registered
+  BS_ASSERT(agent.slot_ < static_cast<int>(slots.size()) &&
+                slots[static_cast<size_t>(agent.slot_)].agent == &agent,
+            "removing a navigation agent whose slot holds another");
   const size_t i = static_cast<size_t>(agent.slot_);
   removeFromCrowd(slots[i]);
   if (i + 1 != slots.size()) {

@@ -278,7 +278,6 @@ void Joint::setEnableCollision(bool on) {
   enableCollision_ = on;
   jointChanged();
 }
-void Joint::remapRefs(const CloneMap& map) { map.remap(connectedBody_); }
 void Joint::onEnable() { enroll<Joint>(*this, &PhysicsAccess::addJoint); }
 void Joint::onDisable() { withdraw<Joint>(*this, &PhysicsAccess::removeJoint); }
 void Joint::jointChanged() { PhysicsAccess::jointChanged(*this); }

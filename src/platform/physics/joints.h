@@ -14,6 +14,8 @@ struct PhysicsJointEntry;
 
 /// Common part of joints: the connected body, the anchor and the main axis.
 class Joint : public Component {
+  BS_HANDLES(connectedBody_)
+
  public:
   Joint() = default;
   Joint(const Joint& other);
@@ -32,7 +34,6 @@ class Joint : public Component {
   bool enableCollision() const { return enableCollision_; }
   void setEnableCollision(bool on);
 
-  void remapRefs(const CloneMap& map) override;
   void onEnable() override;
   void onDisable() override;
 

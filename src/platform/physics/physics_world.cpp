@@ -43,6 +43,7 @@ float dampingFor(float drag, float dt) {
 template <class T>
 void swapRemove(std::vector<T*>& list, T* item) {
   const size_t i = item->listIndex;
+  BS_ASSERT(i < list.size() && list[i] == item, "removing a physics entry its list does not hold");
   list[i] = list.back();
   list[i]->listIndex = i;
   list.pop_back();
@@ -917,7 +918,8 @@ void PhysicsAccess::removeCollider(PhysicsWorld& p, Collider& c) {
   m.forgetPairs(&c);
   if (e->body) {
     PhysicsBodyEntry* body = e->body;
-    std::erase(body->colliders, e);
+    const size_t removed = std::erase(body->colliders, e);
+    BS_ASSERT(removed == 1, "removing a collider its body does not hold");
     m.reinsert(*body);
   } else {
     m.removeStatic(*e);

@@ -19,8 +19,6 @@ bool Button::press() {
 
 void Button::onPointerClick(const PointerEvent&) { press(); }
 
-void Button::remapRefs(const CloneMap& map) { onClick.remapRefs(map); }
-
 void Button::describe(nlohmann::json& out) const { out["interactable"] = interactable; }
 
 bool Dropdown::assign(int v) {
@@ -50,11 +48,6 @@ void Dropdown::refreshShownValue() {
   if (!caption) return;
   const bool valid = value_ >= 0 && value_ < static_cast<int>(options.size());
   caption->text = valid ? options[static_cast<size_t>(value_)].text : std::string();
-}
-
-void Dropdown::remapRefs(const CloneMap& map) {
-  map.remap(captionText);
-  onValueChanged.remapRefs(map);
 }
 
 void Dropdown::show() {
@@ -142,8 +135,6 @@ void Slider::setFromPointer(const PointerEvent& e) {
 
 void Slider::onPointerDown(const PointerEvent& e) { setFromPointer(e); }
 void Slider::onDrag(const PointerEvent& e) { setFromPointer(e); }
-
-void Slider::remapRefs(const CloneMap& map) { onValueChanged.remapRefs(map); }
 
 void Slider::describe(nlohmann::json& out) const {
   out["value"] = value_;

@@ -1,5 +1,6 @@
 #pragma once
 // Interactive UI controls: buttons, dropdowns and sliders, with their change notifications.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -59,8 +60,8 @@ class UiEvent {
       }
     }
   }
-  /// Points bound handlers at the copies of their targets (call from remapRefs).
-  void remapRefs(const CloneMap& map);
+  /// Visits the targets of the bound handlers as the list field `name` (see BS_HANDLES).
+  void visitHandles(HandleVisitor& v, std::string_view name);
 
  private:
   struct Entry {
@@ -87,18 +88,19 @@ class Selectable : public Component, public PointerHandler {
 /// A push button: click handlers run on a click (press and release over it).
 class Button : public Selectable {
   BS_COMPONENT(Button)
+  BS_HANDLES(onClick)
  public:
   UiEvent<> onClick;
   /// Runs the click handlers when the button is interactable; returns whether it did.
   bool press();
   void onPointerClick(const PointerEvent& e) override;
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 };
 
 /// A choice among text options; `value` is the chosen option's index.
 class Dropdown : public Selectable {
   BS_COMPONENT(Dropdown)
+  BS_HANDLES(captionText, onValueChanged)
  public:
   struct Option {
     std::string text;
@@ -133,7 +135,6 @@ class Dropdown : public Selectable {
 
   void onPointerClick(const PointerEvent& e) override;
   void onDisable() override { expanded_ = false; }
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:
@@ -145,6 +146,7 @@ class Dropdown : public Selectable {
 /// A value between a minimum and a maximum, dragged along the rectangle's width.
 class Slider : public Selectable {
   BS_COMPONENT(Slider)
+  BS_HANDLES(onValueChanged)
  public:
   /// Fired with the new value whenever it changes.
   UiEvent<float> onValueChanged;
@@ -166,7 +168,6 @@ class Slider : public Selectable {
 
   void onPointerDown(const PointerEvent& e) override;
   void onDrag(const PointerEvent& e) override;
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:
@@ -179,9 +180,19 @@ class Slider : public Selectable {
 };
 
 template <class... Args>
-void UiEvent<Args...>::remapRefs(const CloneMap& map) {
+void UiEvent<Args...>::visitHandles(HandleVisitor& v, std::string_view name) {
+  const auto bound =
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.plain; });
+  v.list(name, static_cast<size_t>(bound));
+  int index = 0;
   for (auto& e : entries_)
-    if (!e.plain) map.remap(e.target);
+    if (!e.plain) v.field(name, e.target.object(), index++);
+}
+
+/// UI events are handle fields: BS_HANDLES visits the targets of their bound handlers.
+template <class... Args>
+void visitHandleField(HandleVisitor& v, std::string_view name, UiEvent<Args...>& event, int) {
+  event.visitHandles(v, name);
 }
 
 }  // namespace bs
