@@ -27,7 +27,7 @@ class FreezeTest : public BattleFixture, public ::testing::WithParamInterface<Fr
  protected:
   FreezeTest() {
     ground(-20, 20, -20, 20, 0);
-    data = levels({});
+    data = levels({EnemyArmyLevel{}});  // one empty level: set-up stays in this scene
     data->spreadUnits = GetParam().spreadUnits;
     controller = &world.createObject("CharacterPlacement").addComponent<CharacterPlacement>();
     controller->levelData = data;
