@@ -1,5 +1,8 @@
-// `battlesim bench`: N against N on a flat field, timing the whole step, the crowd and the
-// target search.
+// `battlesim bench`: N against N on a flat field, timing the whole step, the physics, the crowd
+// and the target search.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,12 +12,14 @@
 #include <vector>
 
 #include "app/tools.h"
+#include "battle/level_data.h"
 #include "content/troop_catalogue.h"
 #include "content/unit_templates.h"
 #include "platform/anim/animation.h"
 #include "platform/assets/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/system.h"
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/nav/navigation.h"
@@ -24,6 +29,7 @@
 #include "platform/render/camera.h"
 #include "units/battle_index.h"
 #include "units/delete_particles.h"
+#include "units/ragdoll_rest.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
 #include "units/walk_area.h"
@@ -43,15 +49,18 @@ struct BenchOptions {
   double ragdollSeconds = 3;
   /// Search by scanning every candidate instead of the shared index.
   bool scan = false;
-  /// Fight with the game's troop templates instead of the plain built-in units.
-  bool content = false;
+  /// Fight with the game's troop templates (true) or the plain built-in units.
+  bool content = true;
+  /// Threads of the engine's worker pool.
+  int threads = WorkerPool::defaultThreads();
 };
 
 int usage() {
   std::fprintf(stderr,
                "usage: battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]\n"
                "                       [--ragdolls SECONDS] [--search index|scan]"
-               " [--troops builtin|content]\n");
+               " [--troops content|builtin]\n"
+               "                       [--threads N]\n");
   return 2;
 }
 
@@ -61,33 +70,76 @@ bool parseNumber(const char* text, double& out) {
   return end != text && *end == '\0' && std::isfinite(out);
 }
 
-// Times the systems' update hooks between two markers (the navigation crowd sits between).
-struct UpdateTimer {
+// Times the systems added between two markers, in the physics step and in the update step.
+struct SpanTimer {
   Clock::time_point began;
-  double seconds = 0;
+  double fixedSeconds = 0;
+  double updateSeconds = 0;
 };
-class TimerStart final : public System {
+class SpanStart final : public System {
  public:
-  explicit TimerStart(UpdateTimer& t) : timer_(&t) {}
+  explicit SpanStart(SpanTimer& t) : timer_(&t) {}
+  void fixedStep(World&, double) override { timer_->began = Clock::now(); }
   void update(World&) override { timer_->began = Clock::now(); }
 
  private:
-  UpdateTimer* timer_;
+  SpanTimer* timer_;
 };
-class TimerStop final : public System {
+class SpanStop final : public System {
  public:
-  explicit TimerStop(UpdateTimer& t) : timer_(&t) {}
-  void update(World&) override {
-    timer_->seconds += std::chrono::duration<double>(Clock::now() - timer_->began).count();
-  }
+  explicit SpanStop(SpanTimer& t) : timer_(&t) {}
+  void fixedStep(World&, double) override { timer_->fixedSeconds += since(); }
+  void update(World&) override { timer_->updateSeconds += since(); }
 
  private:
-  UpdateTimer* timer_;
+  double since() const {
+    return std::chrono::duration<double>(Clock::now() - timer_->began).count();
+  }
+  SpanTimer* timer_;
 };
+
+/// The process's peak resident memory in MB.
+double peakRssMb() {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
 
 constexpr float kSpacing = 2.0f;  // one unit per 2 x 2 cell, as on the placement grid
 constexpr float kGap = 30.0f;     // between the two armies' front rows
 constexpr float kMargin = 20.0f;
+
+/// Troop kinds drawn in proportion to their weights.
+struct TroopMix {
+  std::vector<const TroopSpec*> kinds;
+  std::vector<double> upTo;  // running sums of the weights
+  void add(const TroopSpec& t, double weight) {
+    kinds.push_back(&t);
+    upTo.push_back((upTo.empty() ? 0 : upTo.back()) + weight);
+  }
+  bool empty() const { return kinds.empty(); }
+  const TroopSpec& draw(Random& r) const {
+    const double x = r.range(0.0f, 1.0f) * upTo.back();
+    const auto at = std::upper_bound(upTo.begin(), upTo.end(), x) - upTo.begin();
+    return *kinds[std::min(static_cast<size_t>(at), kinds.size() - 1)];
+  }
+};
+
+/// How many units of each troop the levels' enemy armies hold; 1 each when there is no level
+/// data, so that every troop still fights.
+std::vector<double> levelWeights(World& world) {
+  const auto& specs = troopSpecs(world);
+  std::vector<double> weights(specs.size(), 0);
+  if (const auto data = loadLevelData(world))
+    for (const EnemyArmyLevel& level : data->levels)
+      for (const Handle& h : level.units)
+        if (const GameObject* templ = h.get())
+          for (size_t i = 0; i < specs.size(); ++i)
+            if (templ->name() == enemyTemplateName(specs[i])) weights[i] += 1;
+  if (std::all_of(weights.begin(), weights.end(), [](double w) { return w == 0; }))
+    std::fill(weights.begin(), weights.end(), 1.0);
+  return weights;
+}
 
 // The field grows with the armies so that the density stays the same.
 void buildField(World& world, const BenchOptions& o) {
@@ -114,14 +166,20 @@ void buildField(World& world, const BenchOptions& o) {
 
   GameObject& ragdoll = world.createTemplate("Bench ragdoll");
   buildRagdoll(ragdoll);
+  setRagdollLayers(ragdoll);
+  ragdoll.addComponent<RagdollRest>();
   ragdoll.addComponent<DeleteParticles>().lifetime = static_cast<float>(o.ragdollSeconds);
   GameObject& arrow = world.createTemplate("Bench arrow");
   buildArrow(arrow);
 
-  // The game's troops, melee and ranged apart (content mode).
-  std::vector<const TroopSpec*> melee, ranged;
-  if (o.content)
-    for (const TroopSpec& t : troopSpecs(world)) (t.ranged ? ranged : melee).push_back(&t);
+  // The game's troops, melee and ranged apart, as often as the levels field them.
+  TroopMix melee, ranged;
+  if (o.content) {
+    const std::vector<double> weights = levelWeights(world);
+    const auto& specs = troopSpecs(world);
+    for (size_t i = 0; i < specs.size(); ++i)
+      if (weights[i] > 0) (specs[i].ranged ? ranged : melee).add(specs[i], weights[i]);
+  }
 
   Random pick(o.seed);
   for (int s = 0; s < 2; ++s) {
@@ -147,8 +205,8 @@ void buildField(World& world, const BenchOptions& o) {
       const Vec3 at(x, 0, z);
       const Quat facing = quatFromEuler(Vec3(0, player ? -90.0f : 90.0f, 0));
       if (o.content) {
-        const auto& kinds = (b.archer && !ranged.empty()) || melee.empty() ? ranged : melee;
-        const TroopSpec& t = *kinds[size_t(pick.range(0, int(kinds.size())))];
+        const TroopMix& kinds = (b.archer && !ranged.empty()) || melee.empty() ? ranged : melee;
+        const TroopSpec& t = kinds.draw(pick);
         const GameObject* templ = world.findTemplate(player ? t.name : enemyTemplateName(t));
         if (!templ) continue;
         GameObject& u = world.instantiate(*templ, at, facing);
@@ -196,6 +254,8 @@ int runBenchTool(int argc, char** argv, int first) {
       o.seed = static_cast<uint64_t>(v);
     } else if (flag == "--ragdolls" && v >= 0 && v <= 3600) {
       o.ragdollSeconds = v;
+    } else if (flag == "--threads" && v >= 1 && v <= 64 && v == std::floor(v)) {
+      o.threads = static_cast<int>(v);
     } else {
       std::fprintf(stderr, "bench: bad option %s %s\n", argv[i], argv[i + 1]);
       return usage();
@@ -207,6 +267,7 @@ int runBenchTool(int argc, char** argv, int first) {
   });
 
   World world(o.seed);
+  world.provide(std::make_shared<WorkerPool>(o.threads));
   if (o.content) {
     world.provide(std::make_shared<Assets>(Assets::defaultRoot()));
     registerUnitTemplates(world);
@@ -216,12 +277,14 @@ int runBenchTool(int argc, char** argv, int first) {
       return 1;
     }
   }
-  UpdateTimer navTimer;
-  world.addSystem<PhysicsWorld>();
+  SpanTimer physicsTimer, navTimer;
+  world.addSystem<SpanStart>(physicsTimer);
+  PhysicsWorld& physics = world.addSystem<PhysicsWorld>();
+  world.addSystem<SpanStop>(physicsTimer);
   world.addSystem<Animation>();
-  world.addSystem<TimerStart>(navTimer);
+  world.addSystem<SpanStart>(navTimer);
   world.addSystem<Navigation>();
-  world.addSystem<TimerStop>(navTimer);
+  world.addSystem<SpanStop>(navTimer);
   world.addScene("Bench", [&o](World& w) { buildField(w, o); });
   world.start("Bench");
   BattleIndex::of(world).setEnabled(!o.scan);
@@ -233,6 +296,7 @@ int runBenchTool(int argc, char** argv, int first) {
   double unitSteps = 0;
   int64_t done = 0;
   double wall = 0;
+  size_t awakePeak = 0;
   for (; done < steps; ++done) {
     const double alive = double(world.countWithTag("Knight")) + double(world.countWithTag("Enemy"));
     if (world.countWithTag("Knight") == 0 || world.countWithTag("Enemy") == 0) break;
@@ -240,14 +304,17 @@ int runBenchTool(int argc, char** argv, int first) {
     const auto began = Clock::now();
     world.frame(dt);
     wall += std::chrono::duration<double>(Clock::now() - began).count();
+    awakePeak = std::max(awakePeak, physics.stats().awakeBodies);
   }
   const double simSeconds = double(done) * dt;
   const double perUnit = unitSteps > 0 ? 1e6 / unitSteps : 0;
   std::printf(
       "bench units=%d sim_seconds=%.2f wall_seconds=%.3f realtime_factor=%.2f "
-      "step_us_per_unit=%.3f nav_us_per_unit=%.3f search_share=%.4f\n",
+      "step_us_per_unit=%.3f nav_us_per_unit=%.3f search_share=%.4f "
+      "physics_us_per_unit=%.3f awake_bodies=%zu threads=%d peak_rss_mb=%.1f\n",
       o.units, simSeconds, wall, wall > 0 ? simSeconds / wall : 0, wall * perUnit,
-      navTimer.seconds * perUnit, wall > 0 ? search.seconds / wall : 0);
+      navTimer.updateSeconds * perUnit, wall > 0 ? search.seconds / wall : 0,
+      physicsTimer.fixedSeconds * perUnit, awakePeak, WorkerPool::threadsOf(world), peakRssMb());
   engineLog().removeSink(sink);
   return 0;
 }

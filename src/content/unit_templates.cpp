@@ -14,6 +14,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "units/delete_particles.h"
+#include "units/ragdoll_rest.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 constexpr BodyShape kShapes[] = {BodyShape::Small, BodyShape::Medium, BodyShape::Large,
                                  BodyShape::Giant};
-/// Ragdolls lie long enough to fall and settle, then go.
+/// Ragdolls lie long enough to fall and settle, then go; at rest they are still pictures.
 constexpr float kRagdollLifetime = 14.0f;
 constexpr Vec4 kKnightColor{0.20f, 0.40f, 0.90f, 1};
 constexpr Vec4 kEnemyColor{0.85f, 0.18f, 0.15f, 1};
@@ -101,6 +102,7 @@ RagdollProportions proportions(BodyShape shape) {
 // Joints hold the limbs together; each limb gets a drawn capsule of its collider's size.
 void buildRagdollTemplate(GameObject& root, BodyShape shape) {
   buildRagdoll(root, proportions(shape));
+  setRagdollLayers(root);
   const MaterialPtr flesh = sharedMaterial(root.world(), "Ragdoll", Vec4(0.55f, 0.50f, 0.45f, 1));
   for (GameObject* limb : root.children()) {
     const CapsuleCollider* c = limb->getComponent<CapsuleCollider>();
@@ -113,6 +115,7 @@ void buildRagdollTemplate(GameObject& root, BodyShape shape) {
     if (c->axis() == CapsuleCollider::Axis::Z) look.transform().setLocalEulerAngles({90, 0, 0});
     look.transform().setLocalScale(Vec3(d, len, d));
   }
+  root.addComponent<RagdollRest>();
   root.addComponent<DeleteParticles>().lifetime = kRagdollLifetime;
 }
 

@@ -16,6 +16,13 @@
 
 namespace bs {
 
+namespace {
+
+constexpr uint32_t bit(int layer) { return 1u << layer; }
+constexpr uint32_t kEverything = 0xffffffffu;
+
+}  // namespace
+
 ControllerPtr unitController(float attackCycle) {
   auto c = std::make_shared<AnimatorController>("Unit");
   c->addBool("Attacking").addBool("Start");
@@ -37,8 +44,10 @@ void buildUnit(GameObject& root, const UnitBlueprint& b) {
   auto& source = root.addComponent<AudioSource>();
   source.playOnAwake = false;
   source.clip = b.runAudio;
-  root.addComponent<CapsuleCollider>(b.radius, b.height, CapsuleCollider::Axis::Y,
-                                     Vec3(0, b.height / 2, 0));
+  auto& body = root.addComponent<CapsuleCollider>(b.radius, b.height, CapsuleCollider::Axis::Y,
+                                                  Vec3(0, b.height / 2, 0));
+  body.setLayer(battle_layers::kUnits);
+  body.setCollisionMask(kEverything & ~bit(battle_layers::kRagdolls));
 
   GameObject& health = world.createObject("Health", &root);
   health.transform().setLocalPosition(Vec3(0, b.height + 0.4f, 0));
@@ -80,6 +89,18 @@ void buildArrow(GameObject& root, float mass) {
   root.addComponent<Rigidbody>(mass);
   auto& collider = root.addComponent<SphereCollider>(0.1f);
   collider.setTrigger(true);
+  collider.setLayer(battle_layers::kArrows);
+  collider.setCollisionMask(kEverything &
+                            ~(bit(battle_layers::kArrows) | bit(battle_layers::kRagdolls)));
+}
+
+void setRagdollLayers(GameObject& ragdoll) {
+  const uint32_t mask = kEverything & ~(bit(battle_layers::kUnits) | bit(battle_layers::kRagdolls) |
+                                        bit(battle_layers::kArrows));
+  for (Collider* c : ragdoll.getComponentsInChildren<Collider>(true)) {
+    c->setLayer(battle_layers::kRagdolls);
+    c->setCollisionMask(mask);
+  }
 }
 
 }  // namespace bs

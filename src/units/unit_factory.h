@@ -12,6 +12,15 @@ namespace bs {
 class GameObject;
 class World;
 
+/// Collision layers of a battle. The living meet arrows and the scenery (never each other: the
+/// crowd keeps them apart); ragdolls meet only the ground and the scenery; arrows meet the
+/// living and the ground.
+namespace battle_layers {
+inline constexpr int kUnits = 8;
+inline constexpr int kRagdolls = 9;
+inline constexpr int kArrows = 10;
+}  // namespace battle_layers
+
 /// What a built unit looks like to the game: side, numbers and parts.
 struct UnitBlueprint {
   std::string tag = "Knight";
@@ -49,5 +58,8 @@ void buildUnit(GameObject& root, const UnitBlueprint& blueprint);
 /// archer's launch constants are made for a mass of 1: a target 10 away is reached in about a
 /// second; a lighter arrow flies proportionally faster and overshoots.
 void buildArrow(GameObject& root, float mass = 1.0f);
+
+/// Puts every limb collider under a ragdoll's root on the ragdoll layer.
+void setRagdollLayers(GameObject& ragdoll);
 
 }  // namespace bs

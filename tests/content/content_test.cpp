@@ -24,6 +24,7 @@
 #include "support/world_fixture.h"
 #include "units/archer.h"
 #include "units/delete_particles.h"
+#include "units/ragdoll_rest.h"
 #include "units/unit.h"
 #include "units/walk_area.h"
 
@@ -165,8 +166,9 @@ TEST_F(GameContent, RagdollsArrowsAndEffectsRemoveThemselves) {
   }
 }
 
-// A dead unit's body falls onto the ground, settles and sleeps before it is removed.
-TEST_F(GameContent, RagdollsFallSettleAndSleepBeforeTheyGo) {
+// A dead unit's body falls onto the ground and lies there as a still picture (no bodies left in
+// the physics) before it is removed.
+TEST_F(GameContent, RagdollsFallAndComeToRestBeforeTheyGo) {
   GameObject& ground = world.createObject("Ground");
   ground.setTag("Battle ground");
   ground.addComponent<BoxCollider>(Vec3(40, 1, 40), Vec3(0, -0.5f, 0));
@@ -177,9 +179,14 @@ TEST_F(GameContent, RagdollsFallSettleAndSleepBeforeTheyGo) {
     const float lifetime = body.getComponent<DeleteParticles>()->lifetime;
     seconds(lifetime - 0.5, 0.05);
     ASSERT_TRUE(h.get());
-    for (Rigidbody* limb : body.getComponentsInChildren<Rigidbody>()) {
-      EXPECT_TRUE(limb->isSleeping()) << limb->gameObject().name();
-      EXPECT_GT(limb->gameObject().transform().position().y, -0.2f) << "rests on the ground";
+    ASSERT_NE(body.getComponent<RagdollRest>(), nullptr);
+    EXPECT_TRUE(body.getComponent<RagdollRest>()->resting());
+    const float height = bodyHeight(shape);
+    for (Rigidbody* limb : body.getComponentsInChildren<Rigidbody>(true)) {
+      EXPECT_FALSE(limb->enabled()) << limb->gameObject().name();
+      const float y = limb->gameObject().transform().position().y;
+      EXPECT_GT(y, -0.2f) << "rests on the ground";
+      EXPECT_LT(y, height * 0.4f) << limb->gameObject().name() << " lies down";
     }
     seconds(1, 0.05);
     EXPECT_FALSE(h.get());

@@ -176,6 +176,14 @@ TEST_F(Bodies, SettledBodySleepsAndWakesWhenPushedOrHit) {
   EXPECT_NE(crate.transform().position(), crateAt);
 }
 
+TEST_F(Bodies, ResizingASleepingBodysColliderWakesItWithTheNewShape) {
+  Rigidbody& rb = sleepingCrate(20);
+  rb.gameObject().getComponent<BoxCollider>()->setSize(Vec3(2, 2, 2));
+  EXPECT_FALSE(rb.isSleeping());
+  seconds(2, 0.02);
+  EXPECT_NEAR(rb.gameObject().transform().position().y, 1.0f, 0.05f) << "stands on its new size";
+}
+
 TEST_F(Bodies, TeleportingASleepingBodyMovesIt) {
   GameObject& crate = sleepingCrate(40).gameObject();
   crate.transform().setPosition(Vec3(10, 3, 0));

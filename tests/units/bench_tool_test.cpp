@@ -18,16 +18,28 @@ int runBench(std::vector<std::string> args) {
 }
 
 TEST(BenchToolTest, PrintsOneLineWithEveryFigure) {
-  ::testing::internal::CaptureStdout();
-  const int status =
-      runBench({"--units", "4", "--archers", "50", "--seconds", "0.5", "--seed", "3"});
-  std::fflush(stdout);
-  const std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 0);
-  const std::regex line(
-      "bench units=4 sim_seconds=0\\.50 wall_seconds=[0-9.]+ realtime_factor=[0-9.]+ "
-      "step_us_per_unit=[0-9.]+ nav_us_per_unit=[0-9.]+ search_share=[0-9.]+\n");
-  EXPECT_TRUE(std::regex_match(out, line)) << out;
+  // The game's own troops by default, the plain units on request; the pool as asked.
+  const std::vector<std::vector<std::string>> cases = {
+      {"--threads", "2"},
+      {"--troops", "builtin", "--threads", "1"},
+      {"--troops", "content", "--threads", "3"},
+  };
+  for (const auto& extra : cases) {
+    std::vector<std::string> args = {"--units",   "4",   "--archers", "50",
+                                     "--seconds", "0.5", "--seed",    "3"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ::testing::internal::CaptureStdout();
+    const int status = runBench(args);
+    std::fflush(stdout);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(extra);
+    const std::regex line(
+        "bench units=4 sim_seconds=0\\.50 wall_seconds=[0-9.]+ realtime_factor=[0-9.]+ "
+        "step_us_per_unit=[0-9.]+ nav_us_per_unit=[0-9.]+ search_share=[0-9.]+ "
+        "physics_us_per_unit=[0-9.]+ awake_bodies=[0-9]+ threads=" +
+        extra.back() + " peak_rss_mb=[0-9.]+\n");
+    EXPECT_TRUE(std::regex_match(out, line)) << out;
+  }
 }
 
 TEST(BenchToolTest, RefusesBadArguments) {
@@ -41,6 +53,9 @@ TEST(BenchToolTest, RefusesBadArguments) {
       {"--units", "4", "--seconds", "-1"},
       {"--units", "4", "--search", "fast"},
       {"--units", "4", "--colour", "red"},
+      {"--units", "4", "--troops", "elves"},
+      {"--units", "4", "--threads", "0"},
+      {"--units", "4", "--threads", "1.5"},
   };
   for (const auto& c : cases) {
     ::testing::internal::CaptureStderr();

@@ -28,9 +28,13 @@ class Collider : public Component {
   /// A trigger reports contacts (onTriggerEnter) and pushes nothing.
   bool isTrigger() const { return isTrigger_; }
   void setTrigger(bool trigger);
-  /// Layer 0..31, matched against ray cast masks.
+  /// Layer 0..31, matched against ray cast masks and other colliders' collision masks.
   int layer() const { return layer_; }
   void setLayer(int layer);
+  /// The layers this collider meets, one bit per layer (every layer by default). Two colliders
+  /// collide, and report trigger contacts, only when each one's mask holds the other's layer.
+  uint32_t collisionMask() const { return collisionMask_; }
+  void setCollisionMask(uint32_t layers);
 
   /// The Rigidbody on this object, or nullptr for a static collider.
   Rigidbody* attachedRigidbody() const;
@@ -48,6 +52,7 @@ class Collider : public Component {
   Vec3 center_{0};
   bool isTrigger_ = false;
   int layer_ = 0;
+  uint32_t collisionMask_ = 0xffffffffu;
   PhysicsWorld* physics_ = nullptr;  // set while registered
   PhysicsColliderEntry* entry_ = nullptr;
 };

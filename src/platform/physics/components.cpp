@@ -27,7 +27,11 @@ void withdraw(C& c, void (*remove)(PhysicsWorld&, C&)) {
 // ---- Collider ----
 
 Collider::Collider(const Collider& other)
-    : Component(other), center_(other.center_), isTrigger_(other.isTrigger_), layer_(other.layer_) {}
+    : Component(other),
+      center_(other.center_),
+      isTrigger_(other.isTrigger_),
+      layer_(other.layer_),
+      collisionMask_(other.collisionMask_) {}
 
 Collider::~Collider() { withdraw<Collider>(*this, &PhysicsAccess::removeCollider); }
 
@@ -42,7 +46,18 @@ void Collider::setTrigger(bool trigger) {
   shapeChanged();
 }
 
-void Collider::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+void Collider::setLayer(int layer) {
+  layer = std::clamp(layer, 0, 31);
+  if (layer == layer_) return;
+  layer_ = layer;
+  shapeChanged();
+}
+
+void Collider::setCollisionMask(uint32_t layers) {
+  if (layers == collisionMask_) return;
+  collisionMask_ = layers;
+  shapeChanged();
+}
 
 Rigidbody* Collider::attachedRigidbody() const {
   const PhysicsColliderEntry* e = entry_;
@@ -56,6 +71,7 @@ void Collider::describe(nlohmann::json& out) const {
   out["isTrigger"] = isTrigger_;
   out["center"] = {center_.x, center_.y, center_.z};
   out["layer"] = layer_;
+  out["collisionMask"] = collisionMask_;
   out["inPhysics"] = entry_ != nullptr;
 }
 

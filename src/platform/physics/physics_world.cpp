@@ -1,5 +1,6 @@
 #include "platform/physics/physics_world.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
@@ -143,16 +144,98 @@ void buildShape(PhysicsColliderEntry& e, const Vec3& scale) {
   e.offset = btTransform(btQuaternion::getIdentity(), toBt(offset));
 }
 
+int islandOf(const btTypedConstraint* c) {
+  const btCollisionObject& a = c->getRigidBodyA();
+  return a.getIslandTag() >= 0 ? a.getIslandTag() : c->getRigidBodyB().getIslandTag();
+}
+
+/// Hands each island's bodies, contacts and joints to the solver, batching small islands, as
+/// Bullet's own island callback does; joints are found by a binary search of the sorted list
+/// instead of a scan per island, which grew with islands x joints (many lying ragdolls).
+struct IslandSolver final : btSimulationIslandManager::IslandCallback {
+  btContactSolverInfo* info = nullptr;
+  btConstraintSolver* solver = nullptr;
+  btDispatcher* dispatcher = nullptr;
+  btTypedConstraint** sorted = nullptr;
+  int count = 0;
+  btAlignedObjectArray<btCollisionObject*> bodies;
+  btAlignedObjectArray<btPersistentManifold*> manifolds;
+  btAlignedObjectArray<btTypedConstraint*> constraints;
+
+  void processIsland(btCollisionObject** islandBodies, int numBodies,
+                     btPersistentManifold** islandManifolds, int numManifolds,
+                     int islandId) override {
+    if (islandId < 0) {
+      solver->solveGroup(islandBodies, numBodies, islandManifolds, numManifolds, sorted, count,
+                         *info, nullptr, dispatcher);
+      return;
+    }
+    btTypedConstraint** first =
+        std::lower_bound(sorted, sorted + count, islandId,
+                         [](const btTypedConstraint* c, int id) { return islandOf(c) < id; });
+    btTypedConstraint** last = first;
+    while (last != sorted + count && islandOf(*last) == islandId) ++last;
+    const int joints = static_cast<int>(last - first);
+    if (info->m_minimumSolverBatchSize <= 1) {
+      solver->solveGroup(islandBodies, numBodies, islandManifolds, numManifolds,
+                         joints ? first : nullptr, joints, *info, nullptr, dispatcher);
+      return;
+    }
+    for (int i = 0; i < numBodies; ++i) bodies.push_back(islandBodies[i]);
+    for (int i = 0; i < numManifolds; ++i) manifolds.push_back(islandManifolds[i]);
+    for (int i = 0; i < joints; ++i) constraints.push_back(first[i]);
+    if (constraints.size() + manifolds.size() > info->m_minimumSolverBatchSize) flush();
+  }
+
+  void flush() {
+    solver->solveGroup(bodies.size() ? &bodies[0] : nullptr, bodies.size(),
+                       manifolds.size() ? &manifolds[0] : nullptr, manifolds.size(),
+                       constraints.size() ? &constraints[0] : nullptr, constraints.size(), *info,
+                       nullptr, dispatcher);
+    bodies.resize(0);
+    manifolds.resize(0);
+    constraints.resize(0);
+  }
+};
+
+/// Bullet's dynamics world with the island solver above.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void solveConstraints(btContactSolverInfo& solverInfo) override {
+    m_sortedConstraints.resize(m_constraints.size());
+    for (int i = 0; i < m_constraints.size(); ++i) m_sortedConstraints[i] = m_constraints[i];
+    m_sortedConstraints.quickSort([](const btTypedConstraint* a, const btTypedConstraint* b) {
+      return islandOf(a) < islandOf(b);
+    });
+    islands_.info = &solverInfo;
+    islands_.solver = m_constraintSolver;
+    islands_.dispatcher = getDispatcher();
+    islands_.sorted = m_sortedConstraints.size() ? &m_sortedConstraints[0] : nullptr;
+    islands_.count = m_sortedConstraints.size();
+    m_constraintSolver->prepareSolve(getNumCollisionObjects(), getDispatcher()->getNumManifolds());
+    m_islandManager->buildAndProcessIslands(getDispatcher(), this, &islands_);
+    islands_.flush();
+    m_constraintSolver->allSolved(solverInfo, nullptr);
+  }
+
+ private:
+  IslandSolver islands_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 struct PhysicsWorld::Impl {
+  LayerFilter layerFilter;  // first: Bullet's worlds consult it until they are gone
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+  DynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
   // Sleeping bodies live here, out of the simulation, reachable by rays and wake-up queries.
   btCollisionDispatcher parkedDispatcher{&config};
   btDbvtBroadphase parkedBroadphase;
@@ -163,6 +246,8 @@ struct PhysicsWorld::Impl {
   std::vector<PhysicsBodyEntry*> parkedBodies;
   std::vector<PhysicsJointEntry*> joints;
   std::vector<PhysicsJointEntry*> pendingJoints;
+  uint32_t parkedLayers = 0;  // layer bits of every parked body (may include departed ones)
+  uint32_t parkedMeets = 0;
   uint64_t parkedMoves = 0;  // changes of parked bodies' transforms
   uint64_t parkedMovesSeen = 0;
   uint32_t visitMark = 0;
@@ -182,8 +267,10 @@ struct PhysicsWorld::Impl {
   Impl() {
     dynamics.setGravity(btVector3(0, -9.81f, 0));
     dynamics.setForceUpdateAllAabbs(false);
-    dynamics.getSolverInfo().m_numIterations = 20;
+    dynamics.getSolverInfo().m_numIterations = 10;
+    dynamics.getPairCache()->setOverlapFilterCallback(&layerFilter);
     parked.setForceUpdateAllAabbs(false);
+    parked.getPairCache()->setOverlapFilterCallback(&layerFilter);
   }
   ~Impl() {
     // Components outlive the system only when the world is torn down out of order; detach them.
@@ -283,6 +370,11 @@ struct PhysicsWorld::Impl {
       shape = &empty;
     }
     body.setCollisionShape(shape);
+    b.layers = b.meets = 0;
+    for (auto* c : b.colliders) {
+      b.layers |= 1u << c->collider->layer();
+      b.meets |= c->collider->collisionMask();
+    }
     int flags = body.getCollisionFlags() &
                 ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (rb.isKinematic()) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -436,10 +528,17 @@ struct PhysicsWorld::Impl {
         b->body->forceActivationState(ISLAND_SLEEPING);
         b->transform->watchChanges(&parkedMoves);
         b->parked = true;
+        parkedLayers |= b->layers;
+        parkedMeets |= b->meets;
         swapRemove(awake, b);
         pushIndexed(parkedBodies, b);
       }
     }
+  }
+
+  void unlistParked(PhysicsBodyEntry& b) {
+    swapRemove(parkedBodies, &b);
+    if (parkedBodies.empty()) parkedLayers = parkedMeets = 0;
   }
 
   void unparkGroup(PhysicsBodyEntry& start) {
@@ -452,7 +551,7 @@ struct PhysicsWorld::Impl {
       parked.removeCollisionObject(b->body.get());
       b->transform->watchChanges(nullptr);
       b->parked = false;
-      swapRemove(parkedBodies, b);
+      unlistParked(*b);
       pushIndexed(awake, b);
       insertBody(*b);
       b->body->activate(true);
@@ -460,18 +559,28 @@ struct PhysicsWorld::Impl {
     for (auto* b : group) attachJoints(*b);
   }
 
+  /// Parked bodies whose layers meet the mover's.
   struct ParkedQuery : btBroadphaseAabbCallback {
+    explicit ParkedQuery(const LayerBits& bits) : mover(bits) {}
+    LayerBits mover;
     std::vector<PhysicsBodyEntry*> found;
     bool process(const btBroadphaseProxy* proxy) override {
       auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
-      found.push_back(static_cast<PhysicsBodyEntry*>(obj->getUserPointer()));
+      if (mover.meet(layerBitsOf(*obj)))
+        found.push_back(static_cast<PhysicsBodyEntry*>(obj->getUserPointer()));
       return true;
     }
   };
 
+  /// Whether anything parked may meet an object of these layers (skips the query when not).
+  bool parkedMayMeet(const LayerBits& mover) const {
+    return !parkedBodies.empty() && mover.meet(LayerBits{parkedLayers, parkedMeets});
+  }
+
   void wakeParkedAround(const btCollisionObject& obj) {
-    if (parkedBodies.empty() || !obj.getBroadphaseHandle()) return;
-    ParkedQuery q;
+    const LayerBits bits = layerBitsOf(obj);
+    if (!parkedMayMeet(bits) || !obj.getBroadphaseHandle()) return;
+    ParkedQuery q(bits);
     parkedBroadphase.aabbTest(obj.getBroadphaseHandle()->m_aabbMin,
                               obj.getBroadphaseHandle()->m_aabbMax, q);
     for (auto* b : q.found) unparkGroup(*b);
@@ -481,12 +590,13 @@ struct PhysicsWorld::Impl {
     if (parkedBodies.empty()) return;
     std::vector<PhysicsBodyEntry*> movers;
     for (auto* b : awake)
-      if (b->body->isActive() && !b->colliders.empty()) movers.push_back(b);
+      if (b->body->isActive() && !b->colliders.empty() && parkedMayMeet({b->layers, b->meets}))
+        movers.push_back(b);
     for (auto* b : movers) {
       btVector3 lo, hi;
       b->body->getAabb(lo, hi);
       const btVector3 reach = (b->body->getLinearVelocity() * dt).absolute() + btVector3(0.05f, 0.05f, 0.05f);
-      ParkedQuery q;
+      ParkedQuery q({b->layers, b->meets});
       parkedBroadphase.aabbTest(lo - reach, hi + reach, q);
       for (auto* p : q.found) unparkGroup(*p);
     }
@@ -661,6 +771,14 @@ void PhysicsWorld::setGravity(const Vec3& g) {
   for (auto* list : {&impl_->awake, &impl_->parkedBodies})
     for (auto* b : *list)
       if (b->rb->useGravity()) b->body->setGravity(toBt(g));
+}
+
+int PhysicsWorld::solverIterations() const {
+  return impl_->dynamics.getSolverInfo().m_numIterations;
+}
+
+void PhysicsWorld::setSolverIterations(int iterations) {
+  impl_->dynamics.getSolverInfo().m_numIterations = std::clamp(iterations, 1, 100);
 }
 
 void PhysicsWorld::sceneBuilt(World& world) {
@@ -933,6 +1051,8 @@ void PhysicsAccess::colliderChanged(Collider& c) {
   if (!e) return;
   PhysicsWorld::Impl& m = c.physics_->impl();
   if (e->body) {
+    // Back into the simulation first: parked, the body still points at the shape replaced here.
+    m.unparkGroup(*e->body);
     buildShape(*e, absScale(*e->transform));
     m.reinsert(*e->body);
   } else {
@@ -995,7 +1115,7 @@ void PhysicsAccess::removeBody(PhysicsWorld& p, Rigidbody& rb) {
   if (b->parked) {
     m.parked.removeCollisionObject(b->body.get());
     b->transform->watchChanges(nullptr);
-    swapRemove(m.parkedBodies, b);
+    m.unlistParked(*b);
   } else {
     m.dynamics.removeRigidBody(b->body.get());
     swapRemove(m.awake, b);

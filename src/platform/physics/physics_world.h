@@ -61,6 +61,9 @@ class PhysicsWorld final : public System {
 
   Vec3 gravity() const;
   void setGravity(const Vec3& g);
+  /// Constraint solver passes per step: more holds long joint chains stiffer, at a cost.
+  int solverIterations() const;
+  void setSolverIterations(int iterations);
 
   /// The nearest collider along `ray` within `maxDistance`, or nothing.
   std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance = kUnlimitedDistance,

@@ -51,6 +51,8 @@ struct PhysicsBodyEntry {
   std::vector<PhysicsColliderEntry*> colliders;    // compound child i is colliders[i]
   std::vector<PhysicsJointEntry*> joints;          // built joints touching this body
   uint64_t seenVersion = 0;
+  uint32_t layers = 0;                             // its colliders' layer bits
+  uint32_t meets = 0;                              // union of its colliders' collision masks
   bool parked = false;                             // asleep and moved out of the simulation
   size_t listIndex = 0;                            // place in the awake or parked list
   uint32_t visitMark = 0;
@@ -63,6 +65,36 @@ struct PhysicsJointEntry {
   PhysicsBodyEntry* a = nullptr;
   PhysicsBodyEntry* b = nullptr;                   // null when pinned to the world
   bool inWorld = false;
+};
+
+/// The layer bits of a collision object and the layers it meets.
+struct LayerBits {
+  uint32_t layers = 0;
+  uint32_t meets = 0;
+  /// Whether two objects' layers let them collide: each meets the other's layers.
+  bool meet(const LayerBits& o) const { return (meets & o.layers) && (o.meets & layers); }
+};
+
+/// Reads the layer bits of a static collider's or a body's collision object.
+inline LayerBits layerBitsOf(const btCollisionObject& obj) {
+  if (obj.getUserIndex() == static_cast<int>(PhysicsObjectKind::StaticCollider)) {
+    const Collider& c = *static_cast<const PhysicsColliderEntry*>(obj.getUserPointer())->collider;
+    return {1u << c.layer(), c.collisionMask()};
+  }
+  const auto* b = static_cast<const PhysicsBodyEntry*>(obj.getUserPointer());
+  return b ? LayerBits{b->layers, b->meets} : LayerBits{};
+}
+
+/// Broadphase filter: Bullet's group and mask test, then the colliders' layers.
+struct LayerFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    return layerBitsOf(*a).meet(layerBitsOf(*b));
+  }
 };
 
 /// Entry points the components call; defined with the world's internals.

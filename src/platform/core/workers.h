@@ -1,0 +1,53 @@
+#pragma once
+// A fixed pool of worker threads for the engine's own steps (physics, navigation). Game code
+// never sees it: work handed to the pool runs side by side and the call returns when all of it
+// is done, so a step stays one ordinary call on the main thread.
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace bs {
+
+class World;
+
+/// Threads that run the parts of one step side by side; a world service.
+class WorkerPool {
+ public:
+  /// `threads` counts the calling thread: 1 (or less) runs everything on the caller.
+  explicit WorkerPool(int threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  /// Threads that share the work, the caller included.
+  int threads() const { return static_cast<int>(workers_.size()) + 1; }
+
+  /// Runs fn(i) for every i in [0, count), on the workers and the caller, and returns once every
+  /// call has returned. The calls must not touch each other's data. Not reentrant.
+  void parallelFor(size_t count, const std::function<void(size_t)>& fn);
+
+  /// The machine's cores, at most 8 (at least 1).
+  static int defaultThreads();
+  /// Threads of the world's pool, 1 without one.
+  static int threadsOf(const World& world);
+
+ private:
+  void work();
+  void runTasks();
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(size_t)>* job_ = nullptr;
+  size_t count_ = 0;
+  size_t next_ = 0;
+  size_t finished_ = 0;
+  uint64_t generation_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace bs

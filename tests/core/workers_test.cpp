@@ -1,0 +1,60 @@
+// The worker pool: every task runs once, on however many threads, and the call waits for all.
+#include "platform/core/workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/core/world.h"
+
+namespace bs {
+namespace {
+
+TEST(WorkerPool, RunsEveryTaskOnceAndWaitsForAll) {
+  for (int threads : {1, 2, 5}) {
+    WorkerPool pool(threads);
+    EXPECT_EQ(pool.threads(), threads);
+    for (size_t count : {size_t(0), size_t(1), size_t(3), size_t(500)}) {
+      for (int round = 0; round < 20; ++round) {
+        std::vector<int> runs(count, 0);
+        pool.parallelFor(count, [&](size_t i) { ++runs[i]; });
+        for (size_t i = 0; i < count; ++i)
+          ASSERT_EQ(runs[i], 1) << "threads " << threads << " task " << i << " of " << count;
+      }
+    }
+  }
+}
+
+TEST(WorkerPool, SharesWorkBetweenThreads) {
+  WorkerPool pool(4);
+  std::mutex m;
+  std::set<std::thread::id> seen;
+  std::atomic<int> waiting{0};
+  // Each task holds its thread until all four have started: only four threads finish them.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  pool.parallelFor(4, [&](size_t) {
+    ++waiting;
+    while (waiting.load() < 4 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::yield();
+    std::lock_guard lock(m);
+    seen.insert(std::this_thread::get_id());
+  });
+  EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST(WorkerPool, WorldWithoutAPoolRunsOnOneThread) {
+  World world;
+  EXPECT_EQ(WorkerPool::threadsOf(world), 1);
+  world.provide(std::make_shared<WorkerPool>(3));
+  EXPECT_EQ(WorkerPool::threadsOf(world), 3);
+  EXPECT_GE(WorkerPool::defaultThreads(), 1);
+  EXPECT_LE(WorkerPool::defaultThreads(), 8);
+}
+
+}  // namespace
+}  // namespace bs
