@@ -50,13 +50,21 @@ VykAdEditor loadEditorRecord(const World& world) {
 
 }  // namespace
 
+void VykCallTrace::report(const std::string& text) {
+  World* w = World::current();
+  const VykCallTrace* trace = w ? w->service<VykCallTrace>() : nullptr;
+  if (trace && trace->call) trace->call(text);
+}
+
 VykResolve& VykResolve::CallAds(const std::string& key, AdCallback callBack,
                                 AdCallback failCallBack) {
+  VykCallTrace::report("CallAds(\"" + key + "\")");
   if (VykAdManager* m = liveManager()) m->ShowAD(key, std::move(callBack), std::move(failCallBack));
   return *this;
 }
 
 VykResolve& VykResolve::CallRefreshBanner(const std::string& key, bool isShow) {
+  VykCallTrace::report("CallRefreshBanner(\"" + key + "\", " + (isShow ? "true" : "false") + ")");
   if (VykAdManager* m = liveManager()) m->ShowBannerAble(key, isShow);
   return *this;
 }

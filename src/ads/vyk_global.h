@@ -3,6 +3,7 @@
 // live ad manager; while there is none, calls do nothing.
 //
 //   VykGlobal::StartAds().CallRefreshBanner("ban", false).CallAds("cpat");
+#include <functional>
 #include <string>
 
 #include "ads/vyk_type.h"
@@ -43,6 +44,15 @@ class VykInit {
   static void AdManageInit(World& world);
   /// The same for the running world.
   static void AdManageInit();
+};
+
+/// Hears every call that game code makes into the facade and the older ad script, in order,
+/// as text ("CallAds(\"nat\")", "CallRefreshBanner(\"ban\", true)", "ReklamScript.ShowAd");
+/// a world service for tracing a session and for tests.
+struct VykCallTrace {
+  std::function<void(const std::string&)> call;
+  /// Reports `text` to the running world's trace, if it has one.
+  static void report(const std::string& text);
 };
 
 /// Where the ad framework's build data comes from; a world service (launch options fill it).

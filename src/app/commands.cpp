@@ -7,12 +7,14 @@ void registerInputCommands(ScriptRunner& runner);
 void registerUiCommands(ScriptRunner& runner);
 void registerAdsCommands(ScriptRunner& runner);
 void registerRenderCommands(ScriptRunner& runner);
+void registerLevelCommands(ScriptRunner& runner);
 
 void registerScriptCommands(ScriptRunner& runner) {
   registerInputCommands(runner);
   registerUiCommands(runner);
   registerAdsCommands(runner);
   registerRenderCommands(runner);
+  registerLevelCommands(runner);
 }
 
 }  // namespace bs

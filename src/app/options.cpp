@@ -30,6 +30,8 @@ std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first,
       out.gles = true;
     } else if (a == "--android") {
       out.android = true;
+    } else if (a == "--mobile") {
+      out.mobile = true;
     } else if (a == "--script") {
       if (!value(out.script)) return "--script needs a file or -";
     } else if (a == "--scene") {

@@ -9,15 +9,16 @@ namespace bs {
 /// What the command line asked of this run.
 struct LaunchOptions {
   bool headless = false;
-  std::string script;       // file, "-" for standard input, empty for none
-  std::string scene;        // first scene; empty for build index 0
-  std::string prefsPath;    // empty for the default file
+  std::string script;     // file, "-" for standard input, empty for none
+  std::string scene;      // first scene; empty for build index 0
+  std::string prefsPath;  // empty for the default file
   uint64_t seed = 1;
   bool seedGiven = false;
-  bool android = false;     // the platform reports Android; Java calls are recorded
-  std::string channel;      // ad channel override
-  std::string adRecords;    // folder of per-channel ad record folders
-  std::string adEditor;     // ad editor record file
+  bool android = false;   // the platform reports Android; Java calls are recorded
+  bool mobile = false;    // level scenes hold the touch camera joystick (mobile mode)
+  std::string channel;    // ad channel override
+  std::string adRecords;  // folder of per-channel ad record folders
+  std::string adEditor;   // ad editor record file
   int screenWidth = 1280;
   int screenHeight = 720;
   double frameMs = 1000.0 / 60.0;
@@ -26,7 +27,6 @@ struct LaunchOptions {
 };
 
 /// Parses the game's own options (not the tool subcommands). Returns an error text on failure.
-std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first,
-                                              LaunchOptions& out);
+std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first, LaunchOptions& out);
 
 }  // namespace bs

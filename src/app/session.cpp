@@ -1,12 +1,12 @@
 #include "app/session.h"
 
 #include <charconv>
+#include <cstdlib>
 
 #include "content/game.h"
+#include "content/level_scenes.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
-
-#include <cstdlib>
 
 namespace bs {
 
@@ -53,9 +53,8 @@ std::string shortestDecimal(double v) {
 GameSession::GameSession(LaunchOptions options, std::FILE* out)
     : options_(std::move(options)), output_(out) {
   // The log sink comes first, so that a corrupt settings file is reported in the output.
-  logSink_ = engineLog().addSink([this](LogLevel, const std::string& text) {
-    output_.line("log " + text);
-  });
+  logSink_ = engineLog().addSink(
+      [this](LogLevel, const std::string& text) { output_.line("log " + text); });
   prefs_ = std::make_shared<Prefs>(options_.prefsPath.empty() ? Prefs::defaultPath()
                                                               : options_.prefsPath);
   assets_ = std::make_shared<Assets>(options_.assetsRoot.empty() ? Assets::defaultRoot()
@@ -74,6 +73,7 @@ GameSession::GameSession(LaunchOptions options, std::FILE* out)
   world_->provide(platform);
   world_->onTimeScaleChanged([this](float s) { output_.line("timescale " + shortestDecimal(s)); });
   world_->onSceneLoaded([this](const std::string& name) { output_.line("scene " + name); });
+  world_->provide(std::make_shared<LevelSceneOptions>(LevelSceneOptions{options_.mobile}));
   provideAdServices(*world_, options_, output_);
   registerGame(*world_);
 }

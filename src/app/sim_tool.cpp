@@ -76,72 +76,80 @@ bool copyPrefs(const std::string& from, Prefs& to, std::string* error) {
   return true;
 }
 
-/// The player's side of one level as the placement rules see it.
+/// Why the controller refused a placement, in the words of the sim's report.
+std::string refusalText(PlacementRefusal why, const CharacterPlacement& controller, int troop) {
+  const LevelData& data = *controller.levelData;
+  switch (why) {
+    case PlacementRefusal::None:
+      return {};
+    case PlacementRefusal::TooClose:
+      return "closer than " + shortestDecimal(data.checkRange) + " to a unit";
+    case PlacementRefusal::TooExpensive: {
+      const Troop& t = controller.troops[static_cast<size_t>(troop)];
+      if (!t.deployableTroops.get()) return "troop " + std::to_string(troop) + " has no template";
+      return "troop " + std::to_string(troop) + " costs " + std::to_string(t.troopCosts) + ", " +
+             std::to_string(controller.coins) + " coins left";
+    }
+    case PlacementRefusal::OffGrid:
+      return "outside the placement grid";
+    case PlacementRefusal::OverUi:
+      return "the pointer is over the UI";
+    case PlacementRefusal::OutOfRange:
+      return "farther than " + std::to_string(data.placeRange) + " from the camera";
+  }
+  return "refused";
+}
+
+/// Sets the player's army down through the battle controller's own operations: a click on the
+/// grid cell in grid mode, placeUnit at the ground point otherwise.
 struct Field {
   World& world;
   CharacterPlacement& controller;
-  const LevelData& data;
   int offered = 0;
 
-  float halfWidth() const { return static_cast<float>(controller.gridSize); }
-  bool withinGrid(float x, float z) const {
-    if (!data.grid) return true;
-    const Vec3 c = controller.gridCenter;
-    const float n = halfWidth();
-    return c.x - n <= x && x <= c.x + n && c.z - n <= z && z <= c.z + n;
-  }
+  const LevelData& data() const { return *controller.levelData; }
   // In grid mode every position snaps to a cell centre: odd offsets from the grid centre.
   static bool cellCentre(float v, float c) {
     const float k = (v - c - 1) / 2;
     return std::abs(k - std::round(k)) < 1e-4f;
   }
-  bool tooClose(const Vec3& p) const {
-    for (GameObject* o : unitObjects())
-      if (glm::distance(o->transform().position(), p) < data.checkRange) return true;
-    return false;
-  }
-  // Every object carrying a Unit, frozen ones included (their behaviour is disabled).
-  std::vector<GameObject*> unitObjects() const {
-    std::vector<GameObject*> out;
-    for (const char* side : {"Knight", "Enemy"})
-      for (GameObject* o : world.findObjectsWithTag(side))
-        if (o->getComponent<Unit>()) out.push_back(o);
-    return out;
-  }
 
-  /// Why placing `p` is refused, or empty when it is allowed; `ground` gets the point.
-  std::string refusal(const SimPlacement& p, Vec3& ground) const {
+  /// Places `p`; returns why it was refused, or empty when the unit stands.
+  std::string place(const SimPlacement& p) {
     if (p.troop < 0 || p.troop >= offered)
       return "troop " + std::to_string(p.troop) + " is not offered on this level (" +
              std::to_string(offered) + " troops)";
-    const Troop& troop = controller.troops[static_cast<size_t>(p.troop)];
     if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(p.rotation))
       return "position and rotation must be finite numbers";
-    if (troop.troopCosts > controller.coins)
-      return "troop " + std::to_string(p.troop) + " costs " + std::to_string(troop.troopCosts) +
-             ", " + std::to_string(controller.coins) + " coins left";
+    if (p.rotation != std::round(p.rotation) || std::abs(p.rotation) > 1e6f)
+      return "rotation must be whole degrees";
+    // The pointer input places only on the player's side.
     if (!(p.x > 0)) return "the player's side is x > 0";
-    if (!withinGrid(p.x, p.z)) return "outside the placement grid";
-    if (data.grid &&
-        !(cellCentre(p.x, controller.gridCenter.x) && cellCentre(p.z, controller.gridCenter.z)))
-      return "not a cell centre of the placement grid";
+    controller.selected = p.troop;
+    controller.rotation = static_cast<int32_t>(p.rotation);
+    const size_t before = controller.placedUnits.size();
+    if (data().grid) {
+      const Vec3 at(p.x, 0, p.z);
+      if (!controller.withinGrid(at)) return "outside the placement grid";
+      if (!cellCentre(p.x, controller.gridCenter.x) || !cellCentre(p.z, controller.gridCenter.z))
+        return "not a cell centre of the placement grid";
+      const int index = controller.positionToGridIndex(at);
+      GameObject* picture = controller.cellPicture(index);
+      if (!picture) return "the grid panel has no cell " + std::to_string(index);
+      if (picture->activeSelf())
+        return "closer than " + shortestDecimal(data().checkRange) + " to a unit";
+      GameObject* cell = picture->parent();
+      controller.gridClick(index, *cell);
+      if (controller.placedUnits.size() > before) return {};
+      const Vec3 ground = controller.gridIndexToPosition(index);
+      if (ground == Vec3(0)) return "no ground below";
+      return refusalText(controller.placementRefusal(ground, true), controller, p.troop);
+    }
     const auto hit = raycast(world, Ray{Vec3(p.x, 100, p.z), Vec3(0, -1, 0)});
     if (!hit) return "no ground below";
-    ground = hit->point;
-    if (tooClose(ground)) return "closer than " + shortestDecimal(data.checkRange) + " to a unit";
-    if (!troop.deployableTroops.get())
-      return "troop " + std::to_string(p.troop) + " has no template";
-    return {};
-  }
-
-  void place(const SimPlacement& p, const Vec3& ground) {
-    const Troop& troop = controller.troops[static_cast<size_t>(p.troop)];
-    GameObject& unit = world.instantiate(*troop.deployableTroops.get(), ground, Quat(1, 0, 0, 0));
-    controller.disableUnit(unit);
-    const Vec3 e = unit.transform().localEulerAngles();
-    unit.transform().setLocalEulerAngles(Vec3(e.x, p.rotation, e.z));
-    controller.placedUnits.push_back(unit.handle());
-    controller.coins -= troop.troopCosts;
+    controller.placeUnit(hit->point, false);
+    if (controller.placedUnits.size() > before) return {};
+    return refusalText(controller.placementRefusal(hit->point, false), controller, p.troop);
   }
 
   // Spends the budget on random affordable troops at random free cells of the grid.
@@ -164,10 +172,7 @@ struct Field {
       const SimPlacement p{
           affordable[static_cast<size_t>(rng.range(0, static_cast<int>(affordable.size())))],
           cell.x, cell.y, -90};
-      Vec3 ground;
-      if (!refusal(p, ground).empty()) continue;
-      place(p, ground);
-      army.push_back(p);
+      if (place(p).empty()) army.push_back(p);
     }
     return army;
   }
@@ -267,11 +272,8 @@ SimResult runSimBattle(const SimRequest& request) {
   if (!runFramesUntil(session, kSpawnTimeLimit, [&] { return army->spawningDone(); }))
     return badRequest("the enemy army did not finish spawning");
 
-  const EnemyArmyLevel& level = data->levels[static_cast<size_t>(request.level)];
-  controller->coins = level.playerCoins;
-  Field field{
-      world, *controller, *data,
-      std::min(offeredTroopCount(request.level), static_cast<int>(controller->troops.size()))};
+  if (!controller->isSetUp()) return badRequest("the level was not set up");
+  Field field{world, *controller, controller->offeredTroops()};
   SimResult result;
   if (request.autoArmy) {
     Random rng(request.seed);
@@ -279,23 +281,18 @@ SimResult runSimBattle(const SimRequest& request) {
   } else {
     for (size_t i = 0; i < request.placements.size(); ++i) {
       const SimPlacement& p = request.placements[i];
-      Vec3 ground;
-      const std::string why = field.refusal(p, ground);
+      const std::string why = field.place(p);
       if (!why.empty()) {
         result.status = SimResult::Status::Refused;
         result.error = describe(i, p) + ": " + why;
         return result;
       }
-      field.place(p, ground);
       result.army.push_back(p);
     }
   }
 
-  // The battle: both sides released, then one side's last unit decides.
-  for (const Handle& h : controller->placedUnits)
-    if (GameObject* unit = h.get()) controller->enableUnit(*unit);
-  army->startEnemies();
-  controller->battleStarted = true;
+  // The battle starts as the start control starts it; one side's last unit decides.
+  controller->startBattle();
   const double began = world.time().time;
   const auto over = [&] {
     return world.countWithTag("Knight") == 0 || world.countWithTag("Enemy") == 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/input/input.h"
@@ -71,6 +72,12 @@ struct Troop {
   /// The troop's button in the troop panel, once the panel is built.
   Handle button;
 };
+
+/// A troop's handle field for copies and `print object`: its button (the template lies outside
+/// every scene).
+inline void visitHandleField(HandleVisitor& v, std::string_view name, Troop& troop, int index) {
+  v.field(name, troop.button, index);
+}
 
 /// Name of the level-data resource.
 inline constexpr std::string_view kLevelDataName = "Level data";

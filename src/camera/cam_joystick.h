@@ -3,6 +3,7 @@
 // main camera and a one-finger swipe turns the rig about the vertical axis.
 #include <nlohmann/json_fwd.hpp>
 
+#include "battle/character_placement.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -16,7 +17,7 @@ class Slider;
 
 /// The joystick on its UI object: pointer down and drag on the base move the knob, pointer up
 /// releases it. Its presence in a level scene also puts the battle controller in mobile mode.
-class CamJoystick : public Behaviour, public PointerHandler {
+class CamJoystick : public TouchJoystickBase, public PointerHandler {
   BS_COMPONENT(CamJoystick)
 
  public:

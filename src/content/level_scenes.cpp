@@ -7,10 +7,12 @@
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "content/camera_rig.h"
+#include "content/level_ui.h"
 #include "content/menu_scenes.h"
 #include "content/models.h"
 #include "content/troop_catalogue.h"
 #include "content/unit_templates.h"
+#include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/physics/collider.h"
@@ -80,9 +82,10 @@ SceneLook desertLook() {
           "Desert"};
 }
 
-void addCamera(World& world, Vec4 sky, bool levelScene = true) {
-  // A battle view from behind the player's side that takes in both armies.
-  addCameraRig(world, {6, 15, -21}, {-3, 0, 2}, sky, false, levelScene);
+void addCamera(World& world, Vec4 sky, bool levelScene = true, bool touch = false) {
+  // A battle view from behind the player's side that takes in both armies and the whole
+  // placement grid, clear of the troop panel on the left and the buttons at the bottom.
+  addCameraRig(world, {32, 14, -24}, {4, 0, 0}, sky, touch, levelScene);
   GameObject& light = world.createObject("Directional Light");
   light.transform().setEulerAngles({50, -30, 0});
   light.addComponent<Light>();
@@ -172,7 +175,10 @@ void addScenery(World& world, const SceneLook& look) {
 }
 
 void buildLevelScene(World& world, const SceneLook& look) {
-  addCamera(world, look.sky);
+  const auto* options = world.service<LevelSceneOptions>();
+  const bool mobile = options && options->mobile;
+  addCamera(world, look.sky, true, mobile);
+  if (mobile) addTouchJoystick(world);
   addGround(world, look.ground, look.theme);
   RenderSettings::of(world).ambientLight = Vec4(0.42f, 0.45f, 0.52f, 1);
   addScenery(world, look);
@@ -186,11 +192,10 @@ void buildLevelScene(World& world, const SceneLook& look) {
   army.transform().setPosition(kEnemyArmyPosition);
   army.addComponent<EnemyArmy>();
 
-  Text& title = addCanvasText(world, "Level info", Vec2(0.5f, 1.0f), Vec2(400, 60), 28);
   GameObject& controllerObject = world.createObject(kBattleControllerObject);
   auto& controller = controllerObject.addComponent<CharacterPlacement>();
-  controller.levelInfo = &title;
   controller.troops = troopCatalogue(world);
+  buildLevelUi(world, controller, mobile);
 }
 
 void buildEndScreen(World& world) {
@@ -203,6 +208,7 @@ void buildEndScreen(World& world) {
 }  // namespace
 
 void registerLevelScenes(World& world) {
+  registerLevelTemplates(world);
   world.addScene("Forest", [](World& w) { buildLevelScene(w, forestLook()); });
   world.addScene("Desert", [](World& w) { buildLevelScene(w, desertLook()); });
   world.addScene("End screen", buildEndScreen);

@@ -12,6 +12,12 @@ inline constexpr Vec3 kEnemyArmyPosition{-16, 0, 0};
 /// Name of the battle controller's object in a level scene.
 inline constexpr const char* kBattleControllerObject = "CharacterPlacement";
 
+/// How level scenes are built for this run (a world service; absent means desktop).
+struct LevelSceneOptions {
+  /// Level scenes hold the touch camera joystick, so they run in mobile mode.
+  bool mobile = false;
+};
+
 /// Adds "Forest", "Desert" and "End screen" to the build list, in that order.
 void registerLevelScenes(World& world);
 

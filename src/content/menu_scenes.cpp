@@ -20,6 +20,7 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
+#include "services/reklam_script.h"
 
 namespace bs {
 
@@ -241,6 +242,8 @@ void buildStartScene(World& world) {
       uiImage(world, canvas, "Spinner", kCenter, Vec2(0, -150), Vec2(56, 56), ui_colors::kButton);
   GameObject& splash = world.createObject("Splash");
   splash.addComponent<SplashScreen>().loadingspinner = spinner.handle();
+  // The older ad script's single instance lives from here on, across scene loads.
+  world.createObject("ReklamScript").addComponent<ReklamScript>();
 }
 
 void buildMenuScene(World& world) {

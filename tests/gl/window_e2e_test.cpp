@@ -102,7 +102,7 @@ TEST_P(WindowEndToEnd, ALevelShowsItsTitleGroundAndBothArmies) {
   ASSERT_EQ(shot->height, 720);
   // The level's title, in white letters at the top centre.
   EXPECT_GT(count(*shot, 440, 0, 840, 70, whitish), 80);
-  EXPECT_EQ(count(*shot, 0, 0, 300, 70, whitish), 0);
+  EXPECT_EQ(count(*shot, 350, 0, 430, 45, whitish), 0);  // between the troop panel and the title
   // The forest ground covers most of the lower half.
   EXPECT_GT(count(*shot, 0, 360, 1280, 720, greenish), 1280 * 360 / 2);
   // The enemy army in red.
