@@ -11,6 +11,7 @@
 #include "ads/vyk_global.h"
 #include "ads/vyk_tools.h"
 #include "app/script_runner.h"
+#include "app/words.h"
 #include "platform/android/android_bridge.h"
 
 namespace bs {
@@ -53,13 +54,13 @@ void registerAdsCommands(ScriptRunner& runner) {
                     [&session](const auto& a, const std::string& rest) -> std::optional<std::string> {
                       if (a.size() < 2) return "usage: message OBJECT METHOD TEXT";
                       // Delivered now, on the main thread, as the engine delivers the Android
-                      // side's queued messages.
-                      // TEXT is the line after OBJECT and METHOD, inner blanks kept.
-                      std::string text = rest.substr(rest.find(a[1], a[0].size()) + a[1].size());
-                      const size_t start = text.find_first_not_of(" \t");
-                      text = start == std::string::npos ? std::string() : text.substr(start);
-                      if (!session.world().sendMessage(a[0], a[1], text))
-                        return "no active object named \"" + a[0] + "\"";
+                      // side's queued messages. TEXT is the line after OBJECT and METHOD, inner
+                      // blanks kept.
+                      const std::string text = restAfter(rest, 2);
+                      GameObject* target = session.world().find(a[0]);
+                      if (!target) return "no active object named \"" + a[0] + "\"";
+                      if (!target->sendMessage(a[1], text))
+                        return "no behaviour of \"" + a[0] + "\" handles " + a[1];
                       return std::nullopt;
                     });
 }

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "app/script_runner.h"
+#include "app/words.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
@@ -24,27 +25,18 @@ namespace bs {
 
 namespace {
 
+// Screen pixels, world metres and wheel notches: far beyond any screen or field, and still
+// well inside a float.
+constexpr double kMaxCoordinate = 1e6;
+
 bool parseNumber(const std::string& s, float& out) {
-  double d = 0;
-  auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(d)) return false;
-  out = static_cast<float>(d);
-  return true;
+  const auto v = parseReal(s, -kMaxCoordinate, kMaxCoordinate);
+  if (v) out = static_cast<float>(*v);
+  return v.has_value();
 }
 
 bool parsePoint(const std::vector<std::string>& a, size_t at, Vec2& out) {
   return a.size() == at + 2 && parseNumber(a[at], out.x) && parseNumber(a[at + 1], out.y);
-}
-
-// Everything after the first word of `rest`.
-std::string afterFirstWord(const std::string& rest) {
-  const size_t gap = rest.find_first_of(" \t");
-  if (gap == std::string::npos) return {};
-  const size_t start = rest.find_first_not_of(" \t", gap);
-  if (start == std::string::npos) return {};
-  std::string out = rest.substr(start);
-  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
-  return out;
 }
 
 constexpr std::string_view kGroundTag = "Battle ground";
@@ -69,7 +61,7 @@ void registerInputCommands(ScriptRunner& runner) {
 
   runner.addCommand("key", [input](const auto& a, const std::string& rest) -> std::optional<std::string> {
     if (a.size() < 2 || (a[0] != "down" && a[0] != "up")) return "usage: key down|up NAME";
-    const std::string name = afterFirstWord(rest);
+    const std::string name(trimBlanks(restAfter(rest, 1)));
     auto key = keyFromName(name);
     if (!key) return "unknown key \"" + name + "\"";
     Input* in = input();

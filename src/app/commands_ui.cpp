@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/script_runner.h"
+#include "app/words.h"
 #include "platform/input/input.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/rect_transform.h"
@@ -62,16 +63,19 @@ std::optional<std::string> control(World& world, const std::string& path, const 
 
 // Splits "PATH VALUE" at the last blank; the path may itself hold blanks.
 bool splitLast(const std::string& rest, std::string& path, std::string& value) {
-  const size_t gap = rest.find_last_of(" \t");
-  if (gap == std::string::npos) return false;
-  value = rest.substr(gap + 1);
-  path = rest.substr(0, rest.find_last_not_of(" \t", gap) + 1);
+  const std::string_view line = trimBlanks(rest);
+  const size_t gap = line.find_last_of(kBlanks);
+  if (gap == std::string_view::npos) return false;
+  value = std::string(line.substr(gap + 1));
+  path = std::string(trimBlanks(line.substr(0, gap)));
   return !path.empty() && !value.empty();
 }
 
 bool parseFloat(const std::string& s, double& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+  // Slider values are floats: a finite double beyond a float's range would become infinite.
+  const auto v = parseReal(s, -1e30, 1e30);
+  if (v) out = *v;
+  return v.has_value();
 }
 
 }  // namespace

@@ -4,9 +4,17 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/words.h"
+
 namespace bs {
 
 namespace {
+constexpr int64_t kMaxScreenSide = 16384;
+// A frame shorter than this would not move the real-time clock of a long run; a longer one is
+// beyond any display.
+constexpr double kMinFrameMs = 0.01;
+constexpr double kMaxFrameMs = 1000;
+
 template <class T>
 bool parseNumber(std::string_view s, T& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -52,14 +60,19 @@ std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first,
     } else if (a == "--screen") {
       if (!value(v)) return "--screen needs WxH";
       const size_t x = v.find('x');
-      if (x == std::string::npos ||
-          !parseNumber(std::string_view(v).substr(0, x), out.screenWidth) ||
-          !parseNumber(std::string_view(v).substr(x + 1), out.screenHeight) ||
-          out.screenWidth <= 0 || out.screenHeight <= 0)
-        return "--screen needs WxH, e.g. 1280x720";
+      const auto w = x == std::string::npos
+                         ? std::nullopt
+                         : parseWhole(std::string_view(v).substr(0, x), 1, kMaxScreenSide);
+      const auto h = x == std::string::npos
+                         ? std::nullopt
+                         : parseWhole(std::string_view(v).substr(x + 1), 1, kMaxScreenSide);
+      if (!w || !h) return "--screen needs WxH of 1 to 16384 pixels each, e.g. 1280x720";
+      out.screenWidth = static_cast<int>(*w);
+      out.screenHeight = static_cast<int>(*h);
     } else if (a == "--frame-ms") {
-      if (!value(v) || !parseNumber(v, out.frameMs) || !(out.frameMs > 0))
-        return "--frame-ms needs a positive number";
+      const auto ms = value(v) ? parseReal(v, kMinFrameMs, kMaxFrameMs) : std::nullopt;
+      if (!ms) return "--frame-ms needs milliseconds from 0.01 to 1000";
+      out.frameMs = *ms;
     } else {
       return "unknown option " + std::string(a);
     }

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ const char* typeName(const PrefValue& v) {
   }
 }
 
+// A change must reach the file: a store that runs in memory (the file is locked, read-only,
+// ...) has already said why on stderr.
+bool writable(const Prefs& prefs) { return prefs.problem().empty(); }
+
 }  // namespace
 
 int runPrefsTool(int argc, char** argv, int first) {
@@ -55,6 +60,8 @@ int runPrefsTool(int argc, char** argv, int first) {
   } else if (verb == "set" && rest == 3) {
     const std::string_view type = argv[i + 2];
     const std::string_view value = argv[i + 3];
+    const char* key = argv[i + 1];
+    bool stored = true;
     if (type == "int") {
       int32_t n = 0;
       auto r = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -62,27 +69,28 @@ int runPrefsTool(int argc, char** argv, int first) {
         std::fprintf(stderr, "not a 32-bit integer: %s\n", argv[i + 3]);
         status = 2;
       } else {
-        prefs.setInt(argv[i + 1], n);
+        stored = writable(prefs) && prefs.setInt(key, n);
       }
     } else if (type == "float") {
       float f = 0;
       auto r = std::from_chars(value.data(), value.data() + value.size(), f);
-      if (r.ec != std::errc() || r.ptr != value.data() + value.size()) {
-        std::fprintf(stderr, "not a number: %s\n", argv[i + 3]);
+      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || !std::isfinite(f)) {
+        std::fprintf(stderr, "not a finite 32-bit float: %s\n", argv[i + 3]);
         status = 2;
       } else {
-        prefs.setFloat(argv[i + 1], f);
+        stored = writable(prefs) && prefs.setFloat(key, f);
       }
     } else if (type == "string") {
-      prefs.setString(argv[i + 1], value);
+      stored = writable(prefs) && prefs.setString(key, value);
     } else {
       status = usage();
     }
+    if (!stored) status = 1;
   } else if (verb == "list" && rest == 0) {
     for (auto& [k, v] : prefs.all())
       std::printf("%s %s %s\n", k.c_str(), typeName(v), formatPrefValue(v).c_str());
   } else if (verb == "clear" && rest == 0) {
-    prefs.deleteAll();
+    if (!writable(prefs) || !prefs.deleteAll()) status = 1;
   } else {
     status = usage();
   }

@@ -47,6 +47,10 @@ int runGame(int argc, char** argv, int first) {
     return 2;
   }
   GameSession session(options);
+  if (!options.scene.empty() && !session.world().hasScene(options.scene)) {
+    std::fprintf(stderr, "battlesim: no scene named \"%s\"\n", options.scene.c_str());
+    return 2;
+  }
   if (options.headless) return runHeadless(session);
 #ifdef BS_HAVE_WINDOW
   return runWindow(session);

@@ -5,40 +5,73 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/words.h"
+
 namespace bs {
 
 namespace {
 
-std::vector<std::string> splitWords(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream ss(line);
-  std::string w;
-  while (ss >> w) out.push_back(w);
+// Limits of what a script may ask for: beyond them a run would overflow or never end.
+constexpr double kMaxFrames = 10'000'000;  // about 46 hours of 60 frames a second
+constexpr double kMaxSeconds = 86'400;     // a day of real time
+constexpr double kMaxTimeScale = 100;
+
+// The frames that `seconds` of real time take, or an error when that is beyond the limit.
+std::optional<std::string> framesFor(const GameSession& session, const char* command,
+                                     double seconds, uint64_t& frames) {
+  const double n = std::ceil(seconds / session.frameSeconds());
+  if (!(n <= kMaxFrames))
+    return std::string(command) + ": " + shortestDecimal(seconds) + " s would take " +
+           shortestDecimal(n) + " frames, more than " + shortestDecimal(kMaxFrames);
+  frames = static_cast<uint64_t>(n) + 1;
+  return std::nullopt;
+}
+
+// A string as JSON can hold it: bytes that are not UTF-8 become "\xNN" text.
+std::string utf8Safe(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xe  ? 3
+                 : (c >> 3) == 0x1e ? 4
+                                    : 0;
+    bool ok = len > 0 && i + len <= s.size();
+    for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 0x2;
+    if (ok && len > 1) {
+      // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8 either.
+      uint32_t cp = c & (0x7fu >> len);
+      for (size_t k = 1; k < len; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+      static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+      ok = cp >= kMin[len] && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
+    }
+    if (ok) {
+      out.append(s, i, len);
+      i += len;
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+      ++i;
+    }
+  }
   return out;
 }
 
-// Everything after the first `skip` words, leading spaces removed.
-std::string restAfter(const std::string& line, size_t skip) {
-  size_t pos = 0;
-  for (size_t k = 0; k < skip; ++k) {
-    pos = line.find_first_not_of(" \t", pos);
-    if (pos == std::string::npos) return {};
-    pos = line.find_first_of(" \t", pos);
-    if (pos == std::string::npos) return {};
-  }
-  pos = line.find_first_not_of(" \t", pos);
-  return pos == std::string::npos ? std::string() : line.substr(pos);
-}
-
-bool parseDouble(const std::string& s, double& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
+// One output line of JSON; text that is still not UTF-8 is replaced rather than thrown on.
+std::string dumpLine(const Json& j) {
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 Json prefValueJson(const PrefValue& v) {
   if (auto* i = std::get_if<int32_t>(&v)) return *i;
   if (auto* f = std::get_if<float>(&v)) return static_cast<double>(*f);
-  return std::get<std::string>(v);
+  return utf8Safe(std::get<std::string>(v));
 }
 
 // The handle fields a component declares, as the names of the objects they point at (null
@@ -64,16 +97,18 @@ class RefsJson final : public HandleVisitor {
 
 ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
   addCommand("frames", [this](const auto& a, const auto&) -> std::optional<std::string> {
-    double n = 0;
-    if (a.size() != 1 || !parseDouble(a[0], n) || n < 0 || n != std::floor(n))
-      return "frames needs a whole number of frames";
-    frames(static_cast<int>(n));
+    const auto n = a.size() == 1 ? parseReal(a[0], 0, kMaxFrames) : std::nullopt;
+    if (!n || *n != std::floor(*n))
+      return "frames needs a whole number of frames from 0 to " + shortestDecimal(kMaxFrames);
+    frames(static_cast<int>(*n));
     return std::nullopt;
   });
   addCommand("wait", [this](const auto& a, const auto&) -> std::optional<std::string> {
-    double s = 0;
-    if (a.size() != 1 || !parseDouble(a[0], s) || s < 0) return "wait needs seconds";
-    waitReal(s);
+    const auto s = a.size() == 1 ? parseReal(a[0], 0, kMaxSeconds) : std::nullopt;
+    if (!s) return "wait needs seconds from 0 to " + shortestDecimal(kMaxSeconds);
+    uint64_t most = 0;
+    if (auto err = framesFor(session_, "wait", *s, most)) return err;
+    waitReal(*s, most);
     return std::nullopt;
   });
   addCommand("until", [this](const auto& a, const std::string& rest) -> std::optional<std::string> {
@@ -82,26 +117,28 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
     double limit = 600;
     // A trailing number is the time limit, unless it is the whole text.
     if (a.size() >= 2) {
-      double s = 0;
-      if (parseDouble(a.back(), s)) {
-        limit = s;
-        text = rest.substr(0, rest.rfind(a.back()));
-        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+      if (parseReal(a.back(), -HUGE_VAL, HUGE_VAL)) {
+        const auto s = parseReal(a.back(), 0, kMaxSeconds);
+        if (!s) return "until: the time limit must be 0 to " + shortestDecimal(kMaxSeconds) + " s";
+        limit = *s;
+        text = std::string(trimBlanks(rest.substr(0, rest.rfind(a.back()))));
       }
     }
+    uint64_t most = 0;
+    if (auto err = framesFor(session_, "until", limit, most)) return err;
     const uint64_t since = session_.output().count();
     const double start = session_.world().time().realtimeSinceStartup;
-    while (!session_.output().containsSince(since, text)) {
-      if (session_.world().time().realtimeSinceStartup - start >= limit)
+    for (uint64_t n = 0; !session_.output().containsSince(since, text); ++n) {
+      if (n >= most || session_.world().time().realtimeSinceStartup - start >= limit)
         return "until: no line containing \"" + text + "\" within " + shortestDecimal(limit) + " s";
       session_.frame();
     }
     return std::nullopt;
   });
   addCommand("timescale", [this](const auto& a, const auto&) -> std::optional<std::string> {
-    double s = 0;
-    if (a.size() != 1 || !parseDouble(a[0], s) || s < 0) return "timescale needs a number >= 0";
-    session_.world().setTimeScale(static_cast<float>(s));
+    const auto s = a.size() == 1 ? parseReal(a[0], 0, kMaxTimeScale) : std::nullopt;
+    if (!s) return "timescale needs a number from 0 to " + shortestDecimal(kMaxTimeScale);
+    session_.world().setTimeScale(static_cast<float>(*s));
     return std::nullopt;
   });
   addCommand("scene", [this](const auto& a, const std::string& rest) -> std::optional<std::string> {
@@ -121,13 +158,13 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
   addCommand("print", [this](const auto& a, const std::string& rest) -> std::optional<std::string> {
     if (a.empty()) return "print needs what: state, prefs or object PATH";
     if (a[0] == "state") {
-      session_.output().line("state " + state().dump());
+      session_.output().line("state " + dumpLine(state()));
       return std::nullopt;
     }
     if (a[0] == "prefs") {
       Json p = Json::object();
-      for (auto& [k, v] : session_.prefs().all()) p[k] = prefValueJson(v);
-      session_.output().line("prefs " + p.dump());
+      for (auto& [k, v] : session_.prefs().all()) p[utf8Safe(k)] = prefValueJson(v);
+      session_.output().line("prefs " + dumpLine(p));
       return std::nullopt;
     }
     if (a[0] == "object") {
@@ -136,8 +173,8 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
       GameObject* o = session_.world().find(path);
       if (!o) return "no active object at " + path;
       Json j;
-      j["name"] = o->name();
-      j["tag"] = o->tag();
+      j["name"] = utf8Safe(o->name());
+      j["tag"] = utf8Safe(o->tag());
       j["active"] = o->activeInHierarchy();
       const Vec3 p = o->transform().position();
       j["position"] = {p.x, p.y, p.z};
@@ -149,7 +186,7 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
         c->visitHandles(visitor);
         if (!refs.empty()) j["refs"][c->className()] = std::move(refs);
       }
-      session_.output().line("object " + j.dump());
+      session_.output().line("object " + dumpLine(j));
       return std::nullopt;
     }
     auto it = commands_.find("print " + a[0]);
@@ -162,7 +199,9 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
   registerScriptCommands(*this);
 }
 
-void ScriptRunner::addCommand(std::string name, Command fn) { commands_[std::move(name)] = std::move(fn); }
+void ScriptRunner::addCommand(std::string name, Command fn) {
+  commands_[std::move(name)] = std::move(fn);
+}
 
 void ScriptRunner::addStateField(StateField fn) { stateFields_.push_back(std::move(fn)); }
 
@@ -170,11 +209,12 @@ void ScriptRunner::frames(int n) {
   for (int i = 0; i < n && !quit_; ++i) session_.frame();
 }
 
-void ScriptRunner::waitReal(double seconds) {
+void ScriptRunner::waitReal(double seconds, uint64_t mostFrames) {
   World& w = session_.world();
   const double end = w.time().realtimeSinceStartup + seconds;
   // Half a microsecond of slack so that N frames of a rounded frame length count as N.
-  while (w.time().realtimeSinceStartup + 5e-7 < end) session_.frame();
+  for (uint64_t n = 0; n < mostFrames && w.time().realtimeSinceStartup + 5e-7 < end; ++n)
+    session_.frame();
 }
 
 Json ScriptRunner::state() {

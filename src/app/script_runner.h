@@ -1,5 +1,6 @@
 #pragma once
 // The scripted headless runner: one command per line, driving a game session.
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <map>
@@ -33,8 +34,8 @@ class ScriptRunner {
 
   /// Runs `n` frames.
   void frames(int n);
-  /// Runs frames until `seconds` of real time have passed.
-  void waitReal(double seconds);
+  /// Runs frames until `seconds` of real time have passed, at most `mostFrames` of them.
+  void waitReal(double seconds, uint64_t mostFrames = UINT64_MAX);
   /// The `state` object that `print state` prints.
   Json state();
   GameSession& session() { return session_; }

@@ -67,7 +67,11 @@ bool copyPrefs(const std::string& from, Prefs& to, std::string* error) {
     *error = "no settings file " + from;
     return false;
   }
-  const Prefs source(from);
+  const Prefs source(from, PrefsAccess::ReadOnly);
+  if (!source.problem().empty()) {
+    *error = "settings file " + from + " cannot be read: " + source.problem();
+    return false;
+  }
   for (const auto& [key, value] : source.all()) {
     if (const auto* i = std::get_if<int32_t>(&value)) to.setInt(key, *i);
     if (const auto* f = std::get_if<float>(&value)) to.setFloat(key, *f);

@@ -1,13 +1,20 @@
 // Stored settings: types, missing keys, durability and recovery from a broken file.
+#include "platform/storage/prefs.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
 
-#include "platform/storage/prefs.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -97,6 +104,274 @@ TEST_F(PrefsTest, AWriteJustBeforeSigkillIsKept) {
   Prefs p(file);
   EXPECT_EQ(p.getInt("level"), 12);
   EXPECT_EQ(p.getString("last"), "written");
+}
+
+// The default SQLite file layer with one fault switched on: writes that fail as on a full
+// disk, the database file opened read-only (as for a file without write permission), or no new
+// file created (as in a read-only folder). Faults are simulated because the tests may run as
+// root, whom file permissions do not stop.
+class FaultVfs {
+ public:
+  enum class Fault { FullDisk, ReadOnlyFile, ReadOnlyFolder };
+  explicit FaultVfs(Fault fault) {
+    real_ = sqlite3_vfs_find(nullptr);
+    fault_ = fault;
+    vfs_ = *real_;
+    vfs_.zName = "bs-fault";
+    vfs_.xOpen = &FaultVfs::open;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FaultVfs() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  FaultVfs(const FaultVfs&) = delete;
+  FaultVfs& operator=(const FaultVfs&) = delete;
+
+ private:
+  static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+    if (fault_ == Fault::ReadOnlyFolder && name && (flags & SQLITE_OPEN_CREATE) &&
+        !fs::exists(name))
+      return SQLITE_CANTOPEN;
+    if (fault_ == Fault::ReadOnlyFile && (flags & SQLITE_OPEN_MAIN_DB))
+      flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    const int rc = real_->xOpen(real_, name, file, flags, outFlags);
+    if (rc != SQLITE_OK || fault_ != Fault::FullDisk || !file->pMethods) return rc;
+    // The same file, with every write refused as on a full disk.
+    static std::vector<std::pair<const sqlite3_io_methods*, sqlite3_io_methods>> patched;
+    auto it = std::find_if(patched.begin(), patched.end(),
+                           [&](const auto& p) { return p.first == file->pMethods; });
+    if (it == patched.end()) {
+      sqlite3_io_methods m = *file->pMethods;
+      m.xWrite = [](sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_FULL; };
+      patched.reserve(8);
+      patched.emplace_back(file->pMethods, m);
+      it = std::prev(patched.end());
+    }
+    file->pMethods = &it->second;
+    return rc;
+  }
+  static inline sqlite3_vfs* real_ = nullptr;
+  static inline Fault fault_ = Fault::FullDisk;
+  sqlite3_vfs vfs_{};
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs statements on a database of our own making, outside the store.
+void rawSql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A healthy store holding level 9, closed.
+void healthyStore(const std::string& path) {
+  Prefs p(path);
+  ASSERT_TRUE(p.problem().empty());
+  ASSERT_TRUE(p.setInt("level", 9));
+  for (int i = 0; i < 200; ++i) p.setString("filler" + std::to_string(i), std::string(64, 'x'));
+}
+
+TEST_F(PrefsTest, OnlyAFileThatIsNoStoreIsSetAsideAndNothingElseIsRenamed) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& file)> make;  // what lies at the path beforehand
+    bool setAside;  // broken: moved aside unchanged and replaced by a fresh store
+    std::function<std::unique_ptr<FaultVfs>()> fault = [] { return nullptr; };
+  };
+  const Case cases[] = {
+      {"corrupt bytes",
+       [](const std::string& f) { spit(f, "this is not a database, just bytes a crash left"); },
+       true},
+      {"a truncated store",
+       [](const std::string& f) {
+         healthyStore(f);
+         fs::resize_file(f, fs::file_size(f) / 2 + 100);
+       },
+       true},
+      {"a foreign database with its journal",
+       [](const std::string& f) {
+         rawSql(f,
+                "CREATE TABLE scores (who TEXT, points INTEGER); INSERT INTO scores VALUES "
+                "('a', 1)");
+         spit(f + "-journal", "");
+       },
+       true},
+      {"a settings table of another layout",
+       [](const std::string& f) { rawSql(f, "CREATE TABLE prefs (name TEXT, setting BLOB)"); },
+       true},
+      {"a full disk", healthyStore, false,
+       [] { return std::make_unique<FaultVfs>(FaultVfs::Fault::FullDisk); }},
+      {"a read-only file", healthyStore, false,
+       [] { return std::make_unique<FaultVfs>(FaultVfs::Fault::ReadOnlyFile); }},
+      {"a read-only folder",
+       [](const std::string& f) {
+         healthyStore(f);
+         rawSql(f, "PRAGMA journal_mode=DELETE");
+       },
+       false, [] { return std::make_unique<FaultVfs>(FaultVfs::Fault::ReadOnlyFolder); }},
+      {"a folder", [](const std::string& f) { fs::create_directories(f); }, false},
+      {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    c.make(file);
+    const bool regular = fs::is_regular_file(file);
+    const std::string before = regular ? slurp(file) : "";
+    test::RecordingLog log;
+    {
+      auto fault = c.fault();
+      Prefs p(file);
+      EXPECT_TRUE(p.ok());
+      // A full disk does not stop a healthy store from opening; its first write fails.
+      if (fault && c.name == std::string("a full disk")) {
+        EXPECT_TRUE(p.problem().empty());
+        EXPECT_FALSE(p.setInt("level", 2));
+      }
+      ASSERT_EQ(log.lines.size(), 1u) << "one line says what happened";
+      if (c.setAside) {
+        ASSERT_FALSE(p.setAsidePath().empty());
+        EXPECT_NE(log.lines[0].find(p.setAsidePath()), std::string::npos);
+        EXPECT_EQ(slurp(p.setAsidePath()), before) << "set aside byte for byte";
+        EXPECT_TRUE(p.problem().empty());
+        EXPECT_TRUE(p.setInt("level", 2));
+      } else {
+        EXPECT_TRUE(p.setAsidePath().empty());
+        if (!p.problem().empty()) {
+          EXPECT_NE(log.lines[0].find(p.problem()), std::string::npos);
+        }
+        if (!fault) {
+          EXPECT_TRUE(p.setInt("level", 2));  // this run goes on in memory
+        }
+      }
+    }
+    // Nothing else was renamed: the folder holds the file, its set-aside copy and journals.
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.rfind("prefs.db", 0) == 0) << name;
+      if (!c.setAside) {
+        EXPECT_EQ(name.find("corrupt"), std::string::npos) << name;
+      }
+    }
+    if (c.setAside) {
+      EXPECT_EQ(Prefs(file).getInt("level"), 2);  // the fresh store took the file's place
+      for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string(), "prefs.db-journal") << "journal left behind";
+    } else if (regular) {
+      EXPECT_EQ(slurp(file), before) << "left as it was";
+      EXPECT_EQ(Prefs(file).getInt("level"), 9) << "still readable afterwards";
+    }
+  }
+}
+
+TEST_F(PrefsTest, ALockedStoreIsLeftAloneAndTheRunGoesOnInMemory) {
+  healthyStore(file);
+  rawSql(file, "PRAGMA journal_mode=DELETE");
+  const std::string before = slurp(file);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    test::RecordingLog log;
+    Prefs p(file);
+    EXPECT_TRUE(p.setAsidePath().empty());
+    EXPECT_FALSE(p.problem().empty());
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(p.setInt("volume", 1));
+  }
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_EQ(slurp(file), before);
+  EXPECT_EQ(Prefs(file).getInt("level"), 9);
+  EXPECT_FALSE(Prefs(file).hasKey("volume"));
+}
+
+TEST_F(PrefsTest, AFailedWriteIsReportedToItsCallerAndLoggedOnce) {
+  healthyStore(file);
+  test::RecordingLog log;
+  FaultVfs full(FaultVfs::Fault::FullDisk);
+  Prefs p(file);
+  ASSERT_TRUE(p.problem().empty()) << p.problem();
+  EXPECT_FALSE(p.setInt("level", 10));
+  EXPECT_FALSE(p.lastError().empty());
+  EXPECT_FALSE(p.setFloat("Music", 0.5f));
+  EXPECT_FALSE(p.deleteKey("level"));
+  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(p.getInt("level"), 9);
+}
+
+TEST_F(PrefsTest, NonFiniteFloatsAreRefusedNotStoredAsNothing) {
+  Prefs p(":memory:");
+  ASSERT_TRUE(p.setFloat("Music", 0.5f));
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(p.setFloat("Music", bad));
+    EXPECT_FALSE(p.setFloat("fresh", bad));
+  }
+  EXPECT_FLOAT_EQ(p.getFloat("Music"), 0.5f);
+  EXPECT_FALSE(p.hasKey("fresh"));
+}
+
+TEST_F(PrefsTest, AValueOfAnotherTypeReadsAsTheCallersFallback) {
+  Prefs p(":memory:");
+  p.setInt("int", 7);
+  p.setFloat("float", 2.5f);
+  p.setString("string", "seven");
+  struct Read {
+    const char* key;
+    int32_t asInt;
+    float asFloat;
+    std::string asString;
+  };
+  // Fallbacks: -1, -1.5 and "fallback"; only a key's own type reads its value.
+  const Read reads[] = {
+      {"int", 7, -1.5f, "fallback"},
+      {"float", -1, 2.5f, "fallback"},
+      {"string", -1, -1.5f, "seven"},
+      {"missing", -1, -1.5f, "fallback"},
+  };
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.key);
+    EXPECT_EQ(p.getInt(r.key, -1), r.asInt);
+    EXPECT_FLOAT_EQ(p.getFloat(r.key, -1.5f), r.asFloat);
+    EXPECT_EQ(p.getString(r.key, "fallback"), r.asString);
+  }
+}
+
+TEST_F(PrefsTest, AReadOnlyStoreIsACopyAndTheFileNeverChanges) {
+  const std::string rollback = (dir / "rollback.db").string();
+  rawSql(rollback,
+         "PRAGMA journal_mode=DELETE; CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type "
+         "INTEGER NOT NULL, value); INSERT INTO prefs VALUES ('level', 0, 4)");
+  const std::string foreign = (dir / "foreign.db").string();
+  rawSql(foreign, "CREATE TABLE scores (who TEXT)");
+  const std::string corrupt = (dir / "corrupt.db").string();
+  spit(corrupt, std::string(4096, '\x7f'));
+  for (const std::string& f : {rollback, foreign, corrupt}) {
+    SCOPED_TRACE(f);
+    const std::string before = slurp(f);
+    {
+      test::RecordingLog log;
+      Prefs p(f, PrefsAccess::ReadOnly);
+      EXPECT_EQ(p.problem().empty(), f == rollback);
+      EXPECT_EQ(p.getInt("level"), f == rollback ? 4 : 0);
+      EXPECT_TRUE(p.setInt("level", 5));  // in the copy only
+      EXPECT_TRUE(p.setAsidePath().empty());
+    }
+    EXPECT_EQ(slurp(f), before);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
 }
 
 TEST_F(PrefsTest, ABrokenFileIsSetAsideAndReplaced) {

@@ -1,5 +1,6 @@
 // The scripted headless runner and the command-line tools, in process and as a program.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,9 +8,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "app/script_runner.h"
+#include "platform/core/log.h"
 
 namespace bs {
 namespace {
@@ -27,6 +30,13 @@ std::vector<std::string> runScript(const std::string& script, int* status = null
   const int rc = runner.run(in);
   if (status) *status = rc;
   return session.output().recent();
+}
+
+LaunchOptions headlessInMemory() {
+  LaunchOptions o;
+  o.headless = true;
+  o.prefsPath = ":memory:";
+  return o;
 }
 
 bool hasLine(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -76,6 +86,25 @@ TEST(ScriptRunnerTest, CommandsAndTheirErrors) {
       {"echo marker\nuntil marker 1\n", 1, ""},  // only lines printed after until began count
       {"scene Start\nuntil scene Start 1\n", 0, "scene Start"},
       {"timescale 0.5\n", 0, "timescale 0.5"},
+      // Numbers out of range are refused, never wrapped, overflowed or waited out.
+      {"frames 1e10\n", 1, ""},
+      {"frames 2147483648\n", 1, ""},
+      {"frames 2.5\n", 1, ""},
+      {"frames 1e3\nprint state\n", 0, "state {\"frame\":1000"},
+      {"timescale 1e39\n", 1, ""},
+      {"timescale 101\n", 1, ""},
+      {"timescale nan\n", 1, ""},
+      {"wait 1e400\n", 1, ""},
+      {"wait 100000\n", 1, ""},
+      {"until x 1e10\n", 1, ""},
+      {"until x -1\n", 1, ""},
+      {"mouse move 1e39 0\n", 1, ""},
+      {"scroll inf\n", 1, ""},
+      // Every blank separates words alike, the vertical tab included.
+      {"echo\va\tb\n", 0, "echo a\tb"},
+      {"message\vNobody\vPing x\n", 1, ""},
+      {"message SDKManager\vonAdReady\v{}\n", 0, ""},
+      {"message SDKManager noSuchMethod x\n", 1, ""},
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(tc.script);
@@ -88,6 +117,29 @@ TEST(ScriptRunnerTest, CommandsAndTheirErrors) {
   }
 }
 
+// Logs "tick N" in the N-th frame.
+class Ticker : public Behaviour {
+  BS_COMPONENT(Ticker)
+
+ public:
+  void update() override { engineLog().info("tick " + std::to_string(++count)); }
+  int count = 0;
+};
+
+TEST(ScriptRunnerTest, UntilWaitsForItsTextAndATrailingNumberIsTheLimit) {
+  GameSession session(headlessInMemory(), nullptr);
+  session.start();
+  Ticker& ticker = session.world().createObject("Ticker").addComponent<Ticker>();
+  ScriptRunner runner(session);
+  // A lone number is the text, not a time limit with nothing to wait for.
+  ASSERT_FALSE(runner.runLine("until 5"));
+  EXPECT_EQ(ticker.count, 5);
+  ASSERT_FALSE(runner.runLine("until tick 9 2"));
+  EXPECT_EQ(ticker.count, 9);
+  EXPECT_EQ(runner.runLine("until tock 0.1").value_or(""),
+            "until: no line containing \"tock\" within 0.1 s");
+}
+
 TEST(ScriptRunnerTest, PrintObjectShowsPlacementAndComponentState) {
   LaunchOptions o;
   o.headless = true;
@@ -96,14 +148,18 @@ TEST(ScriptRunnerTest, PrintObjectShowsPlacementAndComponentState) {
   session.start();
   struct Counter : Component {
     BS_COMPONENT(Counter)
+    BS_HANDLES(owner, gone)
+
    public:
     void describe(Json& out) const override { out["Counter"] = {{"count", 3}}; }
+    Handle owner;
+    Handle gone;
   };
   GameObject& parent = session.world().createObject("Rig");
   GameObject& cam = session.world().createObject("Cam", &parent);
   cam.setTag("MainCamera");
   cam.transform().setPosition({1, 2, 3});
-  cam.addComponent<Counter>();
+  cam.addComponent<Counter>().owner = parent.handle();
   ScriptRunner runner(session);
   ASSERT_FALSE(runner.runLine("print object Rig/Cam"));
   const std::string& last = session.output().recent().back();
@@ -114,7 +170,22 @@ TEST(ScriptRunnerTest, PrintObjectShowsPlacementAndComponentState) {
   EXPECT_EQ(j["active"], true);
   EXPECT_EQ(j["position"], Json::parse("[1.0, 2.0, 3.0]"));
   EXPECT_EQ(j["Counter"]["count"], 3);
+  EXPECT_EQ(j["refs"]["Counter"], Json::parse(R"({"owner": "Rig", "gone": null})"));
   EXPECT_TRUE(runner.runLine("print object Rig/Nobody"));
+}
+
+TEST(ScriptRunnerTest, PrintPrefsEscapesBytesThatAreNotUtf8) {
+  GameSession session(headlessInMemory(), nullptr);
+  session.prefs().setString("name", "ok \xff\xfe \xc3\xa9 \xe2\x82");
+  session.prefs().setString("bad\x80key", "骑士");
+  session.start();
+  ScriptRunner runner(session);
+  ASSERT_FALSE(runner.runLine("print prefs"));
+  const std::string& last = session.output().recent().back();
+  ASSERT_EQ(last.rfind("prefs ", 0), 0u);
+  const Json p = Json::parse(last.substr(6));
+  EXPECT_EQ(p["name"], "ok \\xff\\xfe \xc3\xa9 \\xe2\\x82");
+  EXPECT_EQ(p["bad\\x80key"], "骑士");
 }
 
 TEST(ScriptRunnerTest, PrintPrefsShowsEveryStoredKey) {
@@ -150,8 +221,14 @@ ProgramRun runProgram(const std::string& args, const std::string& input = "") {
   FILE* f = std::fopen(in.c_str(), "w");
   std::fputs(input.c_str(), f);
   std::fclose(f);
-  const std::string cmd = std::string(BS_BINARY_DIR) + "/src/app/battlesim " + args + " <" + in +
-                          " >" + out + " 2>" + err;
+  // "--as-nobody ARGS" runs the program without root's rights (for permission tests).
+  std::string prefix, rest = args;
+  if (rest.rfind("--as-nobody ", 0) == 0) {
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    rest = rest.substr(12);
+  }
+  const std::string cmd = prefix + std::string(BS_BINARY_DIR) + "/src/app/battlesim " + rest +
+                          " <" + in + " >" + out + " 2>" + err;
   const int raw = std::system(cmd.c_str());
   auto slurp = [](const std::string& p) {
     std::ifstream s(p);
@@ -212,6 +289,101 @@ TEST(ProgramTest, PrefsToolGetsSetsListsAndClears) {
     EXPECT_EQ(r.out, s.out);
   }
   for (auto suffix : {"", "-wal", "-shm"}) fs::remove(db + suffix);
+}
+
+TEST(ProgramTest, OptionsOutOfRangeAndUnknownScenesAreBadArguments) {
+  struct Case {
+    const char* args;
+    const char* script;
+    int status;
+  };
+  const Case cases[] = {
+      {"--headless --frame-ms 1e-300", "", 2},
+      {"--headless --frame-ms inf", "", 2},
+      {"--headless --frame-ms nan", "", 2},
+      {"--headless --frame-ms 0", "", 2},
+      {"--headless --screen 0x720", "", 2},
+      {"--headless --screen 99999x720", "", 2},
+      {"--headless --screen 1280x720x2", "", 2},
+      {"--headless --scene Nowhere --script -", "frames 1\n", 2},
+      // The smallest frame still gives an answer at once: too many frames is an error.
+      {"--headless --frame-ms 0.01 --script -", "wait 86400\n", 1},
+      {"--headless --frame-ms 0.01 --script -", "until never\n", 1},
+      {"--headless --frame-ms 0.01 --script -", "wait 0.05\nframes 1\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(runProgram(c.args, c.script).status, c.status);
+  }
+}
+
+TEST(ProgramTest, SimReadsPrefsWithoutEverChangingTheFile) {
+  const fs::path dir = fs::temp_directory_path() / ("bs-simprefs-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  auto sql = [](const std::string& path, const char* text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, text, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  };
+  const std::string rollback = (dir / "rollback.db").string();
+  sql(rollback,
+      "PRAGMA journal_mode=DELETE; CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type "
+      "INTEGER NOT NULL, value); INSERT INTO prefs VALUES ('Music', 1, 0.5)");
+  const std::string foreign = (dir / "foreign.db").string();
+  sql(foreign, "CREATE TABLE scores (who TEXT); INSERT INTO scores VALUES ('x')");
+  const std::string corrupt = (dir / "corrupt.db").string();
+  std::ofstream(corrupt, std::ios::binary) << "SQLite format 3" << std::string(200, '\x01');
+  struct Case {
+    std::string file;
+    int status;
+  };
+  for (const Case& c : {Case{rollback, 0}, Case{foreign, 2}, Case{corrupt, 2}}) {
+    SCOPED_TRACE(c.file);
+    auto bytes = [](const std::string& f) {
+      std::ifstream in(f, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes(c.file);
+    EXPECT_EQ(runProgram("sim --level 0 --auto --prefs " + c.file).status, c.status);
+    EXPECT_EQ(bytes(c.file), before);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
+      << "nothing set aside, no journal left";
+  fs::remove_all(dir);
+}
+
+TEST(ProgramTest, PrefsToolRefusesNonFiniteFloatsAndFailsOnAReadOnlyStore) {
+  const fs::path dir = fs::temp_directory_path() / ("bs-ro-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string db = (dir / "prefs.db").string();
+  const std::string tool = "prefs --prefs " + db + " ";
+  ASSERT_EQ(runProgram(tool + "set level int 5").status, 0);
+  for (const char* bad : {"nan", "inf", "-inf", "1e400"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(runProgram(tool + "set Music float " + bad).status, 2);
+  }
+  EXPECT_EQ(runProgram(tool + "get Music").status, 1) << "nothing was stored";
+
+  // Read-only file in a read-only folder. Permissions do not stop root: run the tool as nobody.
+  fs::permissions(db, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::string as = geteuid() == 0 ? "--as-nobody " : "";
+  std::ifstream in(db, std::ios::binary);
+  const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ProgramRun set = runProgram(as + tool + "set level int 6");
+  EXPECT_EQ(set.status, 1);
+  EXPECT_NE(set.err.find("cannot be used"), std::string::npos) << set.err;
+  std::ifstream again(db, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()),
+            before);
+  fs::permissions(dir, fs::perms::owner_all);
+  ProgramRun get = runProgram(tool + "get level");
+  EXPECT_EQ(get.out, "int 5\n") << "still readable afterwards";
+  fs::remove_all(dir);
 }
 
 }  // namespace
