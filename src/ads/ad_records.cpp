@@ -85,11 +85,13 @@ class RecordReader {
     const Json& j = object()->at(std::string(field));
     std::optional<E> parsed;
     if (j.is_string()) parsed = VykType::fromName<E>(j.get<std::string>());
-    else if (j.is_number_integer()) parsed = VykType::fromNumber<E>(j.get<int64_t>());
+    else if (j.is_number_integer() &&
+             (!j.is_number_unsigned() || j.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)))
+      parsed = VykType::fromNumber<E>(j.get<int64_t>());
     if (!parsed) {
       std::string known;
       for (auto n : VykType::names<E>()) known += (known.empty() ? "" : ", ") + std::string(n);
-      r_.fail(field, "expected one of " + known + " (or its number), found " + j.dump());
+      r_.fail(field, "expected one of " + known + " (or its number), found " + shortJson(j));
       return;
     }
     v = *parsed;

@@ -274,7 +274,7 @@ int runBenchTool(int argc, char** argv, int first) {
     if (troopSpecs(world).empty()) {
       std::fprintf(stderr, "bench: no troops in %s\n", Assets::defaultRoot().c_str());
       engineLog().removeSink(sink);
-      return 1;
+      return 2;  // a broken catalogue is a bad argument, as for sim
     }
   }
   SpanTimer physicsTimer, navTimer;

@@ -15,6 +15,7 @@
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "battle/level_data.h"
+#include "content/troop_catalogue.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
 #include "units/unit.h"
@@ -202,7 +203,7 @@ bool runFramesUntil(GameSession& session, double limit, const std::function<bool
 int usage() {
   std::fprintf(stderr,
                "usage: battlesim sim --level N (--placements FILE | --auto) [--seed S] "
-               "[--runs K] [--prefs FILE]\n");
+               "[--runs K] [--prefs FILE] [--assets DIR]\n");
   return 2;
 }
 
@@ -230,13 +231,11 @@ std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
   for (size_t i = 0; i < asset->data.size(); ++i) {
     FieldReader r(file, asset->data[i], "[" + std::to_string(i) + "]");
     SimPlacement p;
-    const int64_t troop = r.integer("troop");
-    if (r.ok() && (troop < 0 || troop > std::numeric_limits<int>::max()))
-      r.fail("troop", "must not be negative");
-    p.troop = static_cast<int>(troop);
-    p.x = static_cast<float>(r.number("x"));
-    p.z = static_cast<float>(r.number("z"));
-    p.rotation = static_cast<float>(r.number("rotation", -90.0));
+    // Indices past the catalogue and points off the field are refused by the placement rules.
+    p.troop = static_cast<int>(r.integerIn("troop", 0, 1000));
+    p.x = static_cast<float>(r.numberIn("x", -1e4, 1e4));
+    p.z = static_cast<float>(r.numberIn("z", -1e4, 1e4));
+    p.rotation = static_cast<float>(r.numberIn("rotation", -3600, 3600, -90.0));
     if (!r.ok()) {
       if (error) *error = r.error().text();
       return std::nullopt;
@@ -260,6 +259,7 @@ SimResult runSimBattle(const SimRequest& request) {
     std::string error;
     if (!copyPrefs(request.prefsPath, session.prefs(), &error)) return badRequest(error);
   }
+  if (troopSpecs(world).empty()) return badRequest("the troop catalogue cannot be loaded");
   const auto data = loadLevelData(world);
   if (!data) return badRequest("the level data cannot be loaded");
   if (request.level < 0 || static_cast<size_t>(request.level) >= data->levels.size())
@@ -345,6 +345,8 @@ int runSimTool(int argc, char** argv, int first) {
       if (!parseNumber(argv[++i], runs) || runs < 1) return usage();
     } else if (arg == "--prefs") {
       base.prefsPath = argv[++i];
+    } else if (arg == "--assets") {
+      base.assetsRoot = argv[++i];
     } else {
       return usage();
     }

@@ -24,14 +24,14 @@ Vec4 readColor(FieldReader& r, std::string_view field) {
   const Json* list = r.child(field, Json::value_t::array);
   if (!list) return Vec4(1);
   if (list->size() != 4) {
-    r.fail(field, "expected four numbers (red, green, blue, alpha), found " + list->dump());
+    r.fail(field, "expected four numbers (red, green, blue, alpha), found " + shortJson(*list));
     return Vec4(1);
   }
   Vec4 c(1);
   for (int i = 0; i < 4; ++i) {
     const Json& v = (*list)[static_cast<size_t>(i)];
     if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1) {
-      r.fail(field, "colour components go from 0 to 1, found " + list->dump());
+      r.fail(field, "colour components go from 0 to 1, found " + shortJson(*list));
       return Vec4(1);
     }
     c[i] = v.get<float>();
@@ -41,14 +41,17 @@ Vec4 readColor(FieldReader& r, std::string_view field) {
 
 namespace {
 
-int32_t readInt32(FieldReader& r, std::string_view field, std::optional<int64_t> fallback = {}) {
-  const int64_t v = r.integer(field, fallback);
-  if (v < INT32_MIN || v > INT32_MAX) {
-    r.fail(field, "out of the 32-bit range");
-    return 0;
-  }
-  return static_cast<int32_t>(v);
+int32_t readInt32(FieldReader& r, std::string_view field, int32_t min = INT32_MIN,
+                  int32_t max = INT32_MAX, std::optional<int64_t> fallback = {}) {
+  return static_cast<int32_t>(r.integerIn(field, min, max, fallback));
 }
+
+// Bounds of what the game can build and show: a grid of more cells than this, more coins, a
+// pause of minutes between two spawned units are mistakes in the data, not levels.
+constexpr int32_t kMostGridCells = 32;  // per side, enemy and player grids alike
+constexpr int32_t kMostCoins = 1'000'000;
+constexpr double kLongestSpawnDelay = 60;  // seconds
+constexpr int32_t kWidestPlaceRange = 1000;
 
 void report(std::vector<std::string>* problems, const std::string& text) {
   engineLog().error(text);
@@ -100,13 +103,12 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
   FieldReader r(file, data);
   auto out = std::make_shared<LevelData>();
   LevelData& d = *out;
-  d.armyToEdit = readInt32(r, "armyToEdit", 0);
+  d.armyToEdit = readInt32(r, "armyToEdit", 0, INT32_MAX, 0);
   d.customImages = r.boolean("customImages", false);
   if (const Json* images = r.child("customEnemyImages", Json::value_t::array, false))
     for (const Json& v : *images)
       if (v.is_string()) d.customEnemyImages.push_back(v.get<std::string>());
-  d.spawnDelay = static_cast<float>(r.number("spawnDelay"));
-  if (r.ok() && d.spawnDelay < 0) r.fail("spawnDelay", "must not be negative");
+  d.spawnDelay = static_cast<float>(r.numberIn("spawnDelay", 0, kLongestSpawnDelay));
   d.grid = r.boolean("grid");
   d.buttonHighlight = readColor(r, "buttonHighlight");
   d.tileColor = readColor(r, "tileColor");
@@ -115,13 +117,13 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
   d.eraseButtonColor = readColor(r, "eraseButtonColor");
   d.selectedPanelColor = readColor(r, "selectedPanelColor");
   d.borderColor = readColor(r, "borderColor");
-  d.demoCharacterAlpha = static_cast<float>(r.number("demoCharacterAlpha"));
-  d.buttonEffectTime = static_cast<float>(r.number("buttonEffectTime"));
-  d.checkRange = static_cast<float>(r.number("checkRange"));
-  d.rotationStep = readInt32(r, "rotationStep");
-  d.placeRange = readInt32(r, "placeRange");
-  d.gridSize = readInt32(r, "gridSize");
-  if (r.ok() && d.gridSize < 1) r.fail("gridSize", "must be at least 1");
+  d.demoCharacterAlpha = static_cast<float>(r.numberIn("demoCharacterAlpha", 0, 1));
+  d.buttonEffectTime = static_cast<float>(r.numberIn("buttonEffectTime", 0, 60));
+  d.checkRange = static_cast<float>(r.numberIn("checkRange", 0.01, 100));
+  if (r.ok() && !(d.checkRange > 0)) r.fail("checkRange", "must be greater than 0");
+  d.rotationStep = readInt32(r, "rotationStep", 1, 360);
+  d.placeRange = readInt32(r, "placeRange", 1, kWidestPlaceRange);
+  d.gridSize = readInt32(r, "gridSize", 1, kMostGridCells);
   const std::string key = r.string("snappingKey");
   if (r.ok()) {
     if (auto k = keyFromName(key))
@@ -139,9 +141,8 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
       const std::string at = "levels[" + std::to_string(l) + "]";
       FieldReader lr = r.nested(at, (*levels)[l]);
       EnemyArmyLevel level;
-      level.gridSize = readInt32(lr, "gridSize");
-      if (lr.ok() && level.gridSize < 0) lr.fail("gridSize", "must not be negative");
-      level.playerCoins = readInt32(lr, "playerCoins");
+      level.gridSize = readInt32(lr, "gridSize", 0, kMostGridCells);
+      level.playerCoins = readInt32(lr, "playerCoins", 1, kMostCoins);
       level.scene = lr.string("scene");
       const Json* units = lr.child("units", Json::value_t::array);
       if (!lr.ok()) {
@@ -163,7 +164,7 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
         const std::string cell = at + ".units[" + std::to_string(i) + "]";
         if (!u.is_string()) {
           cellProblems.push_back(file + ": field '" + cell +
-                                 "': expected a template name or null, found " + u.dump());
+                                 "': expected a template name or null, found " + shortJson(u));
           continue;
         }
         const std::string name = u.get<std::string>();

@@ -20,11 +20,17 @@ struct TroopSpecsService {
 constexpr BodyShape kShapes[] = {BodyShape::Small, BodyShape::Medium, BodyShape::Large,
                                  BodyShape::Giant};
 
-float positive(FieldReader& r, std::string_view field) {
-  const double v = r.number(field);
-  if (r.ok() && !(v > 0)) r.fail(field, "must be greater than 0");
-  return static_cast<float>(v);
-}
+// The tuning fields, each greater than 0 and below a bound past any sensible troop.
+struct TuningField {
+  const char* name;
+  float UnitTuning::*member;
+  double most;
+};
+constexpr TuningField kTuningFields[] = {
+    {"lives", &UnitTuning::lives, 1e6},  {"damage", &UnitTuning::damage, 1e6},
+    {"speed", &UnitTuning::speed, 100},  {"stoppingDistance", &UnitTuning::stoppingDistance, 100},
+    {"radius", &UnitTuning::radius, 10}, {"attackCycle", &UnitTuning::attackCycle, 60},
+};
 
 }  // namespace
 
@@ -86,16 +92,13 @@ std::optional<std::vector<TroopSpec>> parseTroopSpecs(const std::string& file, c
     if (t.ok() && role != "melee" && role != "ranged")
       t.fail("role", "expected \"melee\" or \"ranged\", found \"" + role + "\"");
     s.ranged = role == "ranged";
-    const int64_t cost = t.integer("cost");
-    if (t.ok() && (cost < 1 || cost > 1000000)) t.fail("cost", "must lie in 1 to 1000000");
-    s.cost = static_cast<int>(cost);
+    s.cost = static_cast<int>(t.integerIn("cost", 1, 1000000));
     s.image = t.string("image");
-    s.lives = positive(t, "lives");
-    s.damage = positive(t, "damage");
-    s.speed = positive(t, "speed");
-    s.stoppingDistance = positive(t, "stoppingDistance");
-    s.radius = positive(t, "radius");
-    s.attackCycle = positive(t, "attackCycle");
+    for (const TuningField& f : kTuningFields) {
+      const double v = t.numberIn(f.name, 0, f.most);
+      if (t.ok() && !(v > 0)) t.fail(f.name, "must be greater than 0");
+      s.*f.member = static_cast<float>(v);
+    }
     const std::string body = t.string("body");
     bool known = false;
     for (BodyShape shape : kShapes) {
@@ -109,6 +112,8 @@ std::optional<std::vector<TroopSpec>> parseTroopSpecs(const std::string& file, c
     s.arrow = t.string("arrow", "");
     if (t.ok() && s.ranged && s.arrow.empty()) t.fail("arrow", "a ranged troop needs an arrow");
     if (t.ok() && !s.ranged && !s.arrow.empty()) t.fail("arrow", "only ranged troops shoot");
+    if (t.ok() && s.ranged && !isArrowTemplateName(s.arrow))
+      t.fail("arrow", "no arrow template named \"" + s.arrow + "\"");
     if (!t.ok()) return fail(t.error());
     out.push_back(std::move(s));
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "units/unit_factory.h"
 
 namespace bs {
 
@@ -18,19 +19,13 @@ struct Troop;
 /// Body shapes: each has its own proportions and ragdoll template.
 enum class BodyShape { Small, Medium, Large, Giant };
 
-/// One troop type as the data file gives it.
-struct TroopSpec {
+/// One troop type as the data file gives it; its UnitTuning goes to the unit as it is.
+struct TroopSpec : UnitTuning {
   std::string name;
   bool ranged = false;
   int cost = 0;
   std::string image;
-  float lives = 0;
-  float damage = 0;
-  float speed = 0;
-  float stoppingDistance = 0;
-  float radius = 0.4f;
   BodyShape body = BodyShape::Medium;
-  float attackCycle = 1;
   Vec4 color{1};
   std::string weapon;
   /// Ranged troops: the flying arrow's template.
@@ -49,8 +44,12 @@ std::string ragdollTemplateName(BodyShape shape);
 /// The enemy side's template of a troop.
 std::string enemyTemplateName(const TroopSpec& troop);
 
+/// The arrow templates that ranged troops may name.
+bool isArrowTemplateName(std::string_view name);
+
 /// Parses and checks the troop data; nullopt (the first problem logged and appended to
-/// `problems`) when a field is missing, has the wrong type or lies out of range.
+/// `problems`) when a field is missing, has the wrong type or lies out of range, a name is
+/// used twice, an arrow template does not exist or fewer troops than levels offer are given.
 std::optional<std::vector<TroopSpec>> parseTroopSpecs(const std::string& file,
                                                       const nlohmann::json& data,
                                                       std::vector<std::string>* problems = nullptr);

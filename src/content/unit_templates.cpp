@@ -179,13 +179,8 @@ void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) 
   UnitBlueprint b;
   b.tag = side.tag;
   b.attackTag = side.attackTag;
-  b.lives = t.lives;
-  b.damage = t.damage;
-  b.speed = t.speed;
-  b.stoppingDistance = t.stoppingDistance;
-  b.radius = t.radius;
+  static_cast<UnitTuning&>(b) = t;
   b.height = bodyHeight(t.body);
-  b.attackCycle = t.attackCycle;
   b.archer = t.ranged;
   if (t.ranged)
     if (GameObject* arrow = world.findTemplate(t.arrow)) b.arrow = arrow->handle();
@@ -200,6 +195,12 @@ void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) 
 }
 
 }  // namespace
+
+bool isArrowTemplateName(std::string_view name) {
+  for (const ArrowLook& look : kArrows)
+    if (name == look.name) return true;
+  return false;
+}
 
 MaterialPtr sharedMaterial(World& world, const std::string& name, Vec4 color) {
   Materials& all = Materials::of(world);

@@ -21,19 +21,23 @@ inline constexpr int kRagdolls = 9;
 inline constexpr int kArrows = 10;
 }  // namespace battle_layers
 
-/// What a built unit looks like to the game: side, numbers and parts.
-struct UnitBlueprint {
-  std::string tag = "Knight";
-  std::string attackTag = "Enemy";
+/// A unit's fighting numbers: what the troop data tunes, copied as one piece into a blueprint.
+struct UnitTuning {
   float lives = 100;
   float damage = 10;
   float speed = 3.5f;
   /// The agent's stopping distance: the unit's reach.
   float stoppingDistance = 1.5f;
   float radius = 0.4f;
-  float height = 1.8f;
   /// Seconds of one cycle of the "Attack" state.
   float attackCycle = 1.0f;
+};
+
+/// What a built unit looks like to the game: side, numbers and parts.
+struct UnitBlueprint : UnitTuning {
+  std::string tag = "Knight";
+  std::string attackTag = "Enemy";
+  float height = 1.8f;
   bool spread = false;
   /// Adds an Archer with an arrow spawner and a hand arrow; `arrow` is its flying arrow.
   bool archer = false;

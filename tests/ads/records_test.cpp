@@ -164,6 +164,27 @@ TEST(AdRecords, SlotNumbersStepPastNumbersAlreadyTaken) {
   EXPECT_EQ(clash[0].param, natural + 1);
 }
 
+TEST(AdRecords, GeneratedSlotNumbersArePositiveDistinctAndNeverTheFloatIconSlot) {
+  std::vector<AdData> records(240);
+  std::vector<std::string> files, texts;
+  for (size_t i = 0; i < records.size(); ++i) {
+    files.push_back("slot-" + std::to_string(i) + ".json");
+    texts.push_back(R"({"adId":"id)" + std::to_string(i * 7919) + R"("})");
+  }
+  records[5].param = 2740;  // a record may name the float icon's slot itself
+  assignSlotNumbers(records, files, texts);
+  std::set<int> seen;
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    const int slot = records[i].param;
+    if (i != 5) {
+      EXPECT_GT(slot, 0);
+      EXPECT_NE(slot, 2740);
+    }
+    EXPECT_TRUE(seen.insert(slot).second) << "slot " << slot << " given twice";
+  }
+}
+
 TEST(AdRecords, ShippedChannelRecordsLoadAndCoverTheGameKeys) {
   RecordingLog log;
   const std::string root = BS_SOURCE_DIR "/assets/Ad/Init";

@@ -317,6 +317,21 @@ TEST(ProgramTest, OptionsOutOfRangeAndUnknownScenesAreBadArguments) {
   }
 }
 
+TEST(ProgramTest, SimReadsAssetsFromItsFolderAndRefusesABrokenTroopCatalogue) {
+  const fs::path dir = fs::temp_directory_path() / ("bs-simassets-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::copy(BS_SOURCE_DIR "/assets", dir, fs::copy_options::recursive);
+  EXPECT_EQ(runProgram("sim --level 0 --auto --assets " + dir.string()).status, 0);
+  std::ifstream in(dir / "troops.json");
+  Json troops = Json::parse(in);
+  troops["troops"][0]["cost"] = 0;
+  std::ofstream(dir / "troops.json") << troops.dump();
+  ProgramRun broken = runProgram("sim --level 0 --auto --assets " + dir.string());
+  EXPECT_EQ(broken.status, 2);
+  EXPECT_NE(broken.err.find("troops[0].cost"), std::string::npos) << broken.err;
+  fs::remove_all(dir);
+}
+
 TEST(ProgramTest, SimReadsPrefsWithoutEverChangingTheFile) {
   const fs::path dir = fs::temp_directory_path() / ("bs-simprefs-" + std::to_string(getpid()));
   fs::remove_all(dir);

@@ -1,9 +1,11 @@
 #include "platform/assets/assets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "platform/core/log.h"
@@ -16,6 +18,54 @@ std::string AssetError::text() const {
   std::string t = file;
   if (!field.empty()) t += ": field '" + field + "'";
   return t + ": " + message;
+}
+
+namespace {
+// The deepest nesting of lists and objects in `text`, strings skipped; stops counting past
+// `limit`.
+int nestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+}  // namespace
+
+std::optional<Json> parseDataJson(std::string_view text, std::string& why) {
+  // The parser itself does not recurse, but printing and reading nested values do.
+  if (nestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) {
+    why = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return std::nullopt;
+  }
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& ex) {
+    // Syntax errors and numbers too large for a double alike.
+    why = std::string("not valid JSON (") + ex.what() + ")";
+  } catch (const std::exception& ex) {
+    why = std::string("unreadable (") + ex.what() + ")";
+  }
+  return std::nullopt;
+}
+
+std::string shortJson(const Json& value, size_t limit) {
+  std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (text.size() > limit) text = text.substr(0, limit) + "...";
+  return text;
 }
 
 Assets::Assets(std::string root) : root_(std::move(root)) {}
@@ -44,18 +94,10 @@ std::optional<Asset> Assets::loadFile(const std::string& file, AssetError* error
   if (!in) return failWith({}, "missing or unreadable");
   std::stringstream ss;
   ss << in.rdbuf();
-  Json data = Json::parse(ss.str(), nullptr, false);
-  if (data.is_discarded()) {
-    // Parse again with exceptions to say where the text breaks.
-    try {
-      Json again = Json::parse(ss.str());
-      (void)again;
-    } catch (const Json::parse_error& ex) {
-      return failWith({}, std::string("not valid JSON (") + ex.what() + ")");
-    }
-    return failWith({}, "not valid JSON");
-  }
-  return Asset{fs::path(file).stem().string(), file, std::move(data)};
+  std::string why;
+  auto data = parseDataJson(ss.str(), why);
+  if (!data) return failWith({}, why);
+  return Asset{fs::path(file).stem().string(), file, std::move(*data)};
 }
 
 std::optional<Asset> Assets::load(std::string_view name, AssetError* error) const {
@@ -73,7 +115,8 @@ std::vector<Asset> Assets::loadFolder(std::string_view folder,
   if (!fs::is_directory(dir, ec)) return out;
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      files.push_back(entry.path());
   std::sort(files.begin(), files.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
   for (const fs::path& f : files) {
@@ -123,28 +166,58 @@ const Json* FieldReader::member(std::string_view field, bool required) {
 int64_t FieldReader::integer(std::string_view field, std::optional<int64_t> fallback) {
   const Json* v = member(field, !fallback);
   if (!v) return fallback.value_or(0);
-  if (v->is_number_integer()) return v->get<int64_t>();
-  if (v->is_number_float()) {
+  if (v->is_number_unsigned()) {
+    if (v->get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      return static_cast<int64_t>(v->get<uint64_t>());
+  } else if (v->is_number_integer()) {
+    return v->get<int64_t>();
+  } else if (v->is_number_float()) {
+    // 2^63 is the first double past the range; anything below converts exactly when whole.
     const double d = v->get<double>();
-    if (d == static_cast<double>(static_cast<int64_t>(d))) return static_cast<int64_t>(d);
+    if (d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 && d == std::floor(d))
+      return static_cast<int64_t>(d);
   }
-  fail(field, "expected an integer, found " + v->dump());
+  fail(field, "expected an integer, found " + shortJson(*v));
   return fallback.value_or(0);
 }
 
 double FieldReader::number(std::string_view field, std::optional<double> fallback) {
   const Json* v = member(field, !fallback);
   if (!v) return fallback.value_or(0);
-  if (v->is_number()) return v->get<double>();
-  fail(field, "expected a number, found " + v->dump());
+  if (v->is_number() && std::isfinite(v->get<double>())) return v->get<double>();
+  fail(field, "expected a number, found " + shortJson(*v));
   return fallback.value_or(0);
+}
+
+int64_t FieldReader::integerIn(std::string_view field, int64_t min, int64_t max,
+                               std::optional<int64_t> fallback) {
+  const bool wasOk = ok();
+  const int64_t v = integer(field, fallback);
+  if (wasOk && ok() && (v < min || v > max)) {
+    fail(field, "expected a whole number from " + std::to_string(min) + " to " +
+                    std::to_string(max) + ", found " + std::to_string(v));
+    return fallback.value_or(std::clamp<int64_t>(0, min, max));
+  }
+  return v;
+}
+
+double FieldReader::numberIn(std::string_view field, double min, double max,
+                             std::optional<double> fallback) {
+  const bool wasOk = ok();
+  const double v = number(field, fallback);
+  if (wasOk && ok() && !(v >= min && v <= max)) {
+    fail(field, "expected a number from " + shortJson(min) + " to " + shortJson(max) + ", found " +
+                    shortJson(v));
+    return fallback.value_or(std::clamp(0.0, min, max));
+  }
+  return v;
 }
 
 bool FieldReader::boolean(std::string_view field, std::optional<bool> fallback) {
   const Json* v = member(field, !fallback);
   if (!v) return fallback.value_or(false);
   if (v->is_boolean()) return v->get<bool>();
-  fail(field, "expected true or false, found " + v->dump());
+  fail(field, "expected true or false, found " + shortJson(*v));
   return fallback.value_or(false);
 }
 
@@ -152,7 +225,7 @@ std::string FieldReader::string(std::string_view field, std::optional<std::strin
   const Json* v = member(field, !fallback);
   if (!v) return fallback.value_or("");
   if (v->is_string()) return v->get<std::string>();
-  fail(field, "expected a string, found " + v->dump());
+  fail(field, "expected a string, found " + shortJson(*v));
   return fallback.value_or("");
 }
 
@@ -171,4 +244,3 @@ FieldReader FieldReader::nested(std::string_view field, const Json& value) const
 }
 
 }  // namespace bs
-

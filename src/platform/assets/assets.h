@@ -27,6 +27,16 @@ struct AssetError {
   std::string text() const;
 };
 
+/// Nesting of lists and objects deeper than any data file of the game needs is refused.
+inline constexpr int kMaxJsonDepth = 64;
+
+/// Parses JSON text as a data file: nothing thrown, nesting limited to kMaxJsonDepth, numbers
+/// beyond a double refused. On failure returns nullopt and says why in `why`.
+std::optional<Json> parseDataJson(std::string_view text, std::string& why);
+
+/// At most `limit` characters of `value`'s JSON text, for error messages.
+std::string shortJson(const Json& value, size_t limit = 60);
+
 /// Finds and parses data assets below one root folder.
 class Assets {
  public:
@@ -61,6 +71,11 @@ class FieldReader {
   /// A required field when `fallback` is empty; an optional one otherwise.
   int64_t integer(std::string_view field, std::optional<int64_t> fallback = std::nullopt);
   double number(std::string_view field, std::optional<double> fallback = std::nullopt);
+  /// The same, refusing a value outside [min, max] (named in the error).
+  int64_t integerIn(std::string_view field, int64_t min, int64_t max,
+                    std::optional<int64_t> fallback = std::nullopt);
+  double numberIn(std::string_view field, double min, double max,
+                  std::optional<double> fallback = std::nullopt);
   bool boolean(std::string_view field, std::optional<bool> fallback = std::nullopt);
   std::string string(std::string_view field, std::optional<std::string> fallback = std::nullopt);
   /// The member as JSON of `type` (array or object), or null after recording an error.
