@@ -134,7 +134,7 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
   d.spreadUnits = r.boolean("spreadUnits");
 
   const Json* levels = r.child("levels", Json::value_t::array);
-  if (levels && levels->empty()) r.fail("levels", "holds no level");
+  // An empty list is a game without levels: every level scene goes on to the "End screen".
   std::vector<std::string> cellProblems;
   if (levels) {
     for (size_t l = 0; l < levels->size() && r.ok(); ++l) {
@@ -198,6 +198,11 @@ std::shared_ptr<LevelData> loadLevelData(World& world) {
   if (!asset) return nullptr;  // the loader has logged the failure
   cache.data = parseLevelData(world, asset->file, asset->data);
   return cache.data;
+}
+
+bool levelDataLoaded(World& world) {
+  const auto* cache = world.service<LevelDataCache>();
+  return cache && cache->loaded;
 }
 
 void useLevelData(World& world, std::shared_ptr<LevelData> data) {

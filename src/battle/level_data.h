@@ -120,6 +120,8 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
 /// The world's loaded level data (loaded from the world's assets on first use and shared by
 /// every reader afterwards); nullptr when the resource is missing or malformed.
 std::shared_ptr<LevelData> loadLevelData(World& world);
+/// Whether the world's level data was loaded (or installed) already, missing or not.
+bool levelDataLoaded(World& world);
 /// Makes `data` the world's loaded level data (tools and tests that build levels in code).
 void useLevelData(World& world, std::shared_ptr<LevelData> data);
 

@@ -31,6 +31,9 @@ std::vector<std::string> validateContent(World& world) {
     return problems;
   }
   auto data = parseLevelData(world, asset->file, asset->data, &problems);
+  // Unless level data was installed already, this is the world's own: every reader shares the
+  // record, so a broken file is reported once.
+  if (assets && !levelDataLoaded(world)) useLevelData(world, data);
   if (!data) return problems;
   const size_t needed = static_cast<size_t>(requiredCatalogueSize(data->levels.size()));
   if (troops.size() < needed)

@@ -91,7 +91,7 @@ TEST_F(LevelDataParse, MalformedDataNamesLevelAndField) {
       {"/levels/0/scene", nullptr, "levels[0].scene"},
       {"/levels/1/units", 7, "levels[1].units"},
       {"/levels/0/gridSize", -2, "levels[0].gridSize"},
-      {"/levels", Json::array(), "levels"},
+      {"/levels", 5, "levels"},
       {"/tileColor", Json::array({1, 2, 0, 1}), "tileColor"},
       {"/snappingKey", "hyper", "snappingKey"},
       {"/spawnDelay", -1, "spawnDelay"},
@@ -110,6 +110,15 @@ TEST_F(LevelDataParse, MalformedDataNamesLevelAndField) {
               std::string::npos)
         << problems[0];
   }
+  // No level at all is a finished game, not a broken file.
+  Json none = valid();
+  none["levels"] = Json::array();
+  std::vector<std::string> problems;
+  const auto empty = parseLevelData(world, "Level data.json", none, &problems);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->levels.empty());
+  EXPECT_TRUE(problems.empty());
+  EXPECT_TRUE(pastLastLevel(*empty, 0));
 }
 
 // Wrong lengths and unknown templates are reported per level and field, and made safe.

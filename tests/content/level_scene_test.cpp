@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -480,6 +481,61 @@ TEST(LevelScript, LevelZeroIsWonWithTheMouseAndNextOpensLevelOne) {
   EXPECT_EQ(after["level"], 1);
   EXPECT_EQ(after["coins"], 150);
   EXPECT_EQ(after["battleStarted"], false);
+}
+
+}  // namespace
+}  // namespace bs::test
+
+namespace bs::test {
+namespace {
+
+// A level scene over broken level data: the one error names file and field, and nothing of the
+// level is built; an empty level list ends the game.
+TEST(LevelSceneData, BrokenDataIsOneErrorAndBuildsNothingEmptyListEndsTheGame) {
+  const struct {
+    const char* name;
+    const char* levels;
+    bool endScreen;
+  } cases[] = {
+      {"broken", R"([{"gridSize": "three", "playerCoins": 5, "scene": "Forest", "units": []}])",
+       false},
+      {"empty", "[]", true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    const auto dir =
+        std::filesystem::path(::testing::TempDir()) / (std::string("level-data-") + k.name);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(BS_SOURCE_DIR "/assets/troops.json", dir / "troops.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    auto data = nlohmann::json::parse(std::ifstream(BS_SOURCE_DIR "/assets/Level data.json"));
+    data["levels"] = nlohmann::json::parse(k.levels);
+    std::ofstream(dir / "Level data.json") << data.dump();
+    LaunchOptions o;
+    o.headless = true;
+    o.prefsPath = ":memory:";
+    o.assetsRoot = dir.string();
+    o.scene = "Forest";
+    GameSession session(o, nullptr);
+    session.start();
+    ScriptRunner runner(session);
+    runner.frames(10);
+    const auto& lines = session.output().recent();
+    size_t errors = 0;
+    for (const auto& l : lines) errors += l.find("levels[0].gridSize") != std::string::npos;
+    EXPECT_EQ(errors, k.endScreen ? 0u : 1u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "scene End screen"), k.endScreen ? 1 : 0);
+    if (k.endScreen) continue;
+    World& w = session.world();
+    auto* cp = w.findObjectOfType<CharacterPlacement>();
+    ASSERT_NE(cp, nullptr);
+    EXPECT_FALSE(cp->isSetUp());
+    EXPECT_EQ(w.find(CharacterPlacement::kBorderName), nullptr);
+    EXPECT_EQ(w.find("Canvas/Grid Panel/Cells")->transform().childCount(), 1u);
+    EXPECT_EQ(w.find("Canvas/Left Panel/Troops")->transform().childCount(), 0u);
+    EXPECT_EQ(w.countWithTag("Enemy"), 0u);
+    EXPECT_EQ(cp->currentDemoCharacter.get(), nullptr);
+    EXPECT_FALSE(runner.state().contains("coins"));
+  }
 }
 
 }  // namespace
