@@ -275,7 +275,10 @@ Vec3 CharacterPlacement::getPosition() {
   const Vec3 q = hit->point;
   const bool snap =
       levelData && (levelData->grid || Input::of(world()).getKey(levelData->snappingKey));
-  if (!snap) return q;
+  return snap ? snapToLattice(q) : q;
+}
+
+Vec3 CharacterPlacement::snapToLattice(const Vec3& q) {
   return Vec3(2 * std::nearbyint((q.x - 1) / 2) + 1, 2 * ((q.y - 1) / 2) + 1,
               2 * std::nearbyint((q.z - 1) / 2) + 1);
 }
@@ -424,6 +427,15 @@ void CharacterPlacement::gridClick(int clickedIndex, GameObject& cell) {
     placeUnit(p, true);
 }
 
+bool CharacterPlacement::validTilePosition(const Vec3& p) {
+  const Troop* troop = selectedTroop();
+  const Camera* camera = Camera::main(world());
+  return !(p.x < 0 || unitsInRange(p) || !troop || coins < troop->troopCosts || !camera ||
+           glm::distance(camera->gameObject().transform().position(), p) >
+               static_cast<float>(levelData->placeRange) ||
+           !withinGrid(p));
+}
+
 void CharacterPlacement::setTileColor(const Vec4& color) {
   GameObject* demo = currentDemoCharacter.get();
   GameObject* tile = demo ? demo->findChild(kTileChild) : nullptr;
@@ -458,13 +470,7 @@ void CharacterPlacement::inputStep() {
       if (GameObject* demo = currentDemoCharacter.get()) updateRotation(*demo);
     }
     if (in.getMouseButton(0) && p.x > 0) placeUnit(p, false);
-    const Troop* troop = selectedTroop();
-    const Camera* camera = Camera::main(world());
-    const bool invalid = p.x < 0 || unitsInRange(p) || !troop || coins < troop->troopCosts ||
-                         !camera ||
-                         glm::distance(camera->gameObject().transform().position(), p) >
-                             static_cast<float>(levelData->placeRange) ||
-                         !withinGrid(p);
+    const bool invalid = !validTilePosition(p);
     setTileColor(invalid ? levelData->invalidPosition : levelData->tileColor);
   }
   GameObject* demo = currentDemoCharacter.get();

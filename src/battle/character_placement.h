@@ -172,6 +172,11 @@ class CharacterPlacement : public Behaviour {
   // ---- placement ----
   /// The battle-ground point under the pointer, snapped when required; zero when there is none.
   Vec3 getPosition();
+  /// A point snapped to the 2-unit lattice: odd x and z (halves to even), y unchanged.
+  static Vec3 snapToLattice(const Vec3& q);
+  /// Whether the tile under the demo character shows a position as valid: on the player's side
+  /// (x not negative), clear of units, affordable, within placeRange of the camera and the grid.
+  bool validTilePosition(const Vec3& p);
   /// Replaces the demo character with one of the selected troop.
   void changeDemo();
   /// A new indicator tile of `color` (an eraser tile, without its first child, while erasing).

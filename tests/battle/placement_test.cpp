@@ -12,6 +12,8 @@
 #include "platform/anim/animator.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/effects.h"
@@ -107,6 +109,7 @@ class PlacementTest : public BattleFixture {
     cellTemplate.addComponent<Button>();
     world.createObject("Picture", &cellTemplate).addComponent<Image>();
     GameObject& indicatorTemplate = world.createTemplate("Indicator");
+    indicatorTemplate.addComponent<MeshRenderer>(Mesh::find("Cube"));
     world.createObject("Marker", &indicatorTemplate);
 
     GameObject& obj = world.createObject("CharacterPlacement");
@@ -521,6 +524,67 @@ TEST_F(PlacementTest, HintHidesOneSecondAfterEachShowing) {
   hint.setActive(true);
   frames(4, 0.125);
   EXPECT_FALSE(hint.activeSelf()) << "half a second of real time at double speed";
+}
+
+}  // namespace
+}  // namespace bs::test
+
+namespace bs::test {
+namespace {
+
+TEST(Snapping, OddLatticeWithHalvesToTheEvenNeighbour) {
+  const struct {
+    float in, out;
+  } cases[] = {{2.0f, 1}, {4.0f, 5}, {2.9f, 3}, {3.1f, 3}, {0, 1}, {-0.5f, -1}, {-2.0f, -3}};
+  for (const auto& k : cases) {
+    const Vec3 s = CharacterPlacement::snapToLattice(Vec3(k.in, 0.7f, k.in));
+    EXPECT_EQ(s.x, k.out) << k.in;
+    EXPECT_EQ(s.z, k.out) << k.in;
+    EXPECT_NEAR(s.y, 0.7f, 1e-6f) << "the height stays the hit height";
+  }
+}
+
+TEST_F(PlacementTest, NegativeXIsShownInvalidButXZeroIsNot) {
+  data->grid = false;
+  CharacterPlacement& c = build();
+  settle(c);
+  EXPECT_FALSE(c.validTilePosition(Vec3(-0.5f, 0.7f, 0)));
+  EXPECT_TRUE(c.validTilePosition(Vec3(0, 0.7f, 0)));
+  EXPECT_TRUE(c.validTilePosition(Vec3(12, 0.7f, 3)));
+  c.coins = 9;
+  EXPECT_FALSE(c.validTilePosition(Vec3(12, 0.7f, 3))) << "troop 0 costs 10";
+}
+
+// The pointer over the battle ground, the left button held: x = 0 and x < 0 are never placed.
+TEST_F(PlacementTest, HoldingTheButtonPlacesOnlyOnThePlayersSide) {
+  data->grid = false;
+  CharacterPlacement& c = build();
+  settle(c);
+  Input& input = *world.system<Input>();
+  const Camera& camera = *Camera::main(world);
+  const struct {
+    Vec3 at;
+    bool press;
+    bool placed;
+    bool valid;  // the tile's colour afterwards
+  } cases[] = {{{-0.5f, kGroundTop, 2}, true, false, false},
+               {{14, kGroundTop, 2}, false, false, true},
+               {{12, kGroundTop, 2}, true, true, false}};  // now a unit stands there
+  for (const auto& k : cases) {
+    const Vec3 screen = camera.worldToScreenPoint(k.at);
+    const size_t before = c.placedUnits.size();
+    input.post(InputEvent::mouseMove(Vec2(screen.x, screen.y)));
+    if (k.press) input.post(InputEvent::mouseDown(0));
+    frames(1);
+    if (k.press) input.post(InputEvent::mouseUp(0));
+    frames(1);
+    EXPECT_EQ(c.placedUnits.size(), before + (k.placed ? 1 : 0)) << k.at.x;
+    const GameObject* tile = c.currentDemoCharacter.get()->findChild("Indicator(Clone)");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->getComponent<Renderer>()->material().color,
+              k.valid ? data->tileColor : data->invalidPosition)
+        << k.at.x;
+  }
 }
 
 }  // namespace
