@@ -247,16 +247,18 @@ AdData channelRecord(Channel channel) {
   return AdData{};
 }
 
-std::vector<AdData> loadChannelRecords(const std::string& recordsRoot, Channel channel) {
+std::vector<AdData> loadChannelRecords(const std::string& recordsRoot, Channel channel,
+                                       std::vector<AssetError>* errors) {
   const std::string folder = VykType::nameOf(channel);
   std::vector<AdData> records;
   std::vector<std::string> files, texts;
   Assets source(recordsRoot);
-  for (const Asset& a : source.loadFolder(folder)) {
+  for (const Asset& a : source.loadFolder(folder, errors)) {
     AdData d = channelRecord(channel);
     AssetError err;
     if (!readAdData(a.file, a.data, d, err)) {
       engineLog().error(err.text());
+      if (errors) errors->push_back(err);
       continue;
     }
     d.channel = channelRecord(channel).channel;

@@ -137,8 +137,10 @@ bool readAdEditor(const std::string& file, const Json& object, VykAdEditor& out,
 
 /// Loads the records of `channel` from `recordsRoot`/<CHANNEL>/ in file-name order. Each record
 /// gets the channel; a zero `param` gets a slot number (see assignSlotNumbers). A file that fails
-/// is logged with its file and field and left out; the others load.
-std::vector<AdData> loadChannelRecords(const std::string& recordsRoot, VykType::Channel channel);
+/// is logged with its file and field and left out (its error also goes to `errors` when given);
+/// the others load.
+std::vector<AdData> loadChannelRecords(const std::string& recordsRoot, VykType::Channel channel,
+                                       std::vector<AssetError>* errors = nullptr);
 
 /// Replaces every zero `param` with a slot number derived from the channel, the file name and the
 /// record's JSON text (32-bit FNV-1a, made positive), moved on by one while it is 0, 2740 (the

@@ -5,6 +5,7 @@
 
 #include "ads/back_key.h"
 #include "ads/vyk_ad_manager.h"
+#include "ads/vyk_test_ads.h"
 #include "platform/core/object.h"
 #include "platform/core/platform_info.h"
 #include "platform/core/world.h"
@@ -262,8 +263,9 @@ void VykAdManager::closeCurrentBanner() {
       b->CloseBanner(bannerParam->param);
     return;
   }
-  // Off Android the test harness stands in for the native ads.
-  if (GameObject* harness = world().find("VykTestAds")) harness->sendMessage("CloseNativeBanner");
+  // Off Android the test harness stands in for the native ads, whatever its object is called.
+  if (VykTestAds* harness = world().findObjectOfType<VykTestAds>())
+    harness->gameObject().sendMessage("CloseNativeBanner");
 }
 
 }  // namespace bs

@@ -81,7 +81,8 @@ void VykAdManager::InitAdParam() {
     const auto* assets = world().service<Assets>();
     root = (assets ? assets->root() : Assets::defaultRoot()) + "/Ad/Init";
   }
-  adParam = loadChannelRecords(root, channel);
+  recordErrors.clear();
+  adParam = loadChannelRecords(root, channel, &recordErrors);
   for (AdData& record : adParam) {
     if (record.adId.empty()) {
       ShowLog("error adid is null");

@@ -60,6 +60,8 @@ class VykAdManager : public Behaviour {
 
   /// Where the channel folders of records are; empty for the assets' "Ad/Init".
   std::string recordsRoot;
+  /// The records of the channel that failed to load (each also logged), from the last set-up.
+  std::vector<AssetError> recordErrors;
 
   // ---- set-up ----
   void awake() override;

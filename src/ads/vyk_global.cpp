@@ -112,8 +112,7 @@ void VykInit::AdManageInit() {
 void registerAdTemplates(World& world) {
   if (!world.hasTemplate("VykAdBridge"))
     world.registerTemplate("VykAdBridge", [](GameObject& root) { root.addComponent<VykBridge>(); });
-  if (!world.hasTemplate("VykTools"))
-    world.registerTemplate("VykTools", [](GameObject& root) { root.addComponent<VykTools>(); });
+  registerToolsTemplates(world);
   if (!world.hasTemplate(VykInit::kManagerTemplate))
     world.registerTemplate(VykInit::kManagerTemplate, [](GameObject& root) {
       auto& m = root.addComponent<VykAdManager>();

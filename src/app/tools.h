@@ -1,6 +1,8 @@
 #pragma once
 // Command-line tools of the battlesim binary.
 
+#include <string>
+
 namespace bs {
 
 /// `battlesim prefs [--prefs FILE] get KEY | set KEY int|float|string VALUE | list | clear`.
@@ -9,6 +11,10 @@ int runPrefsTool(int argc, char** argv, int first);
 int runSimTool(int argc, char** argv, int first);
 /// `battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]`: N against N, timed.
 int runBenchTool(int argc, char** argv, int first);
+/// `battlesim ads list [--channel C] [--ad-records DIR]`: the placement table, one entry a line.
+int runAdsTool(int argc, char** argv, int first);
+/// One line of `battlesim ads list`.
+std::string placementLine(const struct VykShowAD& entry);
 /// The game in a window (or headless with a script); returns the exit status.
 int runGame(int argc, char** argv, int first);
 

@@ -20,6 +20,7 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
+#include "services/google_play_center_wrapper.h"
 #include "services/reklam_script.h"
 
 namespace bs {
@@ -244,6 +245,8 @@ void buildStartScene(World& world) {
   splash.addComponent<SplashScreen>().loadingspinner = spinner.handle();
   // The older ad script's single instance lives from here on, across scene loads.
   world.createObject("ReklamScript").addComponent<ReklamScript>();
+  // The game-services wrapper starts with the game; its object receives the plugin's callbacks.
+  addGameServicesObject(world);
 }
 
 void buildMenuScene(World& world) {

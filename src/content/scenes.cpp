@@ -1,5 +1,6 @@
 #include "content/scenes.h"
 
+#include "content/ad_test_scene.h"
 #include "content/level_scenes.h"
 #include "content/menu_scenes.h"
 #include "menus/scene_flow.h"
@@ -12,6 +13,7 @@ void registerScenes(World& world) {
   world.addScene(kMenuScene, buildMenuScene);
   registerMenuTemplates(world);
   registerLevelScenes(world);
+  registerAdTestScene(world);
 }
 
 }  // namespace bs

@@ -97,8 +97,8 @@ TEST_F(ScriptedAdSession, RewardAndBannerCommandsAndTheirErrors) {
     return l == "toast Advertisement request failed" || l == "toast 广告加载失败";
   });
   EXPECT_TRUE(toasted);
-  for (const char* bad : {"raise", "banner ban maybe", "reward", "message SDKManager",
-                          "message Nobody onAdClose {}"})
+  for (const char* bad :
+       {"raise", "banner ban maybe", "reward", "message SDKManager", "message Nobody onAdClose {}"})
     EXPECT_TRUE(runner.runLine(bad)) << bad;
 }
 
@@ -137,6 +137,48 @@ TEST_F(ScriptedAdSession, EditorRecordAndChannelComeFromTheLaunchOptions) {
       EXPECT_TRUE(found) << c.error;
     }
   }
+}
+
+TEST_F(ScriptedAdSession, AdTestSceneDrivesTheHarnessPanelsAndToasts) {
+  records.write("OPPO/nat.json",
+                R"({"adType":"initNativeInterstitialAd","adId":"n","showKey":"nat","param":77})");
+  options.scene = "Ad test";
+  GameSession session(options, nullptr);
+  session.start();
+  ScriptRunner runner(session);
+  run(session, runner,
+      "frames 2\n"
+      "click Ad test canvas/Controls/Show banner\n"
+      "raise nat\n"
+      "frames 1\n"
+      "click Ad test canvas/Controls/Show interstitial\n"
+      "print object VykTestAds\n"
+      "click VykTestAds/Overlays/NativeInterstitial/Panel/Close\n"
+      "click Ad test canvas/Controls/Toast\n"
+      "click Ad test canvas/Controls/Privacy policy\n"
+      "print object VykTools\n"
+      "click VykTools/VykPrivacyPolicy(Clone)/Panel/Close\n"
+      // Clickable again once the panel's backdrop is gone.
+      "click Ad test canvas/Controls/Toast\n");
+  const long shown = indexOf("java showWaterFallInterstitialAd(77)");
+  ASSERT_GE(shown, 0);
+  auto objectLine = [&](const char* name, long from) {
+    for (size_t i = static_cast<size_t>(from); i < lines.size(); ++i)
+      if (lines[i].starts_with("object ") && lines[i].find(name) != std::string::npos)
+        return static_cast<long>(i);
+    return -1L;
+  };
+  const long harness = objectLine("\"VykTestAds\"", shown);
+  ASSERT_GE(harness, 0);
+  EXPECT_NE(lines[static_cast<size_t>(harness)].find("\"nativeBanner\":true"), std::string::npos);
+  EXPECT_NE(lines[static_cast<size_t>(harness)].find("\"nowNativeInterstitialParam\":77"),
+            std::string::npos);
+  // Closing the stand-in resolves the game's request like the SDK's close message.
+  EXPECT_GT(indexOf("callback nat", harness), harness);
+  EXPECT_GT(indexOf("toast 这是一条测试提示", harness), harness);
+  const long tools = objectLine("\"privacyPolicyObj\":true", harness);
+  EXPECT_GT(tools, harness);
+  EXPECT_GT(indexOf("toast 这是一条测试提示", tools), tools);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ class NullAndroidBridge final : public AndroidBridge {
   JavaObject staticObjectField(JavaClass, std::string_view) override { return {}; }
   void call(JavaObject, std::string_view, const JavaArgs&) override {}
   bool callBool(JavaObject, std::string_view, const JavaArgs&) override { return false; }
+  JavaObject callStaticObject(JavaClass, std::string_view, const JavaArgs&) override { return {}; }
 };
 
 class RecordingAndroidBridge final : public AndroidBridge {
@@ -32,10 +33,17 @@ class RecordingAndroidBridge final : public AndroidBridge {
     if (sink_) sink_(formatJavaCall(method, args));
     return boolAnswer_;
   }
+  JavaObject callStaticObject(JavaClass cls, std::string_view method,
+                              const JavaArgs& args) override {
+    if (!cls) return {};
+    if (sink_) sink_(formatJavaCall(method, args));
+    return {kStaticResultId};
+  }
 
  private:
   static constexpr uint64_t kClassId = 1;
   static constexpr uint64_t kObjectId = 2;
+  static constexpr uint64_t kStaticResultId = 3;
   std::function<void(const std::string&)> sink_;
   bool boolAnswer_;
 };

@@ -46,14 +46,18 @@ class AndroidBridge {
   virtual void call(JavaObject receiver, std::string_view method, const JavaArgs& args) = 0;
   /// Calls the boolean method `method` of `receiver`; false on an empty handle.
   virtual bool callBool(JavaObject receiver, std::string_view method, const JavaArgs& args) = 0;
+  /// Calls the static method `method` of `cls` that returns an object; the object is kept (an
+  /// empty handle for null, a failed call or an empty class handle).
+  virtual JavaObject callStaticObject(JavaClass cls, std::string_view method,
+                                      const JavaArgs& args) = 0;
 };
 
 /// The off-Android bridge: every handle empty, every call nothing.
 std::shared_ptr<AndroidBridge> makeNullAndroidBridge();
 
 /// A stand-in for the Java side that hands every method call to `sink` as one line
-/// `java METHOD(ARGS)`; class and field look-ups give fixed non-empty handles. Boolean calls
-/// answer `boolAnswer`.
+/// `java METHOD(ARGS)`; class and field look-ups and static object calls give fixed non-empty
+/// handles. Boolean calls answer `boolAnswer`.
 std::shared_ptr<AndroidBridge> makeRecordingAndroidBridge(
     std::function<void(const std::string&)> sink, bool boolAnswer = false);
 

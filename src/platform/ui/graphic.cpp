@@ -21,6 +21,27 @@ std::optional<Vec2> Sprites::size(const std::string& name) const {
   return it->second;
 }
 
+void Sprites::add(std::string name, Vec2 size, std::shared_ptr<const SpriteImage> image) {
+  sizes_[name] = size;
+  if (image)
+    images_[std::move(name)] = std::move(image);
+  else
+    images_.erase(name);
+}
+
+const SpriteImage* Sprites::image(const std::string& name) const {
+  auto it = images_.find(name);
+  return it == images_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> Sprites::names() const {
+  std::vector<std::string> out;
+  out.reserve(sizes_.size());
+  for (const auto& [name, size] : sizes_) out.push_back(name);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 RectTransform* Graphic::rectTransform() const { return gameObject().getComponent<RectTransform>(); }
 
 void Image::setFillAmount(float v) {

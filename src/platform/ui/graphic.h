@@ -1,8 +1,11 @@
 #pragma once
 // Drawn UI elements: images and texts. Both are pointer targets unless raycastTarget is off.
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
@@ -11,14 +14,29 @@ namespace bs {
 
 class RectTransform;
 
-/// The pixel sizes of the UI sprites by name, a world service (filled by the asset loader).
+/// The pixels of one sprite: `width` x `height` RGBA bytes, rows from the top, straight alpha.
+struct SpriteImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+/// The UI sprites by name, a world service: each one's native size in canvas units and, where
+/// the game made it, its pixels (which may be fewer than the native size; they are stretched).
 class Sprites {
  public:
   void add(std::string name, Vec2 size) { sizes_[std::move(name)] = size; }
+  /// Adds a sprite with its pixels; `size` is its native size.
+  void add(std::string name, Vec2 size, std::shared_ptr<const SpriteImage> image);
   std::optional<Vec2> size(const std::string& name) const;
+  /// The sprite's pixels, or nullptr when it has none.
+  const SpriteImage* image(const std::string& name) const;
+  /// Every sprite name, sorted.
+  std::vector<std::string> names() const;
 
  private:
   std::unordered_map<std::string, Vec2> sizes_;
+  std::unordered_map<std::string, std::shared_ptr<const SpriteImage>> images_;
 };
 
 /// A drawn element with a colour; the base of Image and Text.

@@ -1,0 +1,293 @@
+#include "ads/vyk_sprites.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "platform/core/world.h"
+#include "platform/ui/graphic.h"
+
+namespace bs {
+
+namespace {
+
+struct Rgba {
+  float r, g, b, a;
+};
+
+Rgba mix(Rgba x, Rgba y, float t) {
+  return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
+          x.a + (y.a - x.a) * t};
+}
+
+// A picture being drawn: float pixels, painted over with coverage-weighted colours.
+class Raster {
+ public:
+  Raster(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w * h), Rgba{0, 0, 0, 0}) {}
+
+  // Paints `colorAt(x, y)` wherever `coverage(x, y)` (0..1) is positive; x, y are pixel centres.
+  template <class Coverage, class Color>
+  void paint(Coverage coverage, Color colorAt) {
+    for (int y = 0; y < h_; ++y)
+      for (int x = 0; x < w_; ++x) {
+        const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+        const float c = std::clamp(coverage(fx, fy), 0.0f, 1.0f);
+        if (c <= 0) continue;
+        Rgba src = colorAt(fx, fy);
+        src.a *= c;
+        Rgba& dst = px_[static_cast<size_t>(y * w_ + x)];
+        const float outA = src.a + dst.a * (1 - src.a);
+        if (outA <= 0) continue;
+        dst = {(src.r * src.a + dst.r * dst.a * (1 - src.a)) / outA,
+               (src.g * src.a + dst.g * dst.a * (1 - src.a)) / outA,
+               (src.b * src.a + dst.b * dst.a * (1 - src.a)) / outA, outA};
+      }
+  }
+
+  std::shared_ptr<SpriteImage> finish() const {
+    auto img = std::make_shared<SpriteImage>();
+    img->width = w_;
+    img->height = h_;
+    img->rgba.reserve(px_.size() * 4);
+    for (const Rgba& p : px_)
+      for (float v : {p.r, p.g, p.b, p.a})
+        img->rgba.push_back(static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)));
+    return img;
+  }
+
+  int width() const { return w_; }
+  int height() const { return h_; }
+
+ private:
+  int w_, h_;
+  std::vector<Rgba> px_;
+};
+
+// Signed distance to a rounded rectangle (negative inside).
+float roundedRectDistance(float x, float y, float x0, float y0, float x1, float y1, float radius) {
+  const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const float hx = (x1 - x0) / 2 - radius, hy = (y1 - y0) / 2 - radius;
+  const float qx = std::abs(x - cx) - hx, qy = std::abs(y - cy) - hy;
+  const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+  return outside + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+// Coverage of a shape from its signed distance, anti-aliased over one pixel.
+float cover(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
+
+float segmentDistance(float x, float y, float ax, float ay, float bx, float by) {
+  const float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
+  const float t = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+  return std::hypot(px - dx * t, py - dy * t);
+}
+
+struct PanelLook {
+  Rgba top, bottom, border, band;
+};
+
+const std::map<std::string, PanelLook>& looks() {
+  static const std::map<std::string, PanelLook> table = {
+      {"Light",
+       {{0.99f, 0.98f, 0.95f, 1},
+        {0.93f, 0.91f, 0.86f, 1},
+        {0.80f, 0.62f, 0.25f, 1},
+        {0.80f, 0.62f, 0.25f, 0.18f}}},
+      {"Dark",
+       {{0.20f, 0.24f, 0.31f, 1},
+        {0.13f, 0.15f, 0.20f, 1},
+        {0.37f, 0.66f, 0.83f, 1},
+        {0.37f, 0.66f, 0.83f, 0.20f}}},
+      {"Mint",
+       {{0.95f, 0.99f, 0.96f, 1},
+        {0.85f, 0.94f, 0.88f, 1},
+        {0.20f, 0.62f, 0.38f, 1},
+        {0.20f, 0.62f, 0.38f, 0.16f}}},
+      {"Sky",
+       {{0.96f, 0.98f, 1.00f, 1},
+        {0.86f, 0.91f, 0.98f, 1},
+        {0.24f, 0.47f, 0.85f, 1},
+        {0.24f, 0.47f, 0.85f, 0.16f}}},
+      {"Night",
+       {{0.17f, 0.13f, 0.26f, 1},
+        {0.10f, 0.08f, 0.16f, 1},
+        {0.93f, 0.72f, 0.30f, 1},
+        {0.93f, 0.72f, 0.30f, 0.18f}}},
+  };
+  return table;
+}
+
+// A notice panel: a rounded card with a vertical gradient, a border and a tinted title band.
+std::shared_ptr<SpriteImage> drawPanel(const PanelLook& look) {
+  Raster r(450, 310);
+  const float w = static_cast<float>(r.width()), h = static_cast<float>(r.height());
+  auto card = [&](float x, float y) { return roundedRectDistance(x, y, 4, 4, w - 4, h - 4, 22); };
+  // A soft shadow under the card.
+  r.paint(
+      [&](float x, float y) {
+        return 0.35f * cover(roundedRectDistance(x, y - 3, 2, 2, w - 2, h - 2, 24) / 3);
+      },
+      [](float, float) {
+        return Rgba{0, 0, 0, 1};
+      });
+  r.paint([&](float x, float y) { return cover(card(x, y)); },
+          [&](float, float y) { return mix(look.top, look.bottom, y / h); });
+  r.paint([&](float x, float y) { return cover(card(x, y)) * (y < 44 ? 1.0f : 0.0f); },
+          [&](float, float) { return look.band; });
+  r.paint([&](float x, float y) { return cover(std::abs(card(x, y)) - 2.5f); },
+          [&](float, float) { return look.border; });
+  return r.finish();
+}
+
+std::shared_ptr<SpriteImage> drawClose(Rgba disc, Rgba cross) {
+  Raster r(64, 64);
+  const float c = 32, radius = 29;
+  r.paint([&](float x, float y) { return cover(std::hypot(x - c, y - c) - radius); },
+          [&](float, float) { return disc; });
+  r.paint(
+      [&](float x, float y) { return cover(std::abs(std::hypot(x - c, y - c) - radius) - 1.5f); },
+      [&](float, float) { return cross; });
+  r.paint(
+      [&](float x, float y) {
+        const float d =
+            std::min(segmentDistance(x, y, 20, 20, 44, 44), segmentDistance(x, y, 44, 20, 20, 44));
+        return cover(d - 3.5f);
+      },
+      [&](float, float) { return cross; });
+  return r.finish();
+}
+
+std::shared_ptr<SpriteImage> drawPlate(Rgba fill, float radius) {
+  Raster r(64, 64);
+  r.paint([&](float x, float y) { return cover(roundedRectDistance(x, y, 0, 0, 64, 64, radius)); },
+          [&](float, float) { return fill; });
+  return r.finish();
+}
+
+// A 5 x 7 block font for the placeholder captions.
+const std::array<const char*, 7>* glyph(char ch) {
+  static const std::map<char, std::array<const char*, 7>> font = {
+      {'A', {" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"}},
+      {'D', {"#### ", "#   #", "#   #", "#   #", "#   #", "#   #", "#### "}},
+      {'E', {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"}},
+      {'S', {" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "}},
+      {'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
+      {'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
+      {'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
+      {'3', {"#### ", "    #", "    #", " ### ", "    #", "    #", "#### "}},
+      {'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
+  };
+  auto it = font.find(ch);
+  return it == font.end() ? nullptr : &it->second;
+}
+
+void drawCaption(Raster& r, const std::string& text, float left, float top, float cell,
+                 Rgba color) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto* g = glyph(text[i]);
+    if (!g) continue;
+    const float gx = left + static_cast<float>(i) * cell * 6;
+    r.paint(
+        [&](float x, float y) {
+          const int col = static_cast<int>(std::floor((x - gx) / cell));
+          const int row = static_cast<int>(std::floor((y - top) / cell));
+          if (col < 0 || col > 4 || row < 0 || row > 6) return 0.0f;
+          return (*g)[static_cast<size_t>(row)][col] == '#' ? 1.0f : 0.0f;
+        },
+        [&](float, float) { return color; });
+  }
+}
+
+// A placeholder ad: a gradient, a few shapes and the caption "TEST AD n".
+std::shared_ptr<SpriteImage> drawTestAd(int n) {
+  static const std::array<std::pair<Rgba, Rgba>, 4> colors = {{
+      {{0.95f, 0.45f, 0.25f, 1}, {0.85f, 0.20f, 0.35f, 1}},
+      {{0.20f, 0.60f, 0.90f, 1}, {0.15f, 0.30f, 0.70f, 1}},
+      {{0.35f, 0.80f, 0.45f, 1}, {0.10f, 0.50f, 0.40f, 1}},
+      {{0.70f, 0.45f, 0.90f, 1}, {0.35f, 0.20f, 0.65f, 1}},
+  }};
+  const auto& [from, to] = colors[static_cast<size_t>(n) % colors.size()];
+  Raster r(320, 180);
+  const float w = static_cast<float>(r.width()), h = static_cast<float>(r.height());
+  r.paint([](float, float) { return 1.0f; },
+          [&](float x, float y) { return mix(from, to, (x / w + y / h) / 2); });
+  const Rgba soft{1, 1, 1, 0.18f};
+  for (int i = 0; i < 3 + n; ++i) {
+    const float cx = w * (0.15f + 0.27f * static_cast<float>((i * 7 + n * 3) % 4));
+    const float cy = h * (0.2f + 0.3f * static_cast<float>((i * 5 + n) % 3));
+    const float radius = 14.0f + 9.0f * static_cast<float>((i + n) % 3);
+    r.paint([&](float x, float y) { return cover(std::hypot(x - cx, y - cy) - radius); },
+            [&](float, float) { return soft; });
+  }
+  r.paint(
+      [&](float x, float y) {
+        return cover(std::abs(roundedRectDistance(x, y, 3, 3, w - 3, h - 3, 10)) - 1.5f);
+      },
+      [](float, float) {
+        return Rgba{1, 1, 1, 0.9f};
+      });
+  const std::string caption = "TEST AD " + std::to_string(n + 1);
+  const float cell = 4;
+  const float left = (w - static_cast<float>(caption.size()) * cell * 6 + cell) / 2;
+  drawCaption(r, caption, left + 2, (h - 7 * cell) / 2 + 2, cell, Rgba{0, 0, 0, 0.35f});
+  drawCaption(r, caption, left, (h - 7 * cell) / 2, cell, Rgba{1, 1, 1, 1});
+  return r.finish();
+}
+
+struct SpriteSet {
+  struct Entry {
+    std::string name;
+    Vec2 size;
+    std::shared_ptr<const SpriteImage> image;
+  };
+  std::vector<Entry> entries;
+};
+
+const SpriteSet& framework() {
+  static const SpriteSet set = [] {
+    SpriteSet s;
+    for (const auto& [look, colors] : looks())
+      s.entries.push_back({VykSprites::panel(look), Vec2(900, 620), drawPanel(colors)});
+    s.entries.push_back({VykSprites::kCloseDark, Vec2(72, 72),
+                         drawClose({0.16f, 0.18f, 0.22f, 0.92f}, {1, 1, 1, 1})});
+    s.entries.push_back({VykSprites::kCloseLight, Vec2(72, 72),
+                         drawClose({0.97f, 0.97f, 0.95f, 0.95f}, {0.15f, 0.15f, 0.18f, 1})});
+    s.entries.push_back(
+        {VykSprites::kToast, Vec2(64, 64), drawPlate({0.08f, 0.08f, 0.10f, 0.82f}, 18)});
+    s.entries.push_back({VykSprites::kMask, Vec2(64, 64), drawPlate({1, 1, 1, 1}, 12)});
+    const auto ads = VykSprites::testAds();
+    for (size_t i = 0; i < ads.size(); ++i)
+      s.entries.push_back({ads[i], Vec2(640, 360), drawTestAd(static_cast<int>(i))});
+    return s;
+  }();
+  return set;
+}
+
+}  // namespace
+
+namespace VykSprites {
+
+std::string panel(const std::string& look) { return "VykPanel" + look; }
+
+const std::vector<std::string>& panelLooks() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto& [look, colors] : looks()) out.push_back(look);
+    return out;
+  }();
+  return names;
+}
+
+std::vector<std::string> testAds() {
+  return {"VykTestAd0", "VykTestAd1", "VykTestAd2", "VykTestAd3"};
+}
+
+}  // namespace VykSprites
+
+void registerAdSprites(World& world) {
+  Sprites& sprites = world.serviceOrCreate<Sprites>();
+  for (const auto& e : framework().entries) sprites.add(e.name, e.size, e.image);
+}
+
+}  // namespace bs
