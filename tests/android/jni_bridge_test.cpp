@@ -1,0 +1,345 @@
+// The JNI bridge against a real JVM started here, with the Java stand-ins of the activity (the
+// ad SDK) and the game-services plugin: calls arrive with their arguments, messages from Java
+// threads arrive on the main thread, Java exceptions are logged, many calls hold nothing, and
+// text keeps every character both ways.
+#include <jni.h>
+
+#include <fstream>
+#include <thread>
+
+#include "ads/ad_fixture.h"
+#include "platform/android/jni_android_bridge.h"
+#include "services/google_play_center_wrapper.h"
+
+namespace bs::test {
+namespace {
+
+// The JVM of this process: made on first use, never destroyed (a JVM cannot start twice).
+JavaVM* testVm() {
+  static JavaVM* vm = [] {
+    std::string classPath = std::string("-Djava.class.path=") + BS_JAVA_CLASSES;
+    std::string options[] = {classPath, "-Xmx64m", "-XX:+UseSerialGC", "-Xcheck:jni"};
+    std::vector<JavaVMOption> opts;
+    for (auto& o : options) opts.push_back({o.data(), nullptr});
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_8;
+    args.nOptions = static_cast<jint>(opts.size());
+    args.options = opts.data();
+    args.ignoreUnrecognized = JNI_FALSE;
+    JavaVM* made = nullptr;
+    JNIEnv* env = nullptr;
+    if (JNI_CreateJavaVM(&made, reinterpret_cast<void**>(&env), &args) != JNI_OK) return made;
+    return made;
+  }();
+  return vm;
+}
+
+JNIEnv* testEnv() {
+  JNIEnv* env = nullptr;
+  testVm()->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
+  return env;
+}
+
+// Calls a static Java method of the stand-ins directly, for set-up and checks.
+std::string takeJavaCalls() {
+  JNIEnv* e = testEnv();
+  jclass c = e->FindClass("org/battlesim/test/Recorder");
+  auto s = static_cast<jstring>(
+      e->CallStaticObjectMethod(c, e->GetStaticMethodID(c, "take", "()Ljava/lang/String;")));
+  if (e->ExceptionCheck()) e->ExceptionDescribe();
+  const jsize n = e->GetStringLength(s);
+  std::u16string units(static_cast<size_t>(n), u'\0');
+  e->GetStringRegion(s, 0, n, reinterpret_cast<jchar*>(units.data()));
+  e->DeleteLocalRef(s);
+  e->DeleteLocalRef(c);
+  return utf16ToUtf8(units);
+}
+
+void setStatic(const char* cls, const char* field, bool value) {
+  JNIEnv* e = testEnv();
+  jclass c = e->FindClass(cls);
+  e->SetStaticBooleanField(c, e->GetStaticFieldID(c, field, "Z"), value);
+  e->DeleteLocalRef(c);
+}
+
+void callStatic(const char* cls, const char* method) {
+  JNIEnv* e = testEnv();
+  jclass c = e->FindClass(cls);
+  e->CallStaticVoidMethod(c, e->GetStaticMethodID(c, method, "()V"));
+  if (e->ExceptionCheck()) e->ExceptionDescribe();
+  e->DeleteLocalRef(c);
+}
+
+// Records the messages that reach its object, with the thread and frame they arrived on.
+class Inbox : public Behaviour {
+  BS_COMPONENT(Inbox)
+ public:
+  struct Received {
+    std::string method, text;
+    std::thread::id thread;
+    uint64_t frame;
+  };
+  bool onMessage(std::string_view method, const std::string& arg) override {
+    got.push_back({std::string(method), arg, std::this_thread::get_id(), world().frameCount()});
+    return true;
+  }
+  std::vector<Received> got;
+};
+
+class JniBridgeTest : public AdFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(testVm(), nullptr) << "the JVM did not start";
+    java = makeJniAndroidBridge(testVm(), world);
+    world.provide<AndroidBridge>(java);
+    setStatic("org/battlesim/test/TestActivity", "answer", false);
+    callStatic("org/battlesim/services/GooglePlayPlugin", "reset");
+    takeJavaCalls();
+  }
+
+  /// The stand-in activity through the bridge, as the ad bridge reaches it.
+  JavaObject activity() {
+    return java->staticObjectField(java->findClass(VykBridge::kPlayerClass), "currentActivity");
+  }
+
+  Inbox& inbox() {
+    GameObject& obj = world.createObject("Echo");
+    return obj.addComponent<Inbox>();
+  }
+
+  std::vector<std::string> javaCalls() {
+    std::vector<std::string> out;
+    std::istringstream in(takeJavaCalls());
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+  }
+
+  size_t errors() const {
+    size_t n = 0;
+    for (const auto& l : log.lines) n += l.rfind("java:", 0) == 0;
+    return n;
+  }
+
+  std::shared_ptr<AndroidBridge> java;
+};
+
+TEST_F(JniBridgeTest, EveryAdSdkCallArrivesInJavaWithItsArguments) {
+  startAds();
+  VykBridge& b = *bridge();
+  ASSERT_TRUE(b.ao) << "the activity was not found";
+  EXPECT_TRUE(javaCalls().empty());
+  b.InitBanner("A", "B", 1, -1);
+  b.InitInterstitialAd("A", "B", 2, 3);
+  b.InitNativeBanner("A", "B", 3, -1);
+  b.InitNativeInterstitialAd("A", "B", 4, -1);
+  b.InitRewardVideo("A", "B", 5, -1);
+  b.InitNativePatch("A", "B", 2740, -1);
+  b.InitNativePatch("A", "B", 6, -1);
+  b.InitSpecAd("A", "B", 7, -1);
+  b.InitFullVideo("A", "B", 8, -1);
+  b.ShowBanner(9);
+  b.CloseBanner(9);
+  b.ShowNativeBanner(10);
+  b.CloseNativeBanner(10);
+  b.ShowInterstitialAd(11);
+  b.ShowNativeInterstitialAd(12);
+  b.CloseNativeInterstitialAd(12);
+  b.ShowRewardVideo(13);
+  b.ShowNativePatch(2740);
+  b.CloseNativePatch(2740);
+  b.ShowNativePatch(14);
+  b.CloseNativePatch(14);
+  b.ShowSpecAd(15);
+  b.ShowFullVideo(16);
+  b.OnQuitGame();
+  b.MoreGame();
+  const std::vector<std::string> expected = {
+      R"(initBanner("A", "B", 1, -1))",
+      R"(initInterstitialAd("A", "B", 2, 3))",
+      R"(initWaterFallBannerAd("A", "", 3, -1))",
+      R"(initWaterFallInterstitialAd("A", "", 4, -1))",
+      R"(initWaterFallRewardAd("A", "", 5, -1))",
+      R"(initWaterFallFloatIconAd("A", "", 2740, -1))",
+      R"(initWaterFallPatchAd("A", "", 6, -1))",
+      R"(initSpecAd("A", "B", 7, -1))",
+      R"(initFullVideo("A", "B", 8, -1))",
+      "showBanner(9)",
+      "closeBanner(9)",
+      "showWaterFallBannerAd(10)",
+      "closeWaterFallBannerAd(10)",
+      "showInterstitialAd(11)",
+      "showWaterFallInterstitialAd(12)",
+      "closeWaterFallInterstitialAd(12)",
+      "showWaterFallRewardAd(13)",
+      "showWaterFallFloatIconAd(2740)",
+      "closeWaterFallFloatIconAd(2740)",
+      "showWaterFallPatchAd(14)",
+      "closeWaterFallPatchAd(14)",
+      "showSpecAd(15)",
+      "showFullVideo(16)",
+      "onQuitGame()",
+      "jump(3)",
+  };
+  EXPECT_EQ(javaCalls(), expected);
+  EXPECT_EQ(errors(), 0u);
+}
+
+TEST_F(JniBridgeTest, SdkAnswersFromItsOwnThreadResolveTheGamesRequests) {
+  record({{"adType", "initNativeInterstitialAd"},
+          {"adId", "ni"},
+          {"showKey", "nat"},
+          {"param", 61},
+          {"isPause", true}});
+  record({{"adType", "initRewardVideo"}, {"adId", "rv"}, {"showKey", "reward"}, {"param", 62}});
+  startAds();
+  EXPECT_EQ(javaCalls(),
+            (std::vector<std::string>{R"(initWaterFallInterstitialAd("ni", "", 61, -1))",
+                                      R"(initWaterFallRewardAd("rv", "", 62, -1))"}));
+  setStatic("org/battlesim/test/TestActivity", "answer", true);
+  std::vector<std::string> done;
+  raise("nat", [&] { done.push_back("nat"); });
+  raise("reward", [&] { done.push_back("reward"); });
+  // The answers come from Java threads; each is delivered at the start of a frame.
+  for (int i = 0; i < 200 && done.size() < 2; ++i) {
+    frames(1);
+    if (done.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::sort(done.begin(), done.end());
+  EXPECT_EQ(done, (std::vector<std::string>{"nat", "reward"}));
+  frames(1);
+  EXPECT_EQ(world.timeScale(), 1.0f);
+  EXPECT_FALSE(manager()->isPause);
+}
+
+TEST_F(JniBridgeTest, MessageFromAnotherJavaThreadIsDeliveredOnTheMainThreadNextFrame) {
+  Inbox& box = inbox();
+  const JavaObject a = activity();
+  ASSERT_TRUE(a);
+  const uint64_t frame = world.frameCount();
+  // The stand-in sends from a new thread and waits for it, so the message is queued on return.
+  java->call(a, "sendFromThread", {std::string("Echo"), std::string("got"), std::string("hi")});
+  EXPECT_TRUE(box.got.empty());
+  frames(1);
+  ASSERT_EQ(box.got.size(), 1u);
+  EXPECT_EQ(box.got[0].method, "got");
+  EXPECT_EQ(box.got[0].text, "hi");
+  EXPECT_EQ(box.got[0].thread, std::this_thread::get_id());
+  EXPECT_EQ(box.got[0].frame, frame + 1);
+  // A message for an object that does not exist is dropped like any other.
+  java->call(a, "sendFromThread", {std::string("Nobody"), std::string("got"), std::string("x")});
+  frames(1);
+  EXPECT_EQ(box.got.size(), 1u);
+}
+
+TEST_F(JniBridgeTest, JavaExceptionsAndMissingMethodsAreLoggedAndTheGameGoesOn) {
+  const JavaObject a = activity();
+  ASSERT_TRUE(a);
+  java->call(a, "explode", {std::string("boom")});
+  EXPECT_TRUE(log.contains("java: explode threw java.lang.IllegalStateException: boom"));
+  EXPECT_FALSE(java->callBool(a, "explode", {std::string("again")}));  // not boolean: refused
+  const size_t afterExplode = errors();
+  for (int i = 0; i < 3; ++i) java->call(a, "noSuchMethod", {7});
+  EXPECT_EQ(errors(), afterExplode + 1) << "a missing method is reported once";
+  EXPECT_TRUE(log.contains("noSuchMethod"));
+  // The bridge and the world go on.
+  java->call(a, "resetCount", {});
+  java->call(a, "count", {std::string("x"), 5});
+  EXPECT_TRUE(java->callBool(a, "countIs", {5}));
+  frames(2);
+  EXPECT_FALSE(java->findClass("org/battlesim/NoSuchClass"));
+  EXPECT_FALSE(java->staticObjectField(java->findClass(VykBridge::kPlayerClass), "noField"));
+  EXPECT_TRUE(log.contains("java: no class org/battlesim/NoSuchClass"));
+}
+
+long residentKilobytes() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+TEST_F(JniBridgeTest, HundredThousandCallsHoldNoReferencesAndNoMemory) {
+  const JavaObject a = activity();
+  ASSERT_TRUE(a);
+  // Each call makes a new Java string; Java watches some of them through weak references, which
+  // a local reference kept by the bridge would keep from being collected.
+  const std::string text(64, 'x');
+  java->call(a, "resetCount", {});
+  for (int i = 0; i < 2000; ++i) java->call(a, "count", {text, 1});
+  const JniBridgeStats before = jniBridgeStats(*java);
+  const long rssBefore = residentKilobytes();
+  for (int i = 0; i < 100000; ++i) java->call(a, "count", {text, 1});
+  const JniBridgeStats after = jniBridgeStats(*java);
+  EXPECT_TRUE(java->callBool(a, "countIs", {102000}));
+  EXPECT_TRUE(java->callBool(a, "samplesCollected", {}));
+  EXPECT_EQ(errors(), 0u);
+  EXPECT_EQ(after.globalRefs, before.globalRefs);
+  EXPECT_EQ(after.cachedMethods, before.cachedMethods);
+  EXPECT_LT(residentKilobytes() - rssBefore, 64 * 1024);
+  // Handles to the same object are reused, not multiplied.
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(activity().id, a.id);
+  EXPECT_EQ(jniBridgeStats(*java).globalRefs, after.globalRefs);
+}
+
+TEST_F(JniBridgeTest, TextKeepsEveryCharacterBothWays) {
+  Inbox& box = inbox();
+  const JavaObject a = activity();
+  ASSERT_TRUE(a);
+  const std::string title = "第 1 关 😀";
+  EXPECT_TRUE(java->callBool(a, "isLevelTitle", {title}));
+  EXPECT_FALSE(java->callBool(a, "isLevelTitle", {std::string("第 1 关")}));
+  java->call(a, "sendFromThread", {std::string("Echo"), std::string("got"), title});
+  frames(1);
+  ASSERT_EQ(box.got.size(), 1u);
+  EXPECT_EQ(box.got[0].text, title);
+}
+
+TEST(JniText, ConversionsTable) {
+  struct Case {
+    std::string utf8;
+    std::u16string utf16;
+  };
+  const Case both[] = {{"", u""},
+                       {"abc", u"abc"},
+                       {"第 1 关", u"\u7b2c 1 \u5173"},
+                       {"😀", u"\xd83d\xde00"},
+                       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)}};
+  for (const Case& c : both) {
+    EXPECT_EQ(utf8ToUtf16(c.utf8), c.utf16);
+    EXPECT_EQ(utf16ToUtf8(c.utf16), c.utf8);
+  }
+  // Malformed input becomes replacement characters, never a crash or a lost rest.
+  EXPECT_EQ(utf8ToUtf16("a\xff"
+                        "b"),
+            u"a\ufffdb");
+  EXPECT_EQ(utf8ToUtf16("\xe7\xac"), u"\ufffd\ufffd");            // cut short
+  EXPECT_EQ(utf8ToUtf16("\xc0\xaf"), u"\ufffd\ufffd");            // overlong
+  EXPECT_EQ(utf8ToUtf16("\xed\xa0\x80"), u"\ufffd\ufffd\ufffd");  // an encoded surrogate
+  EXPECT_EQ(utf16ToUtf8(u"a\xd83d"), "a\xef\xbf\xbd");            // lone high surrogate
+  EXPECT_EQ(utf16ToUtf8(u"\xde00z"), "\xef\xbf\xbdz");            // lone low surrogate
+}
+
+TEST_F(JniBridgeTest, GameServicesPluginThroughTheBridge) {
+  int signedIn = 0;
+  const int sub = GooglePlayCenterWrapper::onSignInSucceededEvent.add([&] { ++signedIn; });
+  addGameServicesObject(world);
+  frames(1);
+  EXPECT_EQ(javaCalls(), (std::vector<std::string>{
+                             "instance()", R"(SetCallbackHandlerName("GooglePlayCenter"))"}));
+  GooglePlayCenterWrapper::beginSignIn();
+  EXPECT_EQ(javaCalls(), (std::vector<std::string>{"isSignedIn()", "beginSignIn()"}));
+  frames(1);
+  EXPECT_EQ(signedIn, 1);
+  EXPECT_TRUE(log.contains(" *** Qantu :  Google Sign-In Successfull"));
+  GooglePlayCenterWrapper::beginSignIn();
+  EXPECT_EQ(javaCalls(), (std::vector<std::string>{"isSignedIn()"}));
+  GooglePlayCenterWrapper::SubmitScore("board", 9);  // a method with a result nobody reads
+  GooglePlayCenterWrapper::showLeaderboard("第 1 关");
+  EXPECT_EQ(javaCalls(),
+            (std::vector<std::string>{R"(SubmitScore("board", 9))", R"(ShowScore("第 1 关"))"}));
+  EXPECT_EQ(errors(), 0u);
+  GooglePlayCenterWrapper::onSignInSucceededEvent.remove(sub);
+}
+
+}  // namespace
+}  // namespace bs::test
