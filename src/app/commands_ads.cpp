@@ -13,6 +13,7 @@
 #include "app/script_runner.h"
 #include "app/words.h"
 #include "platform/android/android_bridge.h"
+#include "platform/android/jni_android_bridge.h"
 
 namespace bs {
 
@@ -24,6 +25,11 @@ void provideAdServices(World& world, const LaunchOptions& options, RunOutput& ou
   if (options.android)
     world.provide<AndroidBridge>(
         makeRecordingAndroidBridge([&output](const std::string& line) { output.line(line); }));
+#if BS_HAVE_JNI && defined(__ANDROID__)
+  // On a device the Java side is real: the VM and the activity come from SDL's Android glue.
+  else
+    world.provide<AndroidBridge>(makeDeviceAndroidBridge(world));
+#endif
 }
 
 void registerAdsCommands(ScriptRunner& runner) {
