@@ -207,7 +207,8 @@ std::shared_ptr<SpriteImage> drawTestAd(int n) {
       {{0.35f, 0.80f, 0.45f, 1}, {0.10f, 0.50f, 0.40f, 1}},
       {{0.70f, 0.45f, 0.90f, 1}, {0.35f, 0.20f, 0.65f, 1}},
   }};
-  const auto& [from, to] = colors[static_cast<size_t>(n) % colors.size()];
+  const Rgba from = colors[static_cast<size_t>(n) % colors.size()].first;
+  const Rgba to = colors[static_cast<size_t>(n) % colors.size()].second;
   Raster r(320, 180);
   const float w = static_cast<float>(r.width()), h = static_cast<float>(r.height());
   r.paint([](float, float) { return 1.0f; },
