@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/core/world.h"
 #include "platform/ui/graphic.h"
@@ -236,33 +238,37 @@ std::shared_ptr<SpriteImage> drawTestAd(int n) {
   return r.finish();
 }
 
-struct SpriteSet {
-  struct Entry {
-    std::string name;
-    Vec2 size;
-    std::shared_ptr<const SpriteImage> image;
-  };
-  std::vector<Entry> entries;
+// One framework sprite: drawn on first use, once per process, then shared by every world.
+struct Entry {
+  std::string name;
+  Vec2 size;
+  std::function<std::shared_ptr<SpriteImage>()> draw;
+  std::shared_ptr<std::once_flag> once = std::make_shared<std::once_flag>();
+  std::shared_ptr<std::shared_ptr<const SpriteImage>> drawn =
+      std::make_shared<std::shared_ptr<const SpriteImage>>();
 };
 
-const SpriteSet& framework() {
-  static const SpriteSet set = [] {
-    SpriteSet s;
+const std::vector<Entry>& framework() {
+  static const std::vector<Entry> entries = [] {
+    std::vector<Entry> s;
     for (const auto& [look, colors] : looks())
-      s.entries.push_back({VykSprites::panel(look), Vec2(900, 620), drawPanel(colors)});
-    s.entries.push_back({VykSprites::kCloseDark, Vec2(72, 72),
-                         drawClose({0.16f, 0.18f, 0.22f, 0.92f}, {1, 1, 1, 1})});
-    s.entries.push_back({VykSprites::kCloseLight, Vec2(72, 72),
-                         drawClose({0.97f, 0.97f, 0.95f, 0.95f}, {0.15f, 0.15f, 0.18f, 1})});
-    s.entries.push_back(
-        {VykSprites::kToast, Vec2(64, 64), drawPlate({0.08f, 0.08f, 0.10f, 0.82f}, 18)});
-    s.entries.push_back({VykSprites::kMask, Vec2(64, 64), drawPlate({1, 1, 1, 1}, 12)});
+      s.push_back({VykSprites::panel(look), Vec2(900, 620), [c = colors] { return drawPanel(c); }});
+    s.push_back({VykSprites::kCloseDark, Vec2(72, 72), [] {
+                   return drawClose({0.16f, 0.18f, 0.22f, 0.92f}, {1, 1, 1, 1});
+                 }});
+    s.push_back({VykSprites::kCloseLight, Vec2(72, 72), [] {
+                   return drawClose({0.97f, 0.97f, 0.95f, 0.95f}, {0.15f, 0.15f, 0.18f, 1});
+                 }});
+    s.push_back({VykSprites::kToast, Vec2(64, 64), [] {
+                   return drawPlate({0.08f, 0.08f, 0.10f, 0.82f}, 18);
+                 }});
+    s.push_back({VykSprites::kMask, Vec2(64, 64), [] { return drawPlate({1, 1, 1, 1}, 12); }});
     const auto ads = VykSprites::testAds();
     for (size_t i = 0; i < ads.size(); ++i)
-      s.entries.push_back({ads[i], Vec2(640, 360), drawTestAd(static_cast<int>(i))});
+      s.push_back({ads[i], Vec2(640, 360), [i] { return drawTestAd(static_cast<int>(i)); }});
     return s;
   }();
-  return set;
+  return entries;
 }
 
 }  // namespace
@@ -288,7 +294,11 @@ std::vector<std::string> testAds() {
 
 void registerAdSprites(World& world) {
   Sprites& sprites = world.serviceOrCreate<Sprites>();
-  for (const auto& e : framework().entries) sprites.add(e.name, e.size, e.image);
+  for (const Entry& e : framework())
+    sprites.add(e.name, e.size, Sprites::ImageMaker([e]() -> std::shared_ptr<const SpriteImage> {
+                  std::call_once(*e.once, [&] { *e.drawn = e.draw(); });
+                  return *e.drawn;
+                }));
 }
 
 }  // namespace bs

@@ -23,15 +23,29 @@ std::optional<Vec2> Sprites::size(const std::string& name) const {
 
 void Sprites::add(std::string name, Vec2 size, std::shared_ptr<const SpriteImage> image) {
   sizes_[name] = size;
+  makers_.erase(name);
   if (image)
     images_[std::move(name)] = std::move(image);
   else
     images_.erase(name);
 }
 
+void Sprites::add(std::string name, Vec2 size, ImageMaker make) {
+  sizes_[name] = size;
+  images_.erase(name);
+  if (make)
+    makers_[std::move(name)] = std::move(make);
+  else
+    makers_.erase(name);
+}
+
 const SpriteImage* Sprites::image(const std::string& name) const {
-  auto it = images_.find(name);
-  return it == images_.end() ? nullptr : it->second.get();
+  if (auto it = images_.find(name); it != images_.end()) return it->second.get();
+  auto made = makers_.find(name);
+  if (made == makers_.end()) return nullptr;
+  auto image = made->second();
+  if (!image) return nullptr;
+  return (images_[name] = std::move(image)).get();
 }
 
 std::vector<std::string> Sprites::names() const {

@@ -1,6 +1,7 @@
 #pragma once
 // Drawn UI elements: images and texts. Both are pointer targets unless raycastTarget is off.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,17 +27,22 @@ struct SpriteImage {
 class Sprites {
  public:
   void add(std::string name, Vec2 size) { sizes_[std::move(name)] = size; }
+  /// Makes a sprite's pixels when they are first asked for.
+  using ImageMaker = std::function<std::shared_ptr<const SpriteImage>()>;
   /// Adds a sprite with its pixels; `size` is its native size.
   void add(std::string name, Vec2 size, std::shared_ptr<const SpriteImage> image);
+  /// Adds a sprite whose pixels `make` draws on the first image() call.
+  void add(std::string name, Vec2 size, ImageMaker make);
   std::optional<Vec2> size(const std::string& name) const;
-  /// The sprite's pixels, or nullptr when it has none.
+  /// The sprite's pixels (drawn now if they are made on demand), or nullptr when it has none.
   const SpriteImage* image(const std::string& name) const;
   /// Every sprite name, sorted.
   std::vector<std::string> names() const;
 
  private:
   std::unordered_map<std::string, Vec2> sizes_;
-  std::unordered_map<std::string, std::shared_ptr<const SpriteImage>> images_;
+  mutable std::unordered_map<std::string, std::shared_ptr<const SpriteImage>> images_;
+  std::unordered_map<std::string, ImageMaker> makers_;
 };
 
 /// A drawn element with a colour; the base of Image and Text.
