@@ -4,8 +4,21 @@
 // text keeps every character both ways.
 #include <jni.h>
 
-#include <fstream>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BS_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BS_TEST_ASAN 1
+#endif
+#endif
+#if BS_TEST_ASAN
+// From the sanitizer runtime (its header is not installed with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include "ads/ad_fixture.h"
 #include "platform/android/jni_android_bridge.h"
@@ -251,11 +264,14 @@ TEST_F(JniBridgeTest, JavaExceptionsAndMissingMethodsAreLoggedAndTheGameGoesOn) 
   EXPECT_TRUE(log.contains("java: no class org/battlesim/NoSuchClass"));
 }
 
-long residentKilobytes() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+// Bytes of the process's heap in use. The sanitizer's count leaves out its quarantine of freed
+// blocks, which would otherwise look like growth.
+long heapInUse() {
+#if BS_TEST_ASAN
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+  return static_cast<long>(mallinfo2().uordblks);
+#endif
 }
 
 TEST_F(JniBridgeTest, HundredThousandCallsHoldNoReferencesAndNoMemory) {
@@ -267,7 +283,7 @@ TEST_F(JniBridgeTest, HundredThousandCallsHoldNoReferencesAndNoMemory) {
   java->call(a, "resetCount", {});
   for (int i = 0; i < 2000; ++i) java->call(a, "count", {text, 1});
   const JniBridgeStats before = jniBridgeStats(*java);
-  const long rssBefore = residentKilobytes();
+  const long heapBefore = heapInUse();
   for (int i = 0; i < 100000; ++i) java->call(a, "count", {text, 1});
   const JniBridgeStats after = jniBridgeStats(*java);
   EXPECT_TRUE(java->callBool(a, "countIs", {102000}));
@@ -275,7 +291,7 @@ TEST_F(JniBridgeTest, HundredThousandCallsHoldNoReferencesAndNoMemory) {
   EXPECT_EQ(errors(), 0u);
   EXPECT_EQ(after.globalRefs, before.globalRefs);
   EXPECT_EQ(after.cachedMethods, before.cachedMethods);
-  EXPECT_LT(residentKilobytes() - rssBefore, 64 * 1024);
+  EXPECT_LT(heapInUse() - heapBefore, 8L << 20);
   // Handles to the same object are reused, not multiplied.
   for (int i = 0; i < 100; ++i) EXPECT_EQ(activity().id, a.id);
   EXPECT_EQ(jniBridgeStats(*java).globalRefs, after.globalRefs);
