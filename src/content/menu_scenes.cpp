@@ -93,7 +93,7 @@ void onSlider(Slider& slider, Settings& settings, Fn fn) {
 }
 
 void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Menu& menu) {
-  Image& window = uiImage(world, canvas, "Settings menu content", kCenter, Vec2(0), Vec2(760, 580),
+  Image& window = uiImage(world, canvas, "Settings menu content", kCenter, Vec2(0), Vec2(760, 640),
                           ui_colors::kPanel);
   GameObject& content = window.gameObject();
   uiText(world, content, "Title", "设置", kTop, Vec2(0, -14), Vec2(400, 60), 40);
@@ -113,7 +113,7 @@ void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Men
   }
 
   auto panel = [&](const char* name) -> GameObject& {
-    return uiRect(world, content, name, Vec2(0, 1), Vec2(50, -160), Vec2(660, 340));
+    return uiRect(world, content, name, Vec2(0, 1), Vec2(50, -160), Vec2(660, 360));
   };
 
   GameObject& general = panel("General panel");

@@ -110,7 +110,8 @@ Slider& uiSlider(World& world, GameObject& parent, const std::string& name,
          TextAnchor::MiddleLeft);
   GameObject& o = uiRect(world, parent, name + " slider", Vec2(0, 1), pos + Vec2(kLabelWidth, -14),
                          Vec2(kControlWidth, kRowHeight - 28));
-  o.addComponent<Image>().color = ui_colors::kControl;
+  // The slider draws its own track; the clear image only takes the pointer.
+  o.addComponent<Image>().color = Vec4(0);
   auto& slider = o.addComponent<Slider>();
   slider.setMinValue(min);
   slider.setMaxValue(max);
