@@ -1,0 +1,99 @@
+// Whole runs of the game driven by scripts, as QA plays them: the menu from a fresh store, and
+// settings chosen in one run found applied in the next.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/script_runner.h"
+
+namespace bs::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScriptedMenuSession : public ::testing::Test {
+ protected:
+  ScriptedMenuSession() {
+    store = fs::temp_directory_path() /
+            ("bs_menu_session_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db");
+    fs::remove(store);
+  }
+  ~ScriptedMenuSession() override {
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(store.string() + suffix);
+  }
+
+  /// One run of the game on the store; returns its output lines.
+  std::vector<std::string> run(const std::string& script) {
+    LaunchOptions o;
+    o.headless = true;
+    o.prefsPath = store.string();
+    o.assetsRoot = BS_SOURCE_DIR "/assets";
+    GameSession session(o, nullptr);
+    session.start();
+    ScriptRunner runner(session);
+    std::istringstream in(script);
+    EXPECT_EQ(runner.run(in), 0) << script;
+    return session.output().recent();
+  }
+
+  /// The JSON of the last output line starting with `prefix` ("prefs ", "object ").
+  static nlohmann::json last(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+      if (it->rfind(prefix, 0) == 0) return nlohmann::json::parse(it->substr(prefix.size()));
+    ADD_FAILURE() << "no line starting with " << prefix;
+    return {};
+  }
+
+  fs::path store;
+};
+
+TEST_F(ScriptedMenuSession, SettingsChosenInOneRunAreAppliedInTheNext) {
+  run(R"(until scene menu 10
+frames 30
+click Canvas/Start panel/Options button
+wait 1
+dropdown Canvas/Settings menu content/General panel/Anti-aliasing dropdown 3
+click Canvas/Settings menu content/Lighting button
+slider Canvas/Settings menu content/Lighting panel/Shadow distance slider 37.8
+click Canvas/Settings menu content/Camera button
+slider Canvas/Settings menu content/Camera panel/Move speed slider 25
+click Canvas/Settings menu content/Close button
+quit
+)");
+  const auto lines = run(R"(until scene menu 10
+frames 2
+print prefs
+print object Menu
+)");
+  const nlohmann::json prefs = last(lines, "prefs ");
+  EXPECT_EQ(prefs["AntiAliasing"], 8);
+  EXPECT_EQ(prefs["shadowDistance"], 37);
+  EXPECT_EQ(prefs["camMoveSpeed"], 25.0);
+  const nlohmann::json applied = last(lines, "object ")["Settings"]["applied"];
+  EXPECT_EQ(applied["antiAliasing"], 8);
+  EXPECT_EQ(applied["shadowDistance"], 37.0);
+  EXPECT_EQ(applied["camMoveSpeed"], 25.0);
+}
+
+TEST_F(ScriptedMenuSession, AFreshStoreStartsAtTheSplashAndOpensTheFirstLevel) {
+  const auto lines = run(R"(print state
+until scene menu 10
+frames 30
+click Canvas/Start panel/Campaign button
+frames 30
+print object Canvas/Level select/Levels/Page 1/1/Lock
+click Canvas/Level select/Levels/Page 1/0
+until scene Forest 5
+print prefs
+)");
+  EXPECT_EQ(last(lines, "state ")["scene"], "Start");
+  EXPECT_EQ(last(lines, "object ")["active"], true);  // level 2 is locked
+  EXPECT_EQ(last(lines, "prefs ")["level"], 0);
+}
+
+}  // namespace
+}  // namespace bs::test
