@@ -26,10 +26,13 @@ class ScriptedMenuSession : public ::testing::Test {
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(store.string() + suffix);
   }
 
-  /// One run of the game on the store; returns its output lines.
-  std::vector<std::string> run(const std::string& script) {
+  /// One run of the game on the store; returns its output lines. With `channel` the run is an
+  /// Android one whose calls into the ad SDK are printed.
+  std::vector<std::string> run(const std::string& script, const std::string& channel = {}) {
     LaunchOptions o;
     o.headless = true;
+    o.android = !channel.empty();
+    o.channel = channel;
     o.prefsPath = store.string();
     o.assetsRoot = BS_SOURCE_DIR "/assets";
     GameSession session(o, nullptr);
@@ -93,6 +96,38 @@ print prefs
   EXPECT_EQ(last(lines, "state ")["scene"], "Start");
   EXPECT_EQ(last(lines, "object ")["active"], true);  // level 2 is locked
   EXPECT_EQ(last(lines, "prefs ")["level"], 0);
+}
+
+// The menu's ad moments on a channel that shows them: the float icon and the banner when the
+// menu starts, the banner closed when a level opens.
+TEST_F(ScriptedMenuSession, TheMenuRaisesItsAdKeys) {
+  const auto lines = run(R"(until scene menu 10
+frames 2
+echo started
+frames 30
+click Canvas/Start panel/Campaign button
+frames 30
+echo opening
+click Canvas/Level select/Levels/Page 1/0
+until scene Forest 5
+)",
+                         "OPPO");
+  auto at = [&](const std::string& text, size_t from = 0) {
+    for (size_t i = from; i < lines.size(); ++i)
+      if (lines[i] == text) return i;
+    ADD_FAILURE() << "no line " << text;
+    return lines.size();
+  };
+  const size_t menu = at("scene menu");
+  const size_t started = at("echo started", menu);
+  const size_t floatIcon = at("java showWaterFallFloatIconAd(2740)", menu);
+  EXPECT_LT(floatIcon, started);
+  const size_t opening = at("echo opening", started);
+  const size_t forest = at("scene Forest", opening);
+  bool bannerClosed = false;
+  for (size_t i = opening; i < forest; ++i)
+    bannerClosed |= lines[i].rfind("java closeWaterFallBannerAd(", 0) == 0;
+  EXPECT_TRUE(bannerClosed);
 }
 
 }  // namespace
