@@ -58,8 +58,6 @@ void CamController::rotateCamera(float mouseX, float mouseY) {
   gameObject().transform().setEulerAngles({rotationX, rotationY, 0});
 }
 
-void CamController::remapRefs(const CloneMap& map) { map.remap(characterPlacer); }
-
 void CamController::describe(nlohmann::json& out) const {
   const ClassValues& values = classValues(world());
   out["CamController"] = {{"rotationX", rotationX},

@@ -15,6 +15,7 @@ class World;
 /// controller shows its 2D grid panel.
 class CamController : public Behaviour {
   BS_COMPONENT(CamController)
+  BS_HANDLES(characterPlacer)
 
  public:
   /// The speeds and limits every camera controller of a game shares. They start at 0 and are
@@ -48,7 +49,6 @@ class CamController : public Behaviour {
   /// Turns by the mouse movement: yaw free, pitch clamped, no roll.
   void rotateCamera(float mouseX, float mouseY);
 
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 };
 

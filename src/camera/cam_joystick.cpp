@@ -113,14 +113,6 @@ void CamJoystick::onPointerUp(const PointerEvent&) {
   joystick = false;
 }
 
-void CamJoystick::remapRefs(const CloneMap& map) {
-  map.remap(background);
-  map.remap(knob);
-  map.remap(zoomIndicator);
-  map.remap(cameraController);
-  map.remap(characterPlacer);
-}
-
 void CamJoystick::describe(nlohmann::json& out) const {
   out["CamJoystick"] = {{"direction", {direction.x, direction.y, direction.z}},
                         {"joystick", joystick},

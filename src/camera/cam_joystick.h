@@ -19,6 +19,7 @@ class Slider;
 /// releases it. Its presence in a level scene also puts the battle controller in mobile mode.
 class CamJoystick : public TouchJoystickBase, public PointerHandler {
   BS_COMPONENT(CamJoystick)
+  BS_HANDLES(background, knob, zoomIndicator, cameraController, characterPlacer)
 
  public:
   /// Field-of-view bounds a pinch does not push beyond (by more than one step).
@@ -66,7 +67,6 @@ class CamJoystick : public TouchJoystickBase, public PointerHandler {
   void onDrag(const PointerEvent& e) override;
   void onPointerUp(const PointerEvent& e) override;
 
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 };
 

@@ -16,6 +16,4 @@ Routine BackToMenu::goBack() {
   world().loadScene(0);
 }
 
-void BackToMenu::remapRefs(const CloneMap& map) { map.remap(transition); }
-
 }  // namespace bs

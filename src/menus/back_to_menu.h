@@ -11,6 +11,7 @@ class Animator;
 /// Sits on a back button; `back` is bound to its click.
 class BackToMenu : public Behaviour {
   BS_COMPONENT(BackToMenu)
+  BS_HANDLES(transition)
 
  public:
   /// The full-screen transition overlay's animation controller (trigger "fade").
@@ -22,7 +23,6 @@ class BackToMenu : public Behaviour {
   /// Fades out, waits half a second of game time and loads the start scene (build index 0).
   Routine goBack();
 
-  void remapRefs(const CloneMap& map) override;
 };
 
 }  // namespace bs

@@ -234,19 +234,6 @@ Routine Menu::level(int index) {
   world().loadScene(levelData->levels[static_cast<size_t>(index)].scene);
 }
 
-void Menu::remapRefs(const CloneMap& map) {
-  map.remap(startPanel);
-  map.remap(levelPanelParent);
-  map.remap(title);
-  map.remap(leftButton);
-  map.remap(rightButton);
-  map.remap(howToPlay);
-  map.remap(credits);
-  map.remap(transition);
-  map.remap(currentLevelPanel);
-  for (Handle& h : levelPanels) map.remap(h);
-}
-
 void Menu::describe(nlohmann::json& out) const {
   const Text* t = title.get();
   out["Menu"] = {{"page", page},

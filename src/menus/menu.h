@@ -20,6 +20,7 @@ struct LevelData;
 /// Drives the menu scene. The settings menu (Settings) sits on the same object.
 class Menu : public Behaviour {
   BS_COMPONENT(Menu)
+  BS_HANDLES(startPanel, levelPanelParent, levelPanel, levelButton, title, leftButton, rightButton, howToPlay, credits, transition, currentLevelPanel, levelPanels)
 
  public:
   /// Game seconds between leaving the start panel and showing the options or how-to-play.
@@ -98,7 +99,6 @@ class Menu : public Behaviour {
   /// The scene name of the first level on a page.
   std::string getSceneName(const GameObject& levelPage) const;
 
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:

@@ -351,18 +351,6 @@ void Settings::closeSettingsMenu() {
   setActive(settingsMenu, false);
 }
 
-void Settings::remapRefs(const CloneMap& map) {
-  for (Handle* h : {&qualityDropdown, &antiAliasingDropdown, &VsyncDropdown,
-                    &textureQualityDropdown, &blendWeightsDropdown, &anisotropicFilteringDropdown,
-                    &shadowCascadesDropdown, &shadowProjectionDropdown, &settingsMenu,
-                    &generalPanel, &musicPanel, &lightingPanel, &cameraPanel})
-    map.remap(*h);
-  for (Ref<Slider>* s :
-       {&brightnessSlider, &volumeSlider, &shadowDistanceSlider, &camMoveSpeedSlider,
-        &camZoomSpeedSlider, &camMouseSensitivitySlider, &camClampAngleSlider})
-    map.remap(*s);
-}
-
 void Settings::describe(nlohmann::json& out) const {
   const GameObject* menu = settingsMenu.get();
   const char* shown = "none";

@@ -37,6 +37,7 @@ inline constexpr const char* kCamClampAngle = "camClampAngle";
 /// above 0 for that reason.
 class Settings : public Behaviour {
   BS_COMPONENT(Settings)
+  BS_HANDLES(qualityDropdown, antiAliasingDropdown, VsyncDropdown, textureQualityDropdown, blendWeightsDropdown, anisotropicFilteringDropdown, shadowCascadesDropdown, shadowProjectionDropdown, brightnessSlider, volumeSlider, shadowDistanceSlider, camMoveSpeedSlider, camZoomSpeedSlider, camMouseSensitivitySlider, camClampAngleSlider, settingsMenu, generalPanel, musicPanel, lightingPanel, cameraPanel)
 
  public:
   /// Reset switch: when on, every start wipes and re-seeds the stored settings.
@@ -97,7 +98,6 @@ class Settings : public Behaviour {
   /// and the sliders. Writes only: applies nothing, moves no control.
   void DeletePrefs();
 
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:

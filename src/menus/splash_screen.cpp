@@ -30,8 +30,6 @@ Routine SplashScreen::loadMenu() {
   world().loadScene(kMenuScene);
 }
 
-void SplashScreen::remapRefs(const CloneMap& map) { map.remap(loadingspinner); }
-
 void SplashScreen::describe(nlohmann::json& out) const {
   out["SplashScreen"] = {{"menuRequested", menuRequested_}};
 }

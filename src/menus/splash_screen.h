@@ -12,6 +12,7 @@ namespace bs {
 /// At its set-up it also puts the game back to normal speed (see resumeNormalSpeed).
 class SplashScreen : public Behaviour {
   BS_COMPONENT(SplashScreen)
+  BS_HANDLES(loadingspinner)
 
  public:
   /// Game seconds the splash shows before the menu loads.
@@ -31,7 +32,6 @@ class SplashScreen : public Behaviour {
   /// Waits kWaitSeconds, then loads the menu scene.
   Routine loadMenu();
 
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:
