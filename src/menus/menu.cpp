@@ -14,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/graphic.h"
+#include "services/reklam_script.h"
 
 namespace bs {
 
@@ -225,6 +226,8 @@ void Menu::openLevel(int index) {
     return;
   }
   VykGlobal::StartAds().CallRefreshBanner("ban", false);
+  ReklamScript::ShowAd();
+  ReklamScript::BannerGizle();
   startRoutine(level(index));
 }
 
@@ -236,8 +239,21 @@ Routine Menu::level(int index) {
 
 void Menu::describe(nlohmann::json& out) const {
   const Text* t = title.get();
+  // The levels whose buttons open them, in level order.
+  nlohmann::json open = nlohmann::json::array();
+  for (const Handle& h : levelPanels) {
+    const GameObject* pagePanel = h.get();
+    if (!pagePanel) continue;
+    for (const Transform* child : pagePanel->transform().children()) {
+      const GameObject& button = child->gameObject();
+      const Button* click = button.getComponent<Button>();
+      if (auto index = parseInt(button.name()); index && click && click->enabled())
+        open.push_back(*index);
+    }
+  }
   out["Menu"] = {{"page", page},
                  {"pages", levelPanels.size()},
+                 {"open", open},
                  {"title", t ? t->text : std::string()},
                  {"maxLevelsPerPage", maxLevelsPerPage}};
 }

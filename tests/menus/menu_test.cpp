@@ -8,6 +8,7 @@
 #include "platform/anim/animator.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/graphic.h"
+#include "services/reklam_script.h"
 #include "support/case_name.h"
 
 namespace bs::test {
@@ -177,8 +178,11 @@ TEST_F(MenuTest, OpeningALevelFadesStoresItThenLoadsItsScene) {
   prefs->setInt("level", 4);  // higher than the level opened
   prefs->setInt("level1", 1);
   boot();
+  auto& legacyAds = world->createObject("ReklamScript").addComponent<ReklamScript>();
   press("Canvas/Start panel/Campaign button");
+  EXPECT_FALSE(legacyAds.waiting());
   press(std::string(kLevels) + "/Page 1/1");
+  EXPECT_TRUE(legacyAds.waiting());  // the older ad script's interstitial was asked for
   Animator& overlay = component<Animator>("Canvas/Transition");
   EXPECT_TRUE(overlay.getTrigger("fade"));
   EXPECT_EQ(prefs->getInt("level"), 4);

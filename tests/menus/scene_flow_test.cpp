@@ -2,6 +2,7 @@
 // speed on the way to the menu.
 #include <gtest/gtest.h>
 
+#include "battle/character_placement.h"
 #include "content/menu_scenes.h"
 #include "menu_fixture.h"
 #include "menus/back_to_menu.h"
@@ -96,6 +97,43 @@ TEST_F(BackToMenuTest, TheEndScreenLeadsBackToTheMenuThroughTheSplash) {
   EXPECT_EQ(world->activeScene(), kStartScene);
   seconds(3.1);
   EXPECT_EQ(world->activeScene(), "menu");
+}
+
+// The hint that a battle without troops shows: one second of game time each time it is shown.
+class HintTextTest : public WorldFixture {
+ protected:
+  HintTextTest() {
+    hint.setActive(false);
+    hint.addComponent<HideHintText>();
+  }
+  GameObject& hint = world.createObject("Hint");
+};
+
+TEST_F(HintTextTest, HidesOneGameSecondAfterEachShowing) {
+  const struct {
+    float timeScale;
+    double realSeconds;
+  } cases[] = {{1, 1.0}, {2, 0.5}};
+  for (const auto& c : cases) {
+    world.setTimeScale(c.timeScale);
+    hint.setActive(true);
+    seconds(c.realSeconds - 0.05);
+    EXPECT_TRUE(hint.activeSelf()) << c.timeScale;
+    seconds(0.1);
+    EXPECT_FALSE(hint.activeSelf()) << c.timeScale;
+  }
+}
+
+TEST_F(HintTextTest, ShownAgainItStaysAFullSecondFromTheSecondShowing) {
+  hint.setActive(true);
+  seconds(0.5);
+  hint.setActive(false);
+  seconds(0.2);
+  hint.setActive(true);
+  seconds(0.9);  // 1.6 s after the first showing, 0.9 s after the second
+  EXPECT_TRUE(hint.activeSelf());
+  seconds(0.15);
+  EXPECT_FALSE(hint.activeSelf());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -128,6 +129,53 @@ until scene Forest 5
   for (size_t i = opening; i < forest; ++i)
     bannerClosed |= lines[i].rfind("java closeWaterFallBannerAd(", 0) == 0;
   EXPECT_TRUE(bannerClosed);
+}
+
+// The campaign from a fresh store: the splash, the menu with only the first level open, that
+// level won with its stored winning army, back to the menu through the splash, and the second
+// level open.
+TEST_F(ScriptedMenuSession, WinningTheFirstLevelOpensTheSecondInTheMenu) {
+  // The level is played as the content's own level script plays it, up to the battle's end.
+  std::ifstream file(BS_SOURCE_DIR "/tests/content/scripts/level0_win.txt");
+  std::string playLevel, line;
+  bool ended = false;
+  while (!ended && std::getline(file, line)) {
+    playLevel += line + "\n";
+    ended = line.rfind("until END:::", 0) == 0;
+  }
+  ASSERT_TRUE(ended) << "the level script no longer waits for the battle's end";
+
+  const auto lines = run(R"(print state
+until scene menu 10
+frames 30
+click Canvas/Start panel/Campaign button
+frames 30
+print object Menu
+click Canvas/Level select/Levels/Page 1/0
+until scene Forest 5
+)" + playLevel + R"(frames 40
+click Canvas/End Panel/Menu
+until scene menu 10
+frames 30
+click Canvas/Start panel/Campaign button
+frames 30
+print object Menu
+print prefs
+)");
+  std::vector<nlohmann::json> menus;
+  for (const std::string& l : lines)
+    if (l.rfind("object ", 0) == 0) menus.push_back(nlohmann::json::parse(l.substr(7))["Menu"]);
+  ASSERT_EQ(menus.size(), 2u);
+  EXPECT_EQ(menus[0]["open"], nlohmann::json::array({0}));
+  EXPECT_EQ(menus[1]["open"], nlohmann::json::array({0, 1}));
+  const auto win = std::find(lines.begin(), lines.end(), "log WIN");
+  ASSERT_NE(win, lines.end());
+  // Back through the start scene (the splash) to the menu.
+  const auto start = std::find(win, lines.end(), "scene Start");
+  EXPECT_NE(std::find(start, lines.end(), "scene menu"), lines.end());
+  const nlohmann::json prefs = last(lines, "prefs ");
+  EXPECT_EQ(prefs["level"], 1);
+  EXPECT_EQ(prefs["level1"], 1);
 }
 
 }  // namespace
