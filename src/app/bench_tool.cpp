@@ -280,6 +280,7 @@ int runBenchTool(int argc, char** argv, int first) {
   SpanTimer physicsTimer, navTimer;
   world.addSystem<SpanStart>(physicsTimer);
   PhysicsWorld& physics = world.addSystem<PhysicsWorld>();
+  configureBattlePhysics(physics);
   world.addSystem<SpanStop>(physicsTimer);
   world.addSystem<Animation>();
   world.addSystem<SpanStart>(navTimer);

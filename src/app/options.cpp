@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "app/words.h"
@@ -69,6 +70,10 @@ std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first,
       if (!w || !h) return "--screen needs WxH of 1 to 16384 pixels each, e.g. 1280x720";
       out.screenWidth = static_cast<int>(*w);
       out.screenHeight = static_cast<int>(*h);
+    } else if (a == "--threads") {
+      const auto n = value(v) ? parseWhole(v, 1, kMaxThreads) : std::nullopt;
+      if (!n) return "--threads needs a whole number from 1 to " + std::to_string(kMaxThreads);
+      out.threads = static_cast<int>(*n);
     } else if (a == "--frame-ms") {
       const auto ms = value(v) ? parseReal(v, kMinFrameMs, kMaxFrameMs) : std::nullopt;
       if (!ms) return "--frame-ms needs milliseconds from 0.01 to 1000";

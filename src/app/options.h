@@ -24,7 +24,11 @@ struct LaunchOptions {
   double frameMs = 1000.0 / 60.0;
   std::string assetsRoot;   // empty for the default
   bool gles = false;        // the window renders through OpenGL ES 3.0 (as on the phones)
+  int threads = 0;          // the engine's worker threads; 0 for the machine's cores, at most 8
 };
+
+/// Largest `--threads` accepted.
+inline constexpr int kMaxThreads = 64;
 
 /// Parses the game's own options (not the tool subcommands). Returns an error text on failure.
 std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first, LaunchOptions& out);

@@ -7,6 +7,7 @@
 #include "content/level_scenes.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
+#include "platform/core/workers.h"
 
 namespace bs {
 
@@ -63,6 +64,8 @@ GameSession::GameSession(LaunchOptions options, std::FILE* out)
   world_->provide(prefs_);
   world_->provide(assets_);
   world_->provide(std::make_shared<LaunchOptions>(options_));
+  world_->provide(std::make_shared<WorkerPool>(
+      options_.threads > 0 ? options_.threads : WorkerPool::defaultThreads()));
   auto platform = std::make_shared<PlatformInfo>();
   platform->android = options_.android;
   platform->screenWidth = options_.screenWidth;

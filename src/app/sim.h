@@ -28,6 +28,9 @@ struct SimRequest {
   std::string assetsRoot;
   /// Game seconds per frame; the physics still steps every 0.02 s.
   double frameSeconds = 0.1;
+  /// The engine's worker threads (0: the machine's cores, at most 8); the battle is the same
+  /// for every count.
+  int threads = 0;
   /// A battle still running after this many game seconds counts as lost.
   double timeLimit = 300;
 };

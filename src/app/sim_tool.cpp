@@ -203,7 +203,7 @@ bool runFramesUntil(GameSession& session, double limit, const std::function<bool
 int usage() {
   std::fprintf(stderr,
                "usage: battlesim sim --level N (--placements FILE | --auto) [--seed S] "
-               "[--runs K] [--prefs FILE] [--assets DIR]\n");
+               "[--runs K] [--prefs FILE] [--assets DIR] [--threads N]\n");
   return 2;
 }
 
@@ -253,6 +253,7 @@ SimResult runSimBattle(const SimRequest& request) {
   options.seedGiven = true;
   options.assetsRoot = request.assetsRoot;
   options.frameMs = request.frameSeconds * 1000.0;
+  options.threads = request.threads;
   GameSession session(options, nullptr);
   World& world = session.world();
   if (!request.prefsPath.empty()) {
@@ -347,6 +348,9 @@ int runSimTool(int argc, char** argv, int first) {
       base.prefsPath = argv[++i];
     } else if (arg == "--assets") {
       base.assetsRoot = argv[++i];
+    } else if (arg == "--threads") {
+      if (!parseNumber(argv[++i], base.threads) || base.threads < 1 || base.threads > kMaxThreads)
+        return usage();
     } else {
       return usage();
     }

@@ -13,12 +13,13 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/render_system.h"
 #include "platform/ui/ui_system.h"
+#include "units/unit_factory.h"
 
 namespace bs {
 
 void registerGame(World& world) {
   world.addSystem<Input>();
-  world.addSystem<PhysicsWorld>();
+  configureBattlePhysics(world.addSystem<PhysicsWorld>());
   world.addSystem<Navigation>();
   world.addSystem<UiSystem>();
   world.addSystem<Animation>();

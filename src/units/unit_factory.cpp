@@ -7,6 +7,7 @@
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/particle_system.h"
 #include "platform/ui/controls.h"
@@ -101,6 +102,10 @@ void setRagdollLayers(GameObject& ragdoll) {
     c->setLayer(battle_layers::kRagdolls);
     c->setCollisionMask(mask);
   }
+}
+
+void configureBattlePhysics(PhysicsWorld& physics) {
+  physics.setSeparateLayer(battle_layers::kRagdolls);
 }
 
 }  // namespace bs

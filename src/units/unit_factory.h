@@ -10,6 +10,7 @@
 namespace bs {
 
 class GameObject;
+class PhysicsWorld;
 class World;
 
 /// Collision layers of a battle. The living meet arrows and the scenery (never each other: the
@@ -65,5 +66,8 @@ void buildArrow(GameObject& root, float mass = 1.0f);
 
 /// Puts every limb collider under a ragdoll's root on the ragdoll layer.
 void setRagdollLayers(GameObject& ragdoll);
+
+/// A battle's physics: ragdolls, which meet only the scenery, step in worlds of their own.
+void configureBattlePhysics(PhysicsWorld& physics);
 
 }  // namespace bs

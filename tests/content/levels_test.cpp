@@ -72,6 +72,22 @@ TEST(SimRunner, SameSeedAndArmyGiveTheSameBattle) {
   for (const SimPlacement& p : a.army) EXPECT_LT(p.troop, 5);
 }
 
+TEST(SimRunner, SameBattleForEveryThreadCount) {
+  for (int level : {2, 9, 15}) {
+    std::string error;
+    auto placements = loadPlacements(placementsFile(level), &error);
+    ASSERT_TRUE(placements) << error;
+    SimRequest one = request(level, *placements);
+    one.threads = 1;
+    SimRequest many = one;
+    many.threads = 4;
+    const SimResult a = runSimBattle(one);
+    const SimResult b = runSimBattle(many);
+    ASSERT_EQ(a.status, SimResult::Status::Played) << a.error;
+    EXPECT_EQ(formatSimResult(one, a), formatSimResult(many, b)) << "level " << level;
+  }
+}
+
 TEST(SimRunner, RefusesPlacementsOutsideTheRulesNamingTheEntry) {
   const struct {
     const char* name;
@@ -163,6 +179,8 @@ TEST(SimTool, ExitStatusTellsBadArgumentsFromRefusedPlacements) {
       {{"--level", "zero", "--auto"}, 2},
       {{"--level", "0", "--auto", "--runs", "0"}, 2},
       {{"--level", "0", "--auto", "--frobnicate"}, 2},
+      {{"--level", "0", "--auto", "--threads", "0"}, 2},
+      {{"--level", "0", "--auto", "--threads", "many"}, 2},
       {{"--level", "99", "--auto"}, 2},
       {{"--level", "0", "--placements", missing}, 2},
       {{"--level", "0", "--auto", "--prefs", missing}, 2},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "physics_fixture.h"
+#include "platform/core/workers.h"
 
 namespace bs {
 namespace {
@@ -110,6 +111,57 @@ TEST_F(PhysicsFixture, SleepingBodyWakesOnlyForLayersItMeets) {
     steps();
   }
   EXPECT_FALSE(rb.isSleeping());
+}
+
+}  // namespace
+}  // namespace bs
+
+namespace bs {
+namespace {
+
+// Balls of a separate layer, dropped in pairs at the same spot, onto a floor and onto a platform
+// that moves under them after set-up; where everything ends up.
+std::vector<Vec3> dropSeparateBalls(int threads) {
+  World world;
+  world.provide(std::make_shared<WorkerPool>(threads));
+  world.addScene("Test", [](World&) {});
+  world.start();
+  PhysicsWorld& physics = world.addSystem<PhysicsWorld>();
+  physics.setSeparateLayer(kBallLayer);
+  world.createObject("Floor").addComponent<BoxCollider>(Vec3(40, 1, 40), Vec3(0, -0.5f, 0));
+  GameObject& platform = world.createObject("Platform");
+  platform.addComponent<BoxCollider>(Vec3(2, 0.2f, 2));
+  platform.transform().setPosition(Vec3(30, 1, 0));
+  std::vector<Rigidbody*> balls;
+  for (int i = 0; i < 24; ++i) {
+    GameObject& o = world.createObject("Ball " + std::to_string(i));
+    o.transform().setPosition(Vec3(float(i / 2) * 1.5f - 8, 1 + float(i % 2), float(i / 2 % 3)));
+    auto& c = o.addComponent<SphereCollider>(0.25f);
+    c.setLayer(kBallLayer);
+    c.setCollisionMask(kAll & ~bit(kBallLayer));
+    balls.push_back(&o.addComponent<Rigidbody>(1.0f));
+  }
+  world.frame(0.02);
+  platform.transform().setPosition(Vec3(balls[0]->gameObject().transform().position().x, 0.5f,
+                                        balls[0]->gameObject().transform().position().z));
+  for (int i = 0; i < 100; ++i) world.frame(0.02);
+  std::vector<Vec3> out;
+  for (Rigidbody* b : balls) out.push_back(b->gameObject().transform().position());
+  // Rays find the balls wherever they are simulated.
+  const Vec3 top = out[5] + Vec3(0, 3, 0);
+  const auto hit = physics.raycast(Ray{top, Vec3(0, -1, 0)});
+  EXPECT_TRUE(hit && hit->rigidbody) << "a ball, not the floor below";
+  return out;
+}
+
+TEST(SeparateLayer, BodiesMeetTheStaticsOnlyAndEndTheSameOnEveryPool) {
+  const std::vector<Vec3> one = dropSeparateBalls(1);
+  for (size_t i = 0; i < one.size(); ++i) {
+    // Pairs at one spot pass through each other; the first pair lands on the moved platform.
+    const float floor = i < 2 ? 0.6f : 0.0f;
+    EXPECT_NEAR(one[i].y, floor + 0.25f, 0.05f) << "ball " << i;
+  }
+  EXPECT_EQ(dropSeparateBalls(4), one);
 }
 
 }  // namespace

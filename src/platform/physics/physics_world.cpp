@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/core/log.h"
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/physics/internal/bullet_world.h"
 
@@ -17,6 +18,11 @@ namespace {
 
 // Smallest principal inertia as a share of the largest.
 constexpr btScalar kMinInertiaRatio = 0.3f;
+// Constraint solver passes per step (Bullet's default): holds the ragdolls' joints.
+constexpr int kSolverIterations = 10;
+// Worlds that the separate layer's bodies are shared out over. Fixed, so that a body's world
+// (and with it every result) does not depend on the number of threads.
+constexpr size_t kSeparateSpaces = 8;
 // Margin around the known world when clipping unlimited rays.
 constexpr float kRayClipMargin = 1.0f;
 
@@ -229,17 +235,52 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 
 // ---------------------------------------------------------------------------------------------
 
-struct PhysicsWorld::Impl {
-  LayerFilter layerFilter;  // first: Bullet's worlds consult it until they are gone
+/// One Bullet dynamics world with its own pools, so that worlds can step side by side.
+struct PhysicsSpace {
+  PhysicsSpace(const btDefaultCollisionConstructionInfo& info, LayerFilter& filter) : config(info) {
+    dynamics.setGravity(btVector3(0, -9.81f, 0));
+    dynamics.setForceUpdateAllAabbs(false);
+    dynamics.getSolverInfo().m_numIterations = kSolverIterations;
+    dynamics.getPairCache()->setOverlapFilterCallback(&filter);
+  }
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   DynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
+};
+
+/// Pools of a separate world: small to start with; Bullet allocates beyond them when needed.
+btDefaultCollisionConstructionInfo separateSpaceInfo() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
+// Bullet's profiler keeps shared counters; worlds stepping side by side must not touch them.
+void noProfileZone(const char*) {}
+void noProfileLeave() {}
+
+uint64_t mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+struct PhysicsWorld::Impl {
+  LayerFilter layerFilter;  // first: Bullet's worlds consult it until they are gone
+  PhysicsSpace main{btDefaultCollisionConstructionInfo(), layerFilter};
+  btDiscreteDynamicsWorld& dynamics = main.dynamics;
+  btCollisionDispatcher& dispatcher = main.dispatcher;
+  // Bodies of the separate layer, shared out by object tree; empty until a layer is named.
+  std::vector<std::unique_ptr<PhysicsSpace>> separate;
+  int separateLayer = -1;
   // Sleeping bodies live here, out of the simulation, reachable by rays and wake-up queries.
-  btCollisionDispatcher parkedDispatcher{&config};
+  btCollisionDispatcher parkedDispatcher{&main.config};
   btDbvtBroadphase parkedBroadphase;
-  btCollisionWorld parked{&parkedDispatcher, &parkedBroadphase, &config};
+  btCollisionWorld parked{&parkedDispatcher, &parkedBroadphase, &main.config};
 
   std::vector<PhysicsColliderEntry*> statics;
   std::vector<PhysicsBodyEntry*> awake;
@@ -265,10 +306,6 @@ struct PhysicsWorld::Impl {
   std::set<PairKey> touching;  // trigger pairs in contact after the last step
 
   Impl() {
-    dynamics.setGravity(btVector3(0, -9.81f, 0));
-    dynamics.setForceUpdateAllAabbs(false);
-    dynamics.getSolverInfo().m_numIterations = 10;
-    dynamics.getPairCache()->setOverlapFilterCallback(&layerFilter);
     parked.setForceUpdateAllAabbs(false);
     parked.getPairCache()->setOverlapFilterCallback(&layerFilter);
   }
@@ -276,7 +313,7 @@ struct PhysicsWorld::Impl {
     // Components outlive the system only when the world is torn down out of order; detach them.
     for (auto* j : joints) {
       PhysicsAccess::unbind(*j->joint);
-      if (j->inWorld) dynamics.removeConstraint(j->constraint.get());
+      if (j->inWorld) j->a->world->removeConstraint(j->constraint.get());
       delete j;
     }
     for (auto* list : {&awake, &parkedBodies})
@@ -290,12 +327,13 @@ struct PhysicsWorld::Impl {
           b->transform->watchChanges(nullptr);
           parked.removeCollisionObject(b->body.get());
         } else {
-          dynamics.removeRigidBody(b->body.get());
+          b->world->removeRigidBody(b->body.get());
         }
         delete b;
       }
     for (auto* s : statics) {
       PhysicsAccess::unbind(*s->collider);
+      removeStaticCopies(*s);
       dynamics.removeCollisionObject(s->object.get());
       delete s;
     }
@@ -316,12 +354,37 @@ struct PhysicsWorld::Impl {
     e.object = std::move(obj);
     e.seenVersion = e.transform->version();
     pushIndexed(statics, &e);
+    addStaticCopies(e);
   }
 
   void removeStatic(PhysicsColliderEntry& e) {
+    removeStaticCopies(e);
     dynamics.removeCollisionObject(e.object.get());
     e.object.reset();
     swapRemove(statics, &e);
+  }
+
+  /// A static collider that the separate layer meets is copied into every separate world.
+  void addStaticCopies(PhysicsColliderEntry& e) {
+    if (separate.empty() || !(e.collider->collisionMask() & (1u << separateLayer))) return;
+    for (auto& space : separate) {
+      auto copy = std::make_unique<btCollisionObject>();
+      copy->setCollisionShape(e.shape.get());
+      copy->setWorldTransform(e.object->getWorldTransform());
+      copy->setUserIndex(e.object->getUserIndex());
+      copy->setUserPointer(&e);
+      copy->setCollisionFlags(e.object->getCollisionFlags());
+      space->dynamics.addCollisionObject(
+          copy.get(), btBroadphaseProxy::StaticFilter,
+          btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+      e.copies.push_back(std::move(copy));
+    }
+  }
+
+  void removeStaticCopies(PhysicsColliderEntry& e) {
+    for (size_t i = 0; i < e.copies.size(); ++i)
+      separate[i]->dynamics.removeCollisionObject(e.copies[i].get());
+    e.copies.clear();
   }
 
   /// Brings a static collider to its transform; true when it moved.
@@ -335,9 +398,18 @@ struct PhysicsWorld::Impl {
       e.object->setCollisionShape(e.shape.get());
       dynamics.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
           e.object->getBroadphaseHandle(), &dispatcher);
+      for (size_t i = 0; i < e.copies.size(); ++i) {
+        e.copies[i]->setCollisionShape(e.shape.get());
+        separate[i]->broadphase.getOverlappingPairCache()->cleanProxyFromPairs(
+            e.copies[i]->getBroadphaseHandle(), &separate[i]->dispatcher);
+      }
     }
     e.object->setWorldTransform(poseOf(*e.transform) * e.offset);
     dynamics.updateSingleAabb(e.object.get());
+    for (size_t i = 0; i < e.copies.size(); ++i) {
+      e.copies[i]->setWorldTransform(e.object->getWorldTransform());
+      separate[i]->dynamics.updateSingleAabb(e.copies[i].get());
+    }
     wakeParkedAround(*e.object);
     return true;
   }
@@ -411,14 +483,30 @@ struct PhysicsWorld::Impl {
                    ? btBroadphaseProxy::AllFilter
                    : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
     if (b.colliders.empty()) mask = 0;
-    dynamics.addRigidBody(&body, group, mask);
+    b.world = &spaceFor(b).dynamics;
+    b.world->addRigidBody(&body, group, mask);
     body.setGravity(b.rb->useGravity() ? dynamics.getGravity() : btVector3(0, 0, 0));
+  }
+
+  /// The separate layer's bodies go to a world chosen by their object tree, the rest to the main.
+  PhysicsSpace& spaceFor(const PhysicsBodyEntry& b) {
+    if (separate.empty() || b.layers != (1u << separateLayer)) return main;
+    const Transform* root = b.transform;
+    while (root->parent()) root = root->parent();
+    return *separate[mix(root->gameObject().serial()) % separate.size()];
+  }
+
+  /// Every dynamics world: the main one first.
+  template <class Fn>
+  void forEachSpace(Fn&& fn) {
+    fn(main);
+    for (auto& s : separate) fn(*s);
   }
 
   void detachJoints(PhysicsBodyEntry& b) {
     for (auto* j : b.joints)
       if (j->inWorld) {
-        dynamics.removeConstraint(j->constraint.get());
+        j->a->world->removeConstraint(j->constraint.get());
         j->inWorld = false;
       }
   }
@@ -428,8 +516,8 @@ struct PhysicsWorld::Impl {
       if (j->inWorld) continue;
       const bool aIn = !j->a->parked;
       const bool bIn = !j->b || !j->b->parked;
-      if (aIn && bIn) {
-        dynamics.addConstraint(j->constraint.get(), !j->joint->enableCollision());
+      if (aIn && bIn && (!j->b || j->b->world == j->a->world)) {
+        j->a->world->addConstraint(j->constraint.get(), !j->joint->enableCollision());
         j->inWorld = true;
       }
     }
@@ -439,7 +527,7 @@ struct PhysicsWorld::Impl {
   void reinsert(PhysicsBodyEntry& b) {
     if (b.parked) unparkGroup(b);
     detachJoints(b);
-    dynamics.removeRigidBody(b.body.get());
+    b.world->removeRigidBody(b.body.get());
     configureBody(b);
     insertBody(b);
     attachJoints(b);
@@ -452,7 +540,7 @@ struct PhysicsWorld::Impl {
     b.body->setInterpolationWorldTransform(pose);
     b.seenVersion = b.transform->version();
     if (!b.rb->isKinematic()) b.body->activate(true);
-    dynamics.updateSingleAabb(b.body.get());
+    b.world->updateSingleAabb(b.body.get());
   }
 
   void rebuildScaledShapes(PhysicsBodyEntry& b) {
@@ -466,8 +554,8 @@ struct PhysicsWorld::Impl {
     if (changed) {
       reinsert(b);
       if (b.body->getBroadphaseHandle())
-        dynamics.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
-            b.body->getBroadphaseHandle(), &dispatcher);
+        b.world->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+            b.body->getBroadphaseHandle(), b.world->getDispatcher());
     }
   }
 
@@ -479,7 +567,7 @@ struct PhysicsWorld::Impl {
       // The step derives the kinematic velocity from the previous pose to this one.
       b.body->setWorldTransform(poseOf(*b.transform));
       b.seenVersion = b.transform->version();
-      dynamics.updateSingleAabb(b.body.get());
+      b.world->updateSingleAabb(b.body.get());
     } else {
       teleport(b);
     }
@@ -522,7 +610,7 @@ struct PhysicsWorld::Impl {
       if (!allAsleep) continue;
       for (auto* b : group) detachJoints(*b);
       for (auto* b : group) {
-        dynamics.removeRigidBody(b->body.get());
+        b->world->removeRigidBody(b->body.get());
         parked.addCollisionObject(b->body.get(), btBroadphaseProxy::DefaultFilter,
                                   btBroadphaseProxy::AllFilter);
         b->body->forceActivationState(ISLAND_SLEEPING);
@@ -632,6 +720,11 @@ struct PhysicsWorld::Impl {
     }
     if (a->parked) unparkGroup(*a);
     if (b && b->parked) unparkGroup(*b);
+    if (b && b->world != a->world) {
+      engineLog().error("physics: joint on '" + joint.gameObject().name() +
+                        "' joins bodies of worlds stepped apart (the separate layer); not built");
+      return false;
+    }
     const Transform& t = *a->transform;
     const Vec3 pivot = t.transformPoint(joint.anchor());
     Vec3 axis = t.transformDirection(joint.axis());
@@ -684,7 +777,7 @@ struct PhysicsWorld::Impl {
     j.b = b;
     a->joints.push_back(&j);
     if (b) b->joints.push_back(&j);
-    dynamics.addConstraint(j.constraint.get(), !joint.enableCollision());
+    a->world->addConstraint(j.constraint.get(), !joint.enableCollision());
     j.inWorld = true;
     a->body->activate(true);
     if (b) b->body->activate(true);
@@ -693,7 +786,7 @@ struct PhysicsWorld::Impl {
 
   void unbuildJoint(PhysicsJointEntry& j) {
     if (!j.constraint) return;
-    if (j.inWorld) dynamics.removeConstraint(j.constraint.get());
+    if (j.inWorld) j.a->world->removeConstraint(j.constraint.get());
     j.inWorld = false;
     for (PhysicsBodyEntry* b : {j.a, j.b})
       if (b) std::erase(b->joints, &j);
@@ -728,9 +821,19 @@ struct PhysicsWorld::Impl {
 
   void collectTriggerStarts(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& starts) {
     std::set<PairKey> now;
-    const int n = dispatcher.getNumManifolds();
+    forEachSpace([&](PhysicsSpace& space) { collectTriggerContacts(space.dispatcher, now); });
+    for (const PairKey& k : now)
+      if (!touching.contains(k)) starts.emplace_back(k.a, k.b);
+    // Pairs of parked bodies are out of the contact search but still touch.
+    for (const PairKey& k : touching)
+      if (!now.contains(k) && (isParkedCollider(k.a) || isParkedCollider(k.b))) now.insert(k);
+    touching = std::move(now);
+  }
+
+  void collectTriggerContacts(btCollisionDispatcher& d, std::set<PairKey>& now) {
+    const int n = d.getNumManifolds();
     for (int i = 0; i < n; ++i) {
-      btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      btPersistentManifold* m = d.getManifoldByIndexInternal(i);
       const btCollisionObject* o0 = m->getBody0();
       const btCollisionObject* o1 = m->getBody1();
       if (!(o0->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) &&
@@ -746,12 +849,6 @@ struct PhysicsWorld::Impl {
         now.insert(PairKey{c0->serial(), c1->serial(), c0, c1});
       }
     }
-    for (const PairKey& k : now)
-      if (!touching.contains(k)) starts.emplace_back(k.a, k.b);
-    // Pairs of parked bodies are out of the contact search but still touch.
-    for (const PairKey& k : touching)
-      if (!now.contains(k) && (isParkedCollider(k.a) || isParkedCollider(k.b))) now.insert(k);
-    touching = std::move(now);
   }
 
   void forgetPairs(Collider* c) {
@@ -767,7 +864,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 Vec3 PhysicsWorld::gravity() const { return toVec(impl_->dynamics.getGravity()); }
 
 void PhysicsWorld::setGravity(const Vec3& g) {
-  impl_->dynamics.setGravity(toBt(g));
+  impl_->forEachSpace([&](PhysicsSpace& s) { s.dynamics.setGravity(toBt(g)); });
   for (auto* list : {&impl_->awake, &impl_->parkedBodies})
     for (auto* b : *list)
       if (b->rb->useGravity()) b->body->setGravity(toBt(g));
@@ -778,7 +875,29 @@ int PhysicsWorld::solverIterations() const {
 }
 
 void PhysicsWorld::setSolverIterations(int iterations) {
-  impl_->dynamics.getSolverInfo().m_numIterations = std::clamp(iterations, 1, 100);
+  impl_->forEachSpace([&](PhysicsSpace& s) {
+    s.dynamics.getSolverInfo().m_numIterations = std::clamp(iterations, 1, 100);
+  });
+}
+
+void PhysicsWorld::setSeparateLayer(int layer) {
+  Impl& m = *impl_;
+  if (!m.separate.empty() || layer < 0 || layer > 31) return;
+  btSetCustomEnterProfileZoneFunc(&noProfileZone);
+  btSetCustomLeaveProfileZoneFunc(&noProfileLeave);
+  m.separateLayer = layer;
+  const btVector3 g = m.dynamics.getGravity();
+  const int iterations = m.dynamics.getSolverInfo().m_numIterations;
+  for (size_t i = 0; i < kSeparateSpaces; ++i) {
+    m.separate.push_back(std::make_unique<PhysicsSpace>(separateSpaceInfo(), m.layerFilter));
+    m.separate.back()->dynamics.setGravity(g);
+    m.separate.back()->dynamics.getSolverInfo().m_numIterations = iterations;
+  }
+  for (auto* e : m.statics) m.addStaticCopies(*e);
+  // Bodies already simulated move to their worlds (with their joints).
+  const auto bodies = m.awake;
+  for (auto* b : bodies)
+    if (&m.spaceFor(*b) != &m.main) m.reinsert(*b);
 }
 
 void PhysicsWorld::sceneBuilt(World& world) {
@@ -806,7 +925,16 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
   m.checkParkedTransforms();
   m.wakeParkedTouchedByAwake();
 
-  m.dynamics.stepSimulation(step, 0);
+  // The worlds share nothing; each steps on its own thread when the world has a pool.
+  WorkerPool* pool = world.service<WorkerPool>();
+  const size_t spaces = 1 + m.separate.size();
+  auto stepSpace = [&](size_t i) {
+    (i == 0 ? m.main : *m.separate[i - 1]).dynamics.stepSimulation(step, 0);
+  };
+  if (pool && spaces > 1)
+    pool->parallelFor(spaces, stepSpace);
+  else
+    for (size_t i = 0; i < spaces; ++i) stepSpace(i);
 
   // Parents before children: writing a parent moves its children's world poses.
   std::vector<std::pair<size_t, PhysicsBodyEntry*>> moved;
@@ -876,7 +1004,14 @@ struct RayCollector : btCollisionWorld::RayResultCallback {
     return r.m_hitFraction;
   }
 
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (skipStatics && (proxy->m_collisionFilterGroup & btBroadphaseProxy::StaticFilter))
+      return false;
+    return RayResultCallback::needsCollision(proxy);
+  }
+
   std::vector<Hit> hits;
+  bool skipStatics = false;
 
  private:
   const PhysicsWorld::Impl& impl_;
@@ -921,8 +1056,9 @@ static std::vector<RaycastHit> rayQuery(PhysicsWorld::Impl& m, Ray ray, float ma
   // single-precision ray tests exact near the origin.
   btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
   bool any = false;
-  for (const btCollisionWorld* w : {static_cast<const btCollisionWorld*>(&m.dynamics),
-                                     static_cast<const btCollisionWorld*>(&m.parked)}) {
+  std::vector<const btCollisionWorld*> worlds{&m.dynamics, &m.parked};
+  for (auto& s : m.separate) worlds.push_back(&s->dynamics);
+  for (const btCollisionWorld* w : worlds) {
     if (w->getNumCollisionObjects() == 0) continue;
     btVector3 wlo, whi;
     w->getBroadphase()->getBroadphaseAabb(wlo, whi);
@@ -938,6 +1074,10 @@ static std::vector<RaycastHit> rayQuery(PhysicsWorld::Impl& m, Ray ray, float ma
   RayCollector collector(m, all, layerMask, triggers == TriggerHits::Include);
   m.dynamics.rayTest(from, to, collector);
   if (!m.parkedBodies.empty()) m.parked.rayTest(from, to, collector);
+  // The statics in the separate worlds are copies of the main world's: only bodies there.
+  collector.skipStatics = true;
+  for (auto& s : m.separate)
+    if (s->dynamics.getNonStaticRigidBodies().size() > 0) s->dynamics.rayTest(from, to, collector);
 
   for (auto& h : collector.hits) {
     const float distance = t0 + h.fraction * (t1 - t0);
@@ -1117,7 +1257,7 @@ void PhysicsAccess::removeBody(PhysicsWorld& p, Rigidbody& rb) {
     b->transform->watchChanges(nullptr);
     m.unlistParked(*b);
   } else {
-    m.dynamics.removeRigidBody(b->body.get());
+    b->world->removeRigidBody(b->body.get());
     swapRemove(m.awake, b);
   }
   for (auto* e : b->colliders) {

@@ -64,6 +64,11 @@ class PhysicsWorld final : public System {
   /// Constraint solver passes per step: more holds long joint chains stiffer, at a cost.
   int solverIterations() const;
   void setSolverIterations(int iterations);
+  /// Bodies whose colliders all lie on `layer` are simulated in worlds of their own, shared out
+  /// by object tree, which step side by side on the world's WorkerPool. Such bodies meet static
+  /// colliders only, never a body of another tree or layer; joints stay within one tree. Named
+  /// once, before the scene fills.
+  void setSeparateLayer(int layer);
 
   /// The nearest collider along `ray` within `maxDistance`, or nothing.
   std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance = kUnlimitedDistance,

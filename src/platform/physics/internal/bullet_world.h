@@ -37,6 +37,7 @@ struct PhysicsColliderEntry {
   btTransform offset = btTransform::getIdentity(); // shape frame in the (unscaled) object frame
   Vec3 scale{1};
   std::unique_ptr<btCollisionObject> object;       // static colliders only
+  std::vector<std::unique_ptr<btCollisionObject>> copies;  // in the separate worlds, if met there
   PhysicsBodyEntry* body = nullptr;                // when part of a Rigidbody
   uint64_t seenVersion = 0;
   size_t listIndex = 0;                            // place in the static list
@@ -47,6 +48,7 @@ struct PhysicsBodyEntry {
   Rigidbody* rb = nullptr;
   Transform* transform = nullptr;
   std::unique_ptr<btRigidBody> body;
+  btDiscreteDynamicsWorld* world = nullptr;        // the dynamics world it is simulated in
   std::unique_ptr<btCompoundShape> compound;       // when the body has several or offset shapes
   std::vector<PhysicsColliderEntry*> colliders;    // compound child i is colliders[i]
   std::vector<PhysicsJointEntry*> joints;          // built joints touching this body
