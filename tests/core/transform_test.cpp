@@ -66,6 +66,27 @@ TEST_F(TransformTest, UnparentingKeepsWorldPlacementAndRootOrder) {
   EXPECT_EQ(roots.back(), &b);
 }
 
+TEST_F(TransformTest, PositionAndRotationTogetherEqualBothApartAndChangeOnce) {
+  GameObject& parent = world.createObject("Parent");
+  parent.transform().setPosition(Vec3(3, 1, -2));
+  parent.transform().setRotation(quatFromEuler(Vec3(0, 40, 10)));
+  parent.transform().setLocalScale(Vec3(2));
+  GameObject& apart = world.createObject("Apart", &parent);
+  GameObject& together = world.createObject("Together", &parent);
+  GameObject& part = world.createObject("Part", &together);
+  const Vec3 p(1, 2, 3);
+  const Quat q = quatFromEuler(Vec3(20, 70, 0));
+  apart.transform().setPosition(p);
+  apart.transform().setRotation(q);
+  const uint64_t before = part.transform().version();
+  together.transform().setPositionAndRotation(p, q);
+  EXPECT_EQ(part.transform().version(), before + 1);
+  const Vec3 a = apart.transform().position(), b = together.transform().position();
+  EXPECT_NEAR(glm::distance(a, b), 0, 1e-5f);
+  EXPECT_NEAR(std::abs(glm::dot(apart.transform().rotation(), together.transform().rotation())), 1,
+              1e-5f);
+}
+
 TEST_F(TransformTest, EulerAnglesReadBackInZeroTo360) {
   struct Case {
     Vec3 set;

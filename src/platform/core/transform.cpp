@@ -67,6 +67,17 @@ void Transform::setRotation(const Quat& q) {
   setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 
+void Transform::setPositionAndRotation(const Vec3& p, const Quat& q) {
+  if (parent_) {
+    localPos_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1));
+    localRot_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+  } else {
+    localPos_ = p;
+    localRot_ = glm::normalize(q);
+  }
+  markDirty();
+}
+
 void Transform::setEulerAngles(const Vec3& degrees) { setRotation(quatFromEuler(degrees)); }
 
 void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {

@@ -33,6 +33,8 @@ class Transform {
   Vec3 eulerAngles() const;
   void setPosition(const Vec3& p);
   void setRotation(const Quat& q);
+  /// Both at once: the children hear of one change instead of two.
+  void setPositionAndRotation(const Vec3& p, const Quat& q);
   void setEulerAngles(const Vec3& degrees);
   /// Scale of the whole parent chain times the local scale (no shear).
   Vec3 lossyScale() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -476,10 +477,7 @@ void Navigation::Impl::finish(AgentSlot& slot, float dt) {
   if (!slot.halted) trackHeadway(slot, *ag, dt);
   const Vec3 p = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
   Transform& t = *slot.transform;
-  if (p != slot.written) {
-    t.setPosition(p);
-    slot.written = p;
-  }
+  std::optional<Quat> turned;
   const float speed2 = ag->vel[0] * ag->vel[0] + ag->vel[2] * ag->vel[2];
   if (a.updateRotation_ && a.angularSpeed_ > 0 && speed2 > 0.01f) {
     const Vec3 f = t.forward();
@@ -488,8 +486,16 @@ void Navigation::Impl::finish(AgentSlot& slot, float dt) {
     float delta = std::remainder(wanted - current, 2.0f * glm::pi<float>());
     const float maxTurn = glm::radians(a.angularSpeed_) * dt;
     delta = std::clamp(delta, -maxTurn, maxTurn);
-    if (std::abs(delta) > 1e-5f) t.setRotation(glm::angleAxis(current + delta, kUp));
+    if (std::abs(delta) > 1e-5f) turned = glm::angleAxis(current + delta, kUp);
   }
+  // One change for both, so that the unit's parts are told once.
+  if (p != slot.written && turned)
+    t.setPositionAndRotation(p, *turned);
+  else if (p != slot.written)
+    t.setPosition(p);
+  else if (turned)
+    t.setRotation(*turned);
+  slot.written = p;
   slot.writtenVersion = t.version();
 }
 

@@ -944,8 +944,7 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
             [](const auto& x, const auto& y) { return x.first < y.first; });
   for (auto& [depth, b] : moved) {
     const btTransform& pose = b->body->getWorldTransform();
-    b->transform->setPosition(toVec(pose.getOrigin()));
-    b->transform->setRotation(toQuat(pose.getRotation()));
+    b->transform->setPositionAndRotation(toVec(pose.getOrigin()), toQuat(pose.getRotation()));
   }
   for (auto& [depth, b] : moved) b->seenVersion = b->transform->version();
 
