@@ -4,6 +4,7 @@
 
 #include "physics_fixture.h"
 #include "platform/core/workers.h"
+#include "platform/physics/joints.h"
 
 namespace bs {
 namespace {
@@ -111,6 +112,21 @@ TEST_F(PhysicsFixture, SleepingBodyWakesOnlyForLayersItMeets) {
     steps();
   }
   EXPECT_FALSE(rb.isSleeping());
+}
+
+TEST_F(PhysicsFixture, JointBetweenTheSeparateLayerAndTheRestIsRefusedOnce) {
+  physics.setSeparateLayer(kBallLayer);
+  Rigidbody& apart = ball("Apart", Vec3(0, 2, 0));
+  apart.gameObject().getComponent<Collider>()->setLayer(kBallLayer);
+  Rigidbody& anchor = ball("Anchor", Vec3(0, 3, 0), 0.25f, false);
+  auto& joint = apart.gameObject().addComponent<HingeJoint>();
+  joint.setConnectedBody(&anchor);
+  ball("Later", Vec3(5, 2, 0));  // a new body retries waiting joints
+  steps(20);
+  EXPECT_EQ(log.count("physics: joint on 'Apart' joins bodies of worlds stepped apart (the "
+                      "separate layer); not built"),
+            1u);
+  EXPECT_LT(apart.gameObject().transform().position().y, 1.5f) << "falls freely";
 }
 
 }  // namespace

@@ -721,8 +721,10 @@ struct PhysicsWorld::Impl {
     if (a->parked) unparkGroup(*a);
     if (b && b->parked) unparkGroup(*b);
     if (b && b->world != a->world) {
-      engineLog().error("physics: joint on '" + joint.gameObject().name() +
-                        "' joins bodies of worlds stepped apart (the separate layer); not built");
+      if (!j.refused)
+        engineLog().error("physics: joint on '" + joint.gameObject().name() +
+                          "' joins bodies of worlds stepped apart (the separate layer); not built");
+      j.refused = true;
       return false;
     }
     const Transform& t = *a->transform;

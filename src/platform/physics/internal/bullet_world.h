@@ -67,6 +67,7 @@ struct PhysicsJointEntry {
   PhysicsBodyEntry* a = nullptr;
   PhysicsBodyEntry* b = nullptr;                   // null when pinned to the world
   bool inWorld = false;
+  bool refused = false;  // reported as joining two worlds
 };
 
 /// The layer bits of a collision object and the layers it meets.
