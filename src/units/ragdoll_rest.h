@@ -12,7 +12,7 @@ class RagdollRest : public Behaviour {
 
  public:
   /// Game seconds a ragdoll may keep moving before it is stilled anyway (a fall takes 1 to 2).
-  float settleLimit = 4.0f;
+  float settleLimit = 3.0f;
 
   /// Whether the ragdoll has been stilled.
   bool resting() const { return resting_; }
