@@ -1,5 +1,7 @@
 #pragma once
 // The headless balance runner behind `battlesim sim`: one level, one army, one battle.
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +56,10 @@ struct SimResult {
 
 /// Reads a placements file: a JSON list of {"troop", "x", "z", "rotation"} objects.
 std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
+                                                        std::string* error);
+/// The same for JSON already loaded from `file`.
+std::optional<std::vector<SimPlacement>> readPlacements(const std::string& file,
+                                                        const nlohmann::json& data,
                                                         std::string* error);
 /// Plays one battle in a fresh world seeded with `request.seed`.
 SimResult runSimBattle(const SimRequest& request);

@@ -223,13 +223,18 @@ std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
     if (error) *error = failure.text();
     return std::nullopt;
   }
-  if (!asset->data.is_array()) {
+  return readPlacements(file, asset->data, error);
+}
+
+std::optional<std::vector<SimPlacement>> readPlacements(const std::string& file, const Json& data,
+                                                        std::string* error) {
+  if (!data.is_array()) {
     if (error) *error = file + ": expected a list of placements";
     return std::nullopt;
   }
   std::vector<SimPlacement> out;
-  for (size_t i = 0; i < asset->data.size(); ++i) {
-    FieldReader r(file, asset->data[i], "[" + std::to_string(i) + "]");
+  for (size_t i = 0; i < data.size(); ++i) {
+    FieldReader r(file, data[i], "[" + std::to_string(i) + "]");
     SimPlacement p;
     // Indices past the catalogue and points off the field are refused by the placement rules.
     p.troop = static_cast<int>(r.integerIn("troop", 0, 1000));
