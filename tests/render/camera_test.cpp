@@ -105,7 +105,6 @@ TEST_F(MainCameraTest, PrefersTheEnabledCameraTaggedMainCamera) {
   tagged.setTag("MainCamera");
   Camera& main = tagged.addComponent<Camera>();
   EXPECT_EQ(Camera::main(world), &main);
-  EXPECT_EQ(Camera::main(), &main);
 
   main.setEnabled(false);
   EXPECT_EQ(Camera::main(world), &first);

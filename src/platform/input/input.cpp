@@ -118,11 +118,6 @@ const Input& Input::of(const World& world) {
   return in ? *in : idleInput();
 }
 
-const Input& Input::current() {
-  const World* w = World::current();
-  return w ? of(*w) : idleInput();
-}
-
 void Input::post(const InputEvent& event) { queue_.push_back(event); }
 
 void Input::beginFrame(World&) {

@@ -117,8 +117,6 @@ class Input : public System {
 
   /// The world's input, or an idle one (nothing held, no touches) when none is installed.
   static const Input& of(const World& world);
-  /// The running world's input (World::current()), or an idle one.
-  static const Input& current();
 
   /// Queues an event for the next frame. Main thread only.
   void post(const InputEvent& event);

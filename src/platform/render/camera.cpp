@@ -42,11 +42,6 @@ Camera* Camera::main(World& world) {
   return c;
 }
 
-Camera* Camera::main() {
-  World* w = World::current();
-  return w ? main(*w) : nullptr;
-}
-
 Vec2 Camera::screenSize() const {
   if (const auto* p = world().service<PlatformInfo>();
       p && p->screenWidth > 0 && p->screenHeight > 0)

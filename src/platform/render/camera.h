@@ -31,8 +31,6 @@ class Camera : public Component {
   /// The enabled camera on the active object tagged "MainCamera", else the first enabled
   /// camera; nullptr when there is none.
   static Camera* main(World& world);
-  /// The main camera of the running world.
-  static Camera* main();
 
   /// Screen size in pixels (the world's PlatformInfo, else 1280x720).
   Vec2 screenSize() const;
