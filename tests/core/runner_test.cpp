@@ -401,6 +401,24 @@ TEST(ProgramTest, PrefsToolRefusesNonFiniteFloatsAndFailsOnAReadOnlyStore) {
   fs::remove_all(dir);
 }
 
+TEST(ProgramTest, ABrokenStoreThatCannotBeMovedAsideIsReportedAsSuch) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder its runner cannot change";
+  const fs::path dir = fs::temp_directory_path() / ("bs-norename-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string db = (dir / "prefs.db").string();
+  std::ofstream(db, std::ios::binary) << "not a settings store at all";
+  // A folder that only root may change: the rename must fail for anyone else.
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  ProgramRun r = runProgram("--as-nobody prefs --prefs " + db + " set level int 1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("could not be moved aside"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("moved to"), std::string::npos) << "a failed rename is not reported as done";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace bs
 
