@@ -220,6 +220,8 @@ TEST_F(PrefsTest, OnlyAFileThatIsNoStoreIsSetAsideAndNothingElseIsRenamed) {
        },
        false, [] { return std::make_unique<FaultVfs>(FaultVfs::Fault::ReadOnlyFolder); }},
       {"a folder", [](const std::string& f) { fs::create_directories(f); }, false},
+      // Through a link, so that a store that wrongly renamed it would move the link only.
+      {"a device", [](const std::string& f) { fs::create_symlink("/dev/null", f); }, false},
       {"a FIFO", [](const std::string& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, false},
   };
   for (const Case& c : cases) {
