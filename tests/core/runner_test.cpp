@@ -186,6 +186,10 @@ TEST(ScriptRunnerTest, PrintPrefsEscapesBytesThatAreNotUtf8) {
   const Json p = Json::parse(last.substr(6));
   EXPECT_EQ(p["name"], "ok \\xff\\xfe \xc3\xa9 \\xe2\\x82");
   EXPECT_EQ(p["bad\\x80key"], "骑士");
+  session.world().createObject("odd\xc0\xafname");  // an overlong '/' is no UTF-8 either
+  ASSERT_FALSE(runner.runLine("print object odd\xc0\xafname"));
+  const Json o = Json::parse(session.output().recent().back().substr(7));
+  EXPECT_EQ(o["name"], "odd\\xc0\\xafname");
 }
 
 TEST(ScriptRunnerTest, PrintPrefsShowsEveryStoredKey) {
