@@ -333,6 +333,12 @@ TEST(ProgramTest, SimReadsAssetsFromItsFolderAndRefusesABrokenTroopCatalogue) {
   ProgramRun broken = runProgram("sim --level 0 --auto --assets " + dir.string());
   EXPECT_EQ(broken.status, 2);
   EXPECT_NE(broken.err.find("troops[0].cost"), std::string::npos) << broken.err;
+  // The bench tool fights the same catalogue and refuses it alike.
+  setenv("BATTLESIM_ASSETS", dir.c_str(), 1);
+  ProgramRun bench = runProgram("bench --units 2 --seconds 1 --troops content");
+  EXPECT_EQ(bench.status, 2);
+  EXPECT_NE(bench.err.find("troops[0].cost"), std::string::npos) << bench.err;
+  unsetenv("BATTLESIM_ASSETS");
   fs::remove_all(dir);
 }
 
