@@ -3,6 +3,7 @@
 #include "content/ad_test_scene.h"
 #include "content/level_scenes.h"
 #include "content/menu_scenes.h"
+#include "content/troop_gallery.h"
 #include "menus/scene_flow.h"
 #include "platform/core/world.h"
 
@@ -14,6 +15,7 @@ void registerScenes(World& world) {
   registerMenuTemplates(world);
   registerLevelScenes(world);
   registerAdTestScene(world);
+  registerTroopGallery(world);
 }
 
 }  // namespace bs

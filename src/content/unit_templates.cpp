@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/troop_catalogue.h"
+#include "content/troop_models.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/core/world.h"
@@ -140,39 +141,6 @@ void buildEffect(GameObject& root, Vec4 color, float rate, float lifetime, float
   root.addComponent<DeleteParticles>().lifetime = removeAfter;
 }
 
-const char* weaponMesh(const std::string& weapon) {
-  if (weapon == "shield") return "Cylinder";
-  if (weapon == "staff" || weapon == "spear" || weapon == "halberd" || weapon == "lance")
-    return "Cylinder";
-  if (weapon == "club" || weapon == "hammer") return "Capsule";
-  return "Cube";
-}
-
-// A body of simple shapes: troop colour for clothes, the side's colour on the sash and helmet.
-void addLook(GameObject& root, const TroopSpec& t, const Side& side) {
-  World& world = root.world();
-  const float h = bodyHeight(t.body);
-  const MaterialPtr cloth = sharedMaterial(world, t.name + "/cloth", t.color);
-  const MaterialPtr accent = sharedMaterial(world, std::string(side.tag) + "/accent", side.accent);
-  const MaterialPtr skin = sharedMaterial(world, "skin", Vec4(0.85f, 0.68f, 0.55f, 1));
-  const MaterialPtr steel = sharedMaterial(world, "steel", Vec4(0.70f, 0.72f, 0.75f, 1));
-  GameObject& model = world.createObject("Model", &root);
-  const float w = t.radius * 1.6f;
-  part(model, "Body", "Capsule", cloth, Vec3(0, h * 0.45f, 0), Vec3(w, h * 0.3f, w * 0.8f));
-  part(model, "Sash", "Cube", accent, Vec3(0, h * 0.5f, 0), Vec3(w * 1.02f, h * 0.08f, w * 0.85f));
-  part(model, "Head", "Sphere", skin, Vec3(0, h * 0.86f, 0), Vec3(h * 0.16f));
-  part(model, "Helmet", "Sphere", accent, Vec3(0, h * 0.9f, 0),
-       Vec3(h * 0.17f, h * 0.08f, h * 0.17f));
-  const bool longWeapon = t.weapon == "spear" || t.weapon == "halberd" || t.weapon == "lance" ||
-                          t.weapon == "staff" || t.weapon == "longbow";
-  const float len = longWeapon ? h * 0.9f : h * 0.4f;
-  part(model, "Weapon", weaponMesh(t.weapon), t.ranged ? cloth : steel,
-       Vec3(w * 0.7f, h * 0.5f, w * 0.4f), Vec3(0.08f * h, len * 0.5f, 0.08f * h));
-  if (t.weapon == "shield")
-    part(model, "Shield", "Cylinder", accent, Vec3(-w * 0.7f, h * 0.5f, w * 0.3f),
-         Vec3(h * 0.4f, 0.04f, h * 0.4f));
-}
-
 void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) {
   World& world = root.world();
   AudioClips& clips = AudioClips::of(world);
@@ -184,14 +152,14 @@ void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) 
   b.archer = t.ranged;
   if (t.ranged)
     if (GameObject* arrow = world.findTemplate(t.arrow)) b.arrow = arrow->handle();
-  if (GameObject* ragdoll = world.findTemplate(ragdollTemplateName(t.body)))
+  if (GameObject* ragdoll = world.findTemplate(std::string(side.tag) + " ragdoll/" + t.name))
     b.ragdoll = ragdoll->handle();
   b.dust = !t.ranged;
   const std::string attackClip = "attack " + (t.weapon.empty() ? std::string("fist") : t.weapon);
   b.attackAudio = clips.find(attackClip) ? clips.find(attackClip) : clips.add(attackClip, 0.6f);
   b.runAudio = clips.find("footsteps") ? clips.find("footsteps") : clips.add("footsteps", 1.0f);
   buildUnit(root, b);
-  addLook(root, t, side);
+  addTroopModel(root, t, side.accent);
 }
 
 }  // namespace
@@ -226,6 +194,14 @@ void registerUnitTemplates(World& world) {
   auto specs = loadTroopSpecs(assets ? *assets : fallback);
   if (!specs) return;
   for (const TroopSpec& t : *specs) {
+    // Each troop falls as a ragdoll in its own look.
+    for (const Side* side : {&kKnights, &kEnemies})
+      world.registerTemplate(std::string(side->tag) + " ragdoll/" + t.name,
+                             [t, side](GameObject& root) {
+                               buildRagdoll(root, proportions(t.body));
+                               buildTroopRagdoll(root, t, side->accent);
+                               root.addComponent<DeleteParticles>().lifetime = kRagdollLifetime;
+                             });
     world.registerTemplate(t.name,
                            [t](GameObject& root) { buildTroopTemplate(root, t, kKnights); });
     world.registerTemplate(enemyTemplateName(t),

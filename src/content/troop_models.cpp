@@ -1,0 +1,396 @@
+#include "content/troop_models.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "content/models.h"
+#include "content/unit_templates.h"
+#include "platform/anim/animator.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/ragdoll.h"
+#include "platform/render/renderer.h"
+
+namespace bs {
+
+namespace {
+
+constexpr Vec4 kSkin{0.86f, 0.69f, 0.55f, 1};
+constexpr Vec4 kSteel{0.72f, 0.74f, 0.78f, 1};
+constexpr Vec4 kWood{0.45f, 0.31f, 0.18f, 1};
+constexpr Vec4 kDark{0.22f, 0.20f, 0.20f, 1};
+
+// The shared materials of one troop figure.
+struct Palette {
+  MaterialPtr cloth, side, skin, steel, wood, dark, legs, glow;
+};
+
+Palette palette(World& world, const TroopSpec& t, Vec4 side) {
+  auto shade = [](Vec4 c, float k) { return Vec4(Vec3(c) * k, c.a); };
+  const bool monster = t.body == BodyShape::Giant;
+  Palette p;
+  p.cloth = sharedMaterial(world, t.name + "/cloth", t.color);
+  p.side = sharedMaterial(world, "side/" + std::to_string(side.r) + std::to_string(side.b), side);
+  p.skin = monster ? sharedMaterial(world, t.name + "/skin", t.color)
+                   : sharedMaterial(world, "skin", kSkin);
+  p.steel = sharedMaterial(world, "steel", kSteel);
+  p.wood = sharedMaterial(world, "wood", kWood);
+  p.dark = sharedMaterial(world, "dark", kDark);
+  p.legs = sharedMaterial(world, t.name + "/legs",
+                          monster ? shade(t.color, 0.8f) : shade(t.color, 0.55f));
+  p.glow = Materials::of(world).find("glow");
+  if (!p.glow)
+    p.glow = Materials::of(world).add("glow", "Unlit/Color", Vec4(1.0f, 0.62f, 0.15f, 1));
+  return p;
+}
+
+MeshPtr mesh(const char* name) {
+  if (MeshPtr m = Mesh::find(name)) return m;
+  return modelMesh(name);
+}
+
+GameObject& pivot(GameObject& parent, const char* name, Vec3 position) {
+  GameObject& o = parent.world().createObject(name, &parent);
+  o.transform().setLocalPosition(position);
+  return o;
+}
+
+// The weapon held in the right hand, built along the hand's +Y and turned forward.
+void addWeapon(GameObject& hand, const TroopSpec& t, const Palette& p, float h) {
+  const std::string& w = t.weapon;
+  GameObject& grip = pivot(hand, "Weapon", Vec3(0));
+  grip.transform().setLocalEulerAngles({70, 0, 0});
+  auto pole = [&](float length, const MaterialPtr& m) {
+    modelPart(grip, "Pole", mesh("Cylinder"), m, Vec3(0, length * 0.35f, 0),
+              Vec3(0.035f * h, length / 2, 0.035f * h));
+  };
+  if (w == "sword") {
+    modelPart(grip, "Blade", mesh("Cube"), p.steel, Vec3(0, 0.3f * h, 0),
+              Vec3(0.055f * h, 0.42f * h, 0.018f * h));
+    modelPart(grip, "Guard", mesh("Cube"), p.dark, Vec3(0, 0.08f * h, 0),
+              Vec3(0.17f * h, 0.03f * h, 0.04f * h));
+  } else if (w == "pitchfork") {
+    pole(0.95f * h, p.wood);
+    for (int i = -1; i <= 1; ++i)
+      modelPart(grip, "Prong", mesh("Cube"), p.steel,
+                Vec3(0.04f * h * static_cast<float>(i), 0.86f * h, 0),
+                Vec3(0.015f * h, 0.14f * h, 0.015f * h));
+    modelPart(grip, "Fork", mesh("Cube"), p.steel, Vec3(0, 0.79f * h, 0),
+              Vec3(0.1f * h, 0.02f * h, 0.02f * h));
+  } else if (w == "spear" || w == "lance") {
+    const float len = w == "lance" ? 1.5f * h : 1.1f * h;
+    pole(len, w == "lance" ? p.side : p.wood);
+    modelPart(grip, "Tip", mesh("Cone"), p.steel, Vec3(0, len * 0.85f, 0),
+              Vec3(0.07f * h, 0.16f * h, 0.07f * h));
+  } else if (w == "halberd") {
+    pole(1.2f * h, p.wood);
+    modelPart(grip, "Axe", mesh("Blade"), p.steel, Vec3(0, 0.88f * h, 0.06f * h),
+              Vec3(0.5f * h, 0.22f * h, 0.22f * h), Vec3(0, 0, 0));
+    modelPart(grip, "Tip", mesh("Cone"), p.steel, Vec3(0, 1.0f * h, 0),
+              Vec3(0.06f * h, 0.14f * h, 0.06f * h));
+  } else if (w == "axe") {
+    pole(0.6f * h, p.wood);
+    modelPart(grip, "Axe", mesh("Blade"), p.steel, Vec3(0, 0.42f * h, 0.05f * h),
+              Vec3(0.5f * h, 0.2f * h, 0.2f * h));
+  } else if (w == "club") {
+    modelPart(grip, "Club", mesh("Cone"), p.wood, Vec3(0, 0.75f * h, 0),
+              Vec3(0.2f * h, -0.7f * h, 0.2f * h));
+  } else if (w == "hammer") {
+    pole(0.8f * h, p.wood);
+    modelPart(grip, "Head", mesh("Cube"), p.steel, Vec3(0, 0.62f * h, 0),
+              Vec3(0.32f * h, 0.17f * h, 0.17f * h));
+  } else if (w == "staff") {
+    pole(1.0f * h, p.wood);
+    modelPart(grip, "Orb", mesh("Sphere"), p.glow, Vec3(0, 0.78f * h, 0), Vec3(0.12f * h));
+  } else if (w == "crossbow") {
+    grip.transform().setLocalEulerAngles({90, 0, 0});
+    modelPart(grip, "Stock", mesh("Cube"), p.wood, Vec3(0, 0.15f * h, 0),
+              Vec3(0.05f * h, 0.38f * h, 0.05f * h));
+    modelPart(grip, "Limbs", mesh("Cube"), p.dark, Vec3(0, 0.3f * h, 0),
+              Vec3(0.36f * h, 0.03f * h, 0.03f * h));
+  }
+}
+
+// A humanoid: legs and arms on pivots (for the pose), torso with the side's tabard and
+// shoulders, head and a headgear that tells the troop.
+void addHumanoid(GameObject& model, const TroopSpec& t, const Palette& p, float h, float bulk,
+                 bool seated) {
+  World& world = model.world();
+  const bool robe = t.weapon == "staff";
+  const bool monster = t.body == BodyShape::Giant;
+  const float hip = 0.48f * h;
+  if (!seated) {
+    for (int s : {-1, 1}) {
+      GameObject& leg = pivot(model, s < 0 ? "Leg L" : "Leg R",
+                              Vec3(0.085f * h * bulk * static_cast<float>(s), hip, 0));
+      modelPart(leg, "Leg", mesh("Capsule"), p.legs, Vec3(0, -0.23f * h, 0),
+                Vec3(0.12f * h * bulk, 0.25f * h, 0.12f * h * bulk));
+      modelPart(leg, "Boot", mesh("Cube"), p.dark, Vec3(0, -0.45f * h, 0.03f * h),
+                Vec3(0.1f * h * bulk, 0.06f * h, 0.16f * h));
+    }
+  }
+  GameObject& body = pivot(model, "Body", Vec3(0, seated ? 0.72f * h : 0, 0));
+  const float torsoY = 0.64f * h;
+  if (monster) {
+    modelPart(body, "Belly", mesh("Sphere"), p.skin, Vec3(0, torsoY - 0.02f * h, 0.02f * h),
+              Vec3(0.42f * h * bulk, 0.42f * h, 0.34f * h * bulk));
+    modelPart(body, "Loincloth", mesh("Cube"), p.side, Vec3(0, hip + 0.02f * h, 0),
+              Vec3(0.36f * h * bulk, 0.1f * h, 0.28f * h * bulk));
+  } else {
+    modelPart(body, "Torso", mesh("Cube"), p.cloth, Vec3(0, torsoY, 0),
+              Vec3(0.3f * h * bulk, 0.32f * h, 0.18f * h * bulk));
+    modelPart(body, "Tabard", mesh("Cube"), p.side, Vec3(0, torsoY - 0.03f * h, 0),
+              Vec3(0.2f * h * bulk, 0.24f * h, 0.19f * h * bulk));
+    modelPart(body, "Belt", mesh("Cube"), p.dark, Vec3(0, hip + 0.03f * h, 0),
+              Vec3(0.31f * h * bulk, 0.04f * h, 0.19f * h * bulk));
+  }
+  if (robe)
+    modelPart(body, "Robe", mesh("Cone"), p.cloth, Vec3(0, 0.02f * h, 0),
+              Vec3(0.42f * h, 0.62f * h, 0.42f * h));
+  for (int s : {-1, 1})
+    modelPart(body, "Shoulder", mesh("Sphere"), p.side,
+              Vec3(0.17f * h * bulk * static_cast<float>(s), 0.78f * h, 0), Vec3(0.12f * h * bulk));
+  const float headY = 0.89f * h;
+  modelPart(body, "Head", mesh("Sphere"), p.skin, Vec3(0, headY, 0), Vec3(0.16f * h));
+
+  // Headgear.
+  const std::string& w = t.weapon;
+  auto hat = [&](const char* m, const MaterialPtr& mat, Vec3 pos, Vec3 scale,
+                 Vec3 euler = Vec3(0)) {
+    modelPart(body, "Hat", mesh(m), mat, Vec3(0, headY, 0) + pos * h, scale * h, euler);
+  };
+  if (w == "pitchfork") {
+    const MaterialPtr straw = sharedMaterial(world, "straw", Vec4(0.85f, 0.75f, 0.40f, 1));
+    hat("Cone", straw, Vec3(0, 0.03f, 0), Vec3(0.34f, 0.13f, 0.34f));
+    hat("Cylinder", p.side, Vec3(0, 0.045f, 0), Vec3(0.18f, 0.012f, 0.18f));
+  } else if (w == "bow" || w == "longbow") {
+    hat("Sphere", p.side, Vec3(0, 0.015f, -0.01f), Vec3(0.18f, 0.17f, 0.18f));
+    hat("Cone", p.side, Vec3(0, 0.07f, -0.04f), Vec3(0.1f, 0.12f, 0.1f), Vec3(-35, 0, 0));
+    if (w == "longbow") {
+      const MaterialPtr feather = sharedMaterial(world, "feather", Vec4(0.95f, 0.95f, 0.9f, 1));
+      hat("Cube", feather, Vec3(0.06f, 0.09f, -0.02f), Vec3(0.01f, 0.12f, 0.04f), Vec3(-20, 0, 15));
+    }
+  } else if (w == "sword") {
+    hat("Sphere", p.steel, Vec3(0, 0.03f, 0), Vec3(0.17f, 0.13f, 0.17f));
+    hat("Cube", p.side, Vec3(0, 0.1f, -0.01f), Vec3(0.025f, 0.07f, 0.12f));
+  } else if (w == "spear") {
+    hat("Cone", p.steel, Vec3(0, 0.04f, 0), Vec3(0.19f, 0.14f, 0.19f));
+  } else if (w == "crossbow") {
+    hat("Cylinder", p.side, Vec3(0, 0.06f, 0), Vec3(0.17f, 0.03f, 0.17f));
+  } else if (w == "shield") {
+    hat("Cube", p.steel, Vec3(0, 0.01f, 0), Vec3(0.19f, 0.2f, 0.19f));
+    hat("Cube", p.dark, Vec3(0, 0.01f, 0.096f), Vec3(0.14f, 0.025f, 0.01f));
+  } else if (w == "axe") {
+    hat("Sphere", p.steel, Vec3(0, 0.035f, 0), Vec3(0.17f, 0.11f, 0.17f));
+    const MaterialPtr horn = sharedMaterial(world, "horn", Vec4(0.92f, 0.88f, 0.78f, 1));
+    for (int s : {-1, 1})
+      hat("Cone", horn, Vec3(0.09f * static_cast<float>(s), 0.06f, 0), Vec3(0.05f, 0.12f, 0.05f),
+          Vec3(0, 0, -35.0f * static_cast<float>(s)));
+    hat("Cube", p.side, Vec3(0, -0.02f, 0.0f), Vec3(0.175f, 0.025f, 0.175f));
+  } else if (w == "halberd") {
+    hat("Cylinder", p.steel, Vec3(0, 0.04f, 0), Vec3(0.3f, 0.01f, 0.3f));
+    hat("Sphere", p.steel, Vec3(0, 0.05f, 0), Vec3(0.17f, 0.12f, 0.17f));
+    hat("Sphere", p.side, Vec3(0, 0.11f, 0), Vec3(0.05f));
+  } else if (w == "staff") {
+    hat("Cone", p.side, Vec3(0, 0.05f, 0), Vec3(0.22f, 0.36f, 0.22f), Vec3(-8, 0, 0));
+    hat("Cylinder", p.side, Vec3(0, 0.05f, 0), Vec3(0.3f, 0.01f, 0.3f));
+  } else if (w == "lance") {
+    hat("Sphere", p.steel, Vec3(0, 0.03f, 0), Vec3(0.17f, 0.15f, 0.17f));
+    hat("Cube", p.side, Vec3(0, 0.12f, -0.03f), Vec3(0.03f, 0.08f, 0.12f));
+  } else if (monster) {
+    hat("Sphere", p.dark, Vec3(0, 0.06f, -0.01f), Vec3(0.15f, 0.06f, 0.15f));
+  }
+
+  // Arms on shoulder pivots; the right hand holds the weapon, the left a shield or the bow.
+  for (int s : {-1, 1}) {
+    GameObject& arm = pivot(body, s < 0 ? "Arm L" : "Arm R",
+                            Vec3(0.21f * h * bulk * static_cast<float>(s), 0.77f * h, 0));
+    modelPart(arm, "Arm", mesh("Capsule"), monster ? p.skin : p.cloth, Vec3(0, -0.15f * h, 0),
+              Vec3(0.085f * h * bulk, 0.17f * h, 0.085f * h * bulk));
+    modelPart(arm, "Hand", mesh("Sphere"), p.skin, Vec3(0, -0.31f * h, 0), Vec3(0.07f * h * bulk));
+    GameObject& hand = pivot(arm, "Hand pivot", Vec3(0, -0.31f * h, 0));
+    if (s > 0) {
+      if (w == "shield") {
+        modelPart(hand, "Weapon", mesh("Cube"), p.steel, Vec3(0, 0.12f * h, 0.12f * h),
+                  Vec3(0.04f * h, 0.3f * h, 0.015f * h), Vec3(60, 0, 0));
+      } else {
+        addWeapon(hand, t, p, h);
+      }
+      continue;
+    }
+    if (w == "shield") {
+      modelPart(hand, "Shield", mesh("Cube"), p.side, Vec3(-0.05f * h, 0.1f * h, 0.1f * h),
+                Vec3(0.04f * h, 0.62f * h, 0.42f * h), Vec3(0, 90, 0));
+      modelPart(hand, "Boss", mesh("Sphere"), p.steel, Vec3(-0.05f * h, 0.1f * h, 0.13f * h),
+                Vec3(0.1f * h, 0.1f * h, 0.06f * h), Vec3(0, 90, 0));
+    } else if (w == "sword") {
+      modelPart(hand, "Shield", mesh("Cylinder"), p.side, Vec3(-0.04f * h, 0.05f * h, 0.05f * h),
+                Vec3(0.34f * h, 0.02f * h, 0.34f * h), Vec3(0, 0, 90));
+    } else if (w == "bow" || w == "longbow") {
+      const float size = w == "longbow" ? 1.2f * h : 0.75f * h;
+      modelPart(hand, "Bow", mesh("Bow"), p.wood, Vec3(0, 0, 0.04f * h), Vec3(size), Vec3(0, 0, 0));
+    }
+  }
+  if (w == "bow" || w == "longbow" || w == "crossbow")
+    modelPart(body, "Quiver", mesh("Cylinder"), p.wood, Vec3(0.05f * h, 0.68f * h, -0.13f * h),
+              Vec3(0.09f * h, 0.15f * h, 0.09f * h), Vec3(-15, 0, 10));
+}
+
+void addHorse(GameObject& model, const Palette& p, float h) {
+  World& world = model.world();
+  const MaterialPtr coat = sharedMaterial(world, "horse", Vec4(0.45f, 0.30f, 0.18f, 1));
+  const MaterialPtr mane = sharedMaterial(world, "horse/mane", Vec4(0.15f, 0.10f, 0.08f, 1));
+  const float back = 0.5f * h;
+  modelPart(model, "Horse", mesh("Capsule"), coat, Vec3(0, back, 0),
+            Vec3(0.32f * h, 0.42f * h, 0.34f * h), Vec3(90, 0, 0));
+  modelPart(model, "Saddle cloth", mesh("Cube"), p.side, Vec3(0, back + 0.12f * h, -0.02f * h),
+            Vec3(0.36f * h, 0.08f * h, 0.34f * h));
+  modelPart(model, "Neck", mesh("Cube"), coat, Vec3(0, back + 0.2f * h, 0.38f * h),
+            Vec3(0.14f * h, 0.36f * h, 0.18f * h), Vec3(35, 0, 0));
+  modelPart(model, "Horse head", mesh("Cube"), coat, Vec3(0, back + 0.36f * h, 0.55f * h),
+            Vec3(0.13f * h, 0.14f * h, 0.3f * h), Vec3(20, 0, 0));
+  modelPart(model, "Mane", mesh("Cube"), mane, Vec3(0, back + 0.28f * h, 0.34f * h),
+            Vec3(0.05f * h, 0.3f * h, 0.1f * h), Vec3(35, 0, 0));
+  modelPart(model, "Tail", mesh("Cube"), mane, Vec3(0, back - 0.02f * h, -0.5f * h),
+            Vec3(0.05f * h, 0.3f * h, 0.06f * h), Vec3(-25, 0, 0));
+  const Vec3 corners[4] = {
+      {-0.11f, 0, 0.3f}, {0.11f, 0, 0.3f}, {-0.11f, 0, -0.3f}, {0.11f, 0, -0.3f}};
+  const char* names[4] = {"Horse leg 0", "Horse leg 1", "Horse leg 2", "Horse leg 3"};
+  for (int i = 0; i < 4; ++i) {
+    GameObject& leg =
+        pivot(model, names[i], Vec3(corners[i].x * h, back - 0.05f * h, corners[i].z * h));
+    modelPart(leg, "Leg", mesh("Cylinder"), coat, Vec3(0, -0.22f * h, 0),
+              Vec3(0.08f * h, 0.22f * h, 0.08f * h));
+    modelPart(leg, "Hoof", mesh("Cube"), mane, Vec3(0, -0.44f * h, 0),
+              Vec3(0.09f * h, 0.05f * h, 0.1f * h));
+  }
+}
+
+float bulkOf(BodyShape b) {
+  switch (b) {
+    case BodyShape::Small:
+      return 0.95f;
+    case BodyShape::Medium:
+      return 1.0f;
+    case BodyShape::Large:
+      return 1.2f;
+    case BodyShape::Giant:
+      return 1.35f;
+  }
+  return 1.0f;
+}
+
+}  // namespace
+
+void addTroopModel(GameObject& root, const TroopSpec& t, Vec4 sideColor) {
+  World& world = root.world();
+  registerModelMeshes();
+  const Palette p = palette(world, t, sideColor);
+  GameObject& model = world.createObject("Model", &root);
+  const bool mounted = t.weapon == "lance";
+  const float h = bodyHeight(t.body) * (mounted ? 0.75f : 1.0f);
+  if (mounted) addHorse(model, p, h * 1.3f);
+  addHumanoid(model, t, p, h, bulkOf(t.body), mounted);
+  auto& pose = root.addComponent<UnitPose>();
+  pose.archer = t.ranged;
+  pose.mounted = mounted;
+  pose.strideRate = 1.6f / h;
+}
+
+void buildTroopRagdoll(GameObject& root, const TroopSpec& t, Vec4 sideColor) {
+  World& world = root.world();
+  const Palette p = palette(world, t, sideColor);
+  namespace n = ragdoll_parts;
+  for (GameObject* limb : root.children()) {
+    const CapsuleCollider* c = limb->getComponent<CapsuleCollider>();
+    if (!c) continue;
+    const std::string& name = limb->name();
+    MaterialPtr mat = p.cloth;
+    if (name == n::kHead || name == n::kLeftLowerArm || name == n::kRightLowerArm) mat = p.skin;
+    if (name == n::kPelvis || name.find("Leg") != std::string::npos) mat = p.legs;
+    const float d = 2 * c->radius();
+    Vec3 euler(0);
+    if (c->axis() == CapsuleCollider::Axis::X) euler = {0, 0, 90};
+    if (c->axis() == CapsuleCollider::Axis::Z) euler = {90, 0, 0};
+    modelPart(*limb, "Mesh", mesh("Capsule"), mat, c->center(), Vec3(d, c->height() / 2, d), euler);
+    if (name == n::kSpine)
+      modelPart(*limb, "Tabard", mesh("Cube"), p.side, c->center(),
+                Vec3(d * 0.9f, c->height() * 0.6f, d * 1.05f));
+    if (name == n::kHead)
+      modelPart(*limb, "Helmet", mesh("Sphere"), t.body == BodyShape::Giant ? p.dark : p.side,
+                c->center() + Vec3(0, c->height() * 0.2f, 0), Vec3(d * 1.08f, d * 0.7f, d * 1.08f));
+  }
+}
+
+void UnitPose::start() {
+  GameObject* model = gameObject().findChild("Model");
+  if (!model) return;
+  auto find = [](GameObject* parent, const char* name) {
+    GameObject* o = parent ? parent->findChild(name) : nullptr;
+    return o ? o->handle() : Handle();
+  };
+  GameObject* body = model->findChild("Body");
+  body_ = body ? body->handle() : Handle();
+  armL_ = find(body, "Arm L");
+  armR_ = find(body, "Arm R");
+  legL_ = find(model, "Leg L");
+  legR_ = find(model, "Leg R");
+  const char* horse[4] = {"Horse leg 0", "Horse leg 1", "Horse leg 2", "Horse leg 3"};
+  for (int i = 0; i < 4; ++i) horseLegs_[i] = find(model, horse[i]);
+}
+
+void UnitPose::update() {
+  const Animator* anim = gameObject().getComponent<Animator>();
+  const NavMeshAgent* agent = gameObject().getComponent<NavMeshAgent>();
+  const bool live = anim && anim->hasParameter("Start") ? anim->getBool("Start") : true;
+  const float speed = live && agent && agent->enabled() ? glm::length(agent->velocity()) : 0.0f;
+  const bool attacking = live && anim && anim->currentStateName() == "Attack";
+  const float dt = static_cast<float>(world().time().deltaTime);
+  float legSwing = 0, armL = 0, armR = 0, bob = 0;
+  phase_ += dt * (speed > 0.2f ? speed * strideRate : 0.8f) * 6.2831853f;
+  if (attacking) {
+    const float cycle = anim->normalizedTime() - std::floor(anim->normalizedTime());
+    if (archer) {
+      // Bow arm up and forward; the string hand pulls back through the cycle, then looses.
+      armL = -88;
+      armR = -80 + 60 * std::min(1.0f, cycle / 0.8f) * (cycle < 0.8f ? 1.0f : 0.0f);
+      pose_ = "draw";
+    } else {
+      // Wind up over the head, then strike down through the target.
+      armR = cycle < 0.55f ? -150 * (cycle / 0.55f) : -150 + 175 * ((cycle - 0.55f) / 0.45f);
+      armL = -20;
+      pose_ = "attack";
+    }
+  } else if (speed > 0.2f) {
+    legSwing = 32 * std::sin(phase_);
+    armL = 28 * std::sin(phase_);
+    armR = -28 * std::sin(phase_) - 10;
+    bob = 0.04f * std::abs(std::sin(phase_));
+    pose_ = "run";
+  } else {
+    armL = 4 * std::sin(phase_ * 0.5f);
+    armR = -6 - 4 * std::sin(phase_ * 0.5f);
+    bob = 0.008f * std::sin(phase_);
+    pose_ = "idle";
+  }
+  auto turn = [](const Handle& h, float degrees) {
+    if (GameObject* o = h.get()) o->transform().setLocalEulerAngles({degrees, 0, 0});
+  };
+  turn(armL_, armL);
+  turn(armR_, armR);
+  if (!mounted) {
+    turn(legL_, legSwing);
+    turn(legR_, -legSwing);
+  } else {
+    for (int i = 0; i < 4; ++i) turn(horseLegs_[i], (i % 3 == 0 ? 1.0f : -1.0f) * legSwing * 1.2f);
+  }
+  if (GameObject* b = body_.get()) {
+    if (!mounted) b->transform().setLocalPosition({0, bob, 0});
+  }
+}
+
+void UnitPose::describe(nlohmann::json& out) const { out["pose"] = pose_; }
+
+}  // namespace bs

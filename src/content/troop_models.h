@@ -1,0 +1,48 @@
+#pragma once
+// The troops' low-poly bodies, made of simple shapes: a figure per troop that reads at a glance
+// (size, silhouette, weapon, shield, bow), in the troop's colours with its side's colour on the
+// helmet, shoulders and tabard; its ragdoll in the same look, limb for limb; and the pose
+// behaviour that animates the figure from the unit's animation controller and movement.
+#include <nlohmann/json_fwd.hpp>
+
+#include "content/troop_catalogue.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+
+namespace bs {
+
+class GameObject;
+
+/// Adds the figure of troop `t` under `root` (a "Model" child) and a UnitPose on `root`.
+void addTroopModel(GameObject& root, const TroopSpec& t, Vec4 sideColor);
+
+/// Builds a ragdoll of `t`'s body shape under `root`, each limb drawn in the troop's look.
+void buildTroopRagdoll(GameObject& root, const TroopSpec& t, Vec4 sideColor);
+
+/// Poses a troop figure every frame: idle breathing, running legs and arms, the weapon arm's
+/// swing through each attack cycle, the bow drawn by archers. Reads the object's Animator
+/// ("Start", the "Attack" state and its normalised time) and its navigation agent's speed.
+class UnitPose : public Behaviour {
+  BS_COMPONENT(UnitPose)
+
+ public:
+  /// Archers raise the bow and draw the string while attacking.
+  bool archer = false;
+  /// A rider on a horse: the horse's legs gallop, the rider's legs stay put.
+  bool mounted = false;
+  /// Strides per second at 1 unit per second of speed.
+  float strideRate = 0.9f;
+
+  void start() override;
+  void update() override;
+  void describe(nlohmann::json& out) const override;
+  /// What the figure does now: "idle", "run", "attack" or "draw".
+  const char* pose() const { return pose_; }
+
+ private:
+  Handle armL_, armR_, legL_, legR_, body_, horseLegs_[4];
+  float phase_ = 0;
+  const char* pose_ = "idle";
+};
+
+}  // namespace bs
