@@ -121,7 +121,14 @@ void addHumanoid(GameObject& model, const TroopSpec& t, const Palette& p, float 
   const bool robe = t.weapon == "staff";
   const bool monster = t.body == BodyShape::Giant;
   const float hip = 0.48f * h;
-  if (!seated) {
+  if (seated) {
+    // A rider's legs hang down the horse's flanks.
+    for (int s : {-1, 1})
+      modelPart(model, "Leg", mesh("Capsule"), p.legs,
+                Vec3(0.2f * h * bulk * static_cast<float>(s), 0.62f * h, 0.02f * h),
+                Vec3(0.11f * h * bulk, 0.22f * h, 0.11f * h * bulk),
+                Vec3(-20, 0, 25.0f * static_cast<float>(s)));
+  } else {
     for (int s : {-1, 1}) {
       GameObject& leg = pivot(model, s < 0 ? "Leg L" : "Leg R",
                               Vec3(0.085f * h * bulk * static_cast<float>(s), hip, 0));
@@ -307,7 +314,8 @@ void buildTroopRagdoll(GameObject& root, const TroopSpec& t, Vec4 sideColor) {
     const CapsuleCollider* c = limb->getComponent<CapsuleCollider>();
     if (!c) continue;
     const std::string& name = limb->name();
-    MaterialPtr mat = p.cloth;
+    // Monsters wear little: their skin shows where others show cloth.
+    MaterialPtr mat = t.body == BodyShape::Giant ? p.skin : p.cloth;
     if (name == n::kHead || name == n::kLeftLowerArm || name == n::kRightLowerArm) mat = p.skin;
     if (name == n::kPelvis || name.find("Leg") != std::string::npos) mat = p.legs;
     const float d = 2 * c->radius();

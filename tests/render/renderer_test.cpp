@@ -195,3 +195,25 @@ TEST_F(QualityTest, AmbientLightIsOneServicePerWorld) {
 
 }  // namespace
 }  // namespace bs
+
+namespace bs {
+namespace {
+
+TEST(MeshDetail, RoundBuiltInsHaveCoarserVersionsForDistantObjects) {
+  for (const char* name : {"Sphere", "Capsule", "Cylinder"}) {
+    SCOPED_TRACE(name);
+    MeshPtr full = Mesh::find(name);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(full->lowDetail, nullptr);
+    EXPECT_LE(full->lowDetail->triangleCount() * 3, full->triangleCount());
+    EXPECT_GT(full->lowDetailDistance, 0);
+    // The coarse one fills about the same space.
+    const auto [lo, hi] = full->bounds();
+    const auto [clo, chi] = full->lowDetail->bounds();
+    EXPECT_NEAR(glm::length(hi - lo), glm::length(chi - clo), 0.1f);
+  }
+  EXPECT_EQ(Mesh::find("Cube")->lowDetail, nullptr);
+}
+
+}  // namespace
+}  // namespace bs

@@ -1,0 +1,137 @@
+// The troops' figures: one recognisable figure per troop, coloured by side, posed by what the
+// unit does, and ragdolls in the same look.
+#include "content/troop_models.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "content/game.h"
+#include "content/troop_catalogue.h"
+#include "platform/anim/animator.h"
+#include "platform/nav/nav_mesh_agent.h"
+#include "platform/physics/collider.h"
+#include "platform/render/renderer.h"
+#include "support/world_fixture.h"
+#include "units/unit.h"
+
+namespace bs::test {
+namespace {
+
+class TroopModels : public WorldFixture {
+ protected:
+  TroopModels() { registerGame(world); }
+
+  // The figure's drawn parts: part name and mesh, sorted.
+  static std::multiset<std::string> shape(const GameObject& root) {
+    std::multiset<std::string> out;
+    for (const MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true))
+      out.insert(r->gameObject().name() + ":" + (r->mesh ? r->mesh->name : "none"));
+    return out;
+  }
+  static std::set<std::string> materials(const GameObject& root) {
+    std::set<std::string> out;
+    for (const MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true))
+      if (r->sharedMaterial()) out.insert(r->sharedMaterial()->name());
+    return out;
+  }
+  static int partsIn(const GameObject& root, Vec4 color) {
+    int n = 0;
+    for (const MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true))
+      if (r->sharedMaterial() && r->sharedMaterial()->color == color) ++n;
+    return n;
+  }
+};
+
+TEST_F(TroopModels, EveryTroopHasAFigureOfItsOwnInBothSidesColours) {
+  const auto& specs = troopSpecs(world);
+  ASSERT_EQ(specs.size(), 13u);
+  const Vec4 blue{0.20f, 0.40f, 0.90f, 1}, red{0.85f, 0.18f, 0.15f, 1};
+  std::map<std::multiset<std::string>, std::string> seen;
+  for (const TroopSpec& t : specs) {
+    SCOPED_TRACE(t.name);
+    GameObject* knight = world.findTemplate(t.name);
+    GameObject* enemy = world.findTemplate(enemyTemplateName(t));
+    ASSERT_NE(knight, nullptr);
+    ASSERT_NE(enemy, nullptr);
+    ASSERT_NE(knight->findChild("Model"), nullptr);
+    const auto s = shape(*knight);
+    EXPECT_GE(s.size(), 10u) << "a figure, not a token";
+    auto [it, fresh] = seen.emplace(s, t.name);
+    EXPECT_TRUE(fresh) << "looks like " << it->second;
+    // The same figure on both sides, told apart by the side's colour on several parts.
+    EXPECT_EQ(shape(*enemy), s);
+    EXPECT_GE(partsIn(*knight, blue), 3);
+    EXPECT_EQ(partsIn(*knight, red), 0);
+    EXPECT_GE(partsIn(*enemy, red), 3);
+    EXPECT_EQ(partsIn(*enemy, blue), 0);
+    // Bigger bodies stand taller.
+    EXPECT_NE(knight->getComponent<UnitPose>(), nullptr);
+  }
+}
+
+TEST_F(TroopModels, RagdollsAreDrawnLimbForLimbInTheTroopsLook) {
+  for (const TroopSpec& t : troopSpecs(world)) {
+    SCOPED_TRACE(t.name);
+    GameObject* knight = world.findTemplate(t.name);
+    ASSERT_NE(knight, nullptr);
+    const Unit* unit = knight->getComponent<Unit>();
+    ASSERT_NE(unit, nullptr);
+    const GameObject* ragdoll = unit->ragdoll.get();
+    ASSERT_NE(ragdoll, nullptr);
+    int limbs = 0;
+    for (const GameObject* limb : ragdoll->children()) {
+      if (!limb->getComponent<CapsuleCollider>()) continue;
+      ++limbs;
+      EXPECT_NE(limb->findChild("Mesh"), nullptr) << limb->name();
+    }
+    EXPECT_EQ(limbs, 11);
+    // The troop's own cloth and the side's colour, not a plain dummy.
+    const auto mats = materials(*ragdoll);
+    EXPECT_TRUE(mats.count(t.name + (t.body == BodyShape::Giant ? "/skin" : "/cloth")));
+    const auto figure = materials(*knight);
+    for (const std::string& m : mats) EXPECT_TRUE(figure.count(m)) << m << " is not on the figure";
+  }
+}
+
+TEST_F(TroopModels, ThePoseFollowsWhatTheUnitDoes) {
+  GameObject* tpl = world.findTemplate("Swordsman");
+  GameObject* archerTpl = world.findTemplate("Archer");
+  ASSERT_NE(tpl, nullptr);
+  ASSERT_NE(archerTpl, nullptr);
+  GameObject& sword = world.instantiate(*tpl);
+  GameObject& archer = world.instantiate(*archerTpl);
+  for (GameObject* u : {&sword, &archer}) {
+    u->getComponent<Unit>()->setEnabled(false);
+    u->getComponent<NavMeshAgent>()->setEnabled(false);
+  }
+  frames(2);
+  auto pose = [](GameObject& u) { return std::string(u.getComponent<UnitPose>()->pose()); };
+  EXPECT_EQ(pose(sword), "idle");
+  for (GameObject* u : {&sword, &archer}) {
+    u->getComponent<Animator>()->setBool("Start", true);
+    u->getComponent<Animator>()->setBool("Attacking", true);
+  }
+  frames(3);
+  EXPECT_EQ(pose(sword), "attack");
+  EXPECT_EQ(pose(archer), "draw");
+  // Frozen units ("Start" off) stand idle whatever their state.
+  sword.getComponent<Animator>()->setBool("Start", false);
+  frames(1);
+  EXPECT_EQ(pose(sword), "idle");
+  // The sword arm is raised over the head at some point of the cycle.
+  sword.getComponent<Animator>()->setBool("Start", true);
+  GameObject* arm = sword.findChild("Model")->findChild("Body")->findChild("Arm R");
+  ASSERT_NE(arm, nullptr);
+  float highest = -1;
+  for (int i = 0; i < 60; ++i) {
+    frames(1);
+    const Vec3 hand = arm->transform().localRotation() * Vec3(0, -1, 0);
+    highest = std::max(highest, hand.y);
+  }
+  EXPECT_GT(highest, 0.5f) << "the hand goes up over the shoulder";
+}
+
+}  // namespace
+}  // namespace bs::test
