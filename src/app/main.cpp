@@ -7,6 +7,10 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "prefs") return bs::runPrefsTool(argc, argv, 2);
   if (argc >= 2 && std::string_view(argv[1]) == "sim") return bs::runSimTool(argc, argv, 2);
   if (argc >= 2 && std::string_view(argv[1]) == "ads") return bs::runAdsTool(argc, argv, 2);
-  if (argc >= 2 && std::string_view(argv[1]) == "bench") return bs::runBenchTool(argc, argv, 2);
+  if (argc >= 2 && std::string_view(argv[1]) == "bench") {
+    for (int i = 2; i < argc; ++i)
+      if (std::string_view(argv[i]) == "--render") return bs::runRenderBench(argc, argv, 2);
+    return bs::runBenchTool(argc, argv, 2);
+  }
   return bs::runGame(argc, argv, 1);
 }

@@ -15,6 +15,9 @@ int runBenchTool(int argc, char** argv, int first);
 int runAdsTool(int argc, char** argv, int first);
 /// One line of `battlesim ads list`.
 std::string placementLine(const struct VykShowAD& entry);
+/// `battlesim bench --render --units N [--frames F] [--quality NAME] [--gles]`: frame times in a
+/// window against a bare draw of the same triangles.
+int runRenderBench(int argc, char** argv, int first);
 /// The game in a window (or headless with a script); returns the exit status.
 int runGame(int argc, char** argv, int first);
 

@@ -53,7 +53,39 @@ void addFacet(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 outward) {
   for (uint32_t i = 0; i < 3; ++i) m.indices.push_back(base + i);
 }
 
-Mesh cone() { return latheMesh("Cone", {{0, 0}, {0.5f, 0}, {0.5f, 0}, {0, 1}}, 10); }
+Mesh cone(int segments) {
+  return latheMesh("Cone", {{0, 0}, {0.5f, 0}, {0.5f, 0}, {0, 1}}, segments);
+}
+
+// Coarse round shapes for the figures, each with a coarser one still for the distance: the
+// low-poly look, and few enough triangles for large battles.
+Mesh ball(int rings, int segments) {
+  std::vector<Vec2> profile;
+  for (int i = 0; i <= rings; ++i) {
+    const float a = -kPi / 2 + kPi * static_cast<float>(i) / static_cast<float>(rings);
+    profile.push_back({0.5f * std::cos(a), 0.5f * std::sin(a)});
+  }
+  return latheMesh("Ball", profile, segments);
+}
+
+Mesh pill(int segments) {
+  return latheMesh("Pill",
+                   {{0, -1}, {0.35f, -0.9f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {0.35f, 0.9f}, {0, 1}},
+                   segments);
+}
+
+Mesh rod(int segments) {
+  return latheMesh("Rod", {{0, -1}, {0.5f, -1}, {0.5f, -1}, {0.5f, 1}, {0.5f, 1}, {0, 1}},
+                   segments);
+}
+
+// A mesh with a coarser copy of itself beyond `distance` (scaled by the object's size).
+Mesh withCoarse(Mesh full, Mesh coarse, float distance) {
+  coarse.name = full.name + " (low)";
+  full.lowDetail = std::make_shared<const Mesh>(std::move(coarse));
+  full.lowDetailDistance = distance;
+  return full;
+}
 
 // An icosahedron split once, its corners pushed in and out: a faceted boulder.
 Mesh rock(int variant) {
@@ -150,7 +182,10 @@ int wrap(int v, int n) { return ((v % n) + n) % n; }
 
 void registerModelMeshes() {
   std::call_once(meshesOnce, [] {
-    Mesh::add(cone());
+    Mesh::add(withCoarse(cone(8), cone(5), 30.0f));
+    Mesh::add(withCoarse(ball(5, 8), ball(3, 5), 30.0f));
+    Mesh::add(withCoarse(pill(8), pill(5), 30.0f));
+    Mesh::add(withCoarse(rod(6), rod(4), 30.0f));
     for (int i = 0; i < 4; ++i) Mesh::add(rock(i));
     Mesh::add(bow());
     Mesh::add(blade());
@@ -222,7 +257,7 @@ void addTree(GameObject& parent, float height, float width, int variant) {
   const MaterialPtr leaves[] = {
       sharedMaterial(world, "Tree/leaves", Vec4(0.16f, 0.42f, 0.17f, 1)),
       sharedMaterial(world, "Tree/leaves light", Vec4(0.24f, 0.50f, 0.20f, 1))};
-  const MeshPtr trunk = Mesh::find("Cylinder");
+  const MeshPtr trunk = modelMesh("Rod");
   const MeshPtr crown = modelMesh("Cone");
   const float trunkH = height * 0.3f;
   modelPart(parent, "Trunk", trunk, bark, Vec3(0, trunkH / 2, 0),
@@ -240,7 +275,7 @@ void addTree(GameObject& parent, float height, float width, int variant) {
 
 void addCactus(GameObject& parent, float height, int variant) {
   const MaterialPtr green = sharedMaterial(parent.world(), "Cactus", Vec4(0.30f, 0.52f, 0.27f, 1));
-  const MeshPtr capsule = Mesh::find("Capsule");
+  const MeshPtr capsule = modelMesh("Pill");
   const float w = height * 0.18f;
   modelPart(parent, "Stem", capsule, green, Vec3(0, height / 2, 0), Vec3(w, height / 2, w));
   const float side = variant % 2 ? 1.0f : -1.0f;

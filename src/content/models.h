@@ -12,7 +12,8 @@ namespace bs {
 class GameObject;
 class World;
 
-/// Registers the extra meshes once: "Cone" (height 1 from its base at y 0, diameter 1), "Rock 0"
+/// Registers the extra meshes once: "Ball", "Pill" and "Rod" (coarse sphere, capsule and
+/// cylinder of the built-ins' sizes), "Cone" (height 1 from its base at y 0, diameter 1), "Rock 0"
 /// to "Rock 3" (faceted, about 1 unit across, resting on y 0), "Bow" (an arc 1 unit tall in the
 /// YZ plane, bulging toward +Z) and "Blade" (a flat wedge 1 unit long along +Y).
 void registerModelMeshes();

@@ -63,7 +63,7 @@ void addWeapon(GameObject& hand, const TroopSpec& t, const Palette& p, float h) 
   GameObject& grip = pivot(hand, "Weapon", Vec3(0));
   grip.transform().setLocalEulerAngles({70, 0, 0});
   auto pole = [&](float length, const MaterialPtr& m) {
-    modelPart(grip, "Pole", mesh("Cylinder"), m, Vec3(0, length * 0.35f, 0),
+    modelPart(grip, "Pole", mesh("Rod"), m, Vec3(0, length * 0.35f, 0),
               Vec3(0.035f * h, length / 2, 0.035f * h));
   };
   if (w == "sword") {
@@ -103,7 +103,7 @@ void addWeapon(GameObject& hand, const TroopSpec& t, const Palette& p, float h) 
               Vec3(0.32f * h, 0.17f * h, 0.17f * h));
   } else if (w == "staff") {
     pole(1.0f * h, p.wood);
-    modelPart(grip, "Orb", mesh("Sphere"), p.glow, Vec3(0, 0.78f * h, 0), Vec3(0.12f * h));
+    modelPart(grip, "Orb", mesh("Ball"), p.glow, Vec3(0, 0.78f * h, 0), Vec3(0.12f * h));
   } else if (w == "crossbow") {
     grip.transform().setLocalEulerAngles({90, 0, 0});
     modelPart(grip, "Stock", mesh("Cube"), p.wood, Vec3(0, 0.15f * h, 0),
@@ -124,7 +124,7 @@ void addHumanoid(GameObject& model, const TroopSpec& t, const Palette& p, float 
   if (seated) {
     // A rider's legs hang down the horse's flanks.
     for (int s : {-1, 1})
-      modelPart(model, "Leg", mesh("Capsule"), p.legs,
+      modelPart(model, "Leg", mesh("Pill"), p.legs,
                 Vec3(0.2f * h * bulk * static_cast<float>(s), 0.62f * h, 0.02f * h),
                 Vec3(0.11f * h * bulk, 0.22f * h, 0.11f * h * bulk),
                 Vec3(-20, 0, 25.0f * static_cast<float>(s)));
@@ -132,7 +132,7 @@ void addHumanoid(GameObject& model, const TroopSpec& t, const Palette& p, float 
     for (int s : {-1, 1}) {
       GameObject& leg = pivot(model, s < 0 ? "Leg L" : "Leg R",
                               Vec3(0.085f * h * bulk * static_cast<float>(s), hip, 0));
-      modelPart(leg, "Leg", mesh("Capsule"), p.legs, Vec3(0, -0.23f * h, 0),
+      modelPart(leg, "Leg", mesh("Pill"), p.legs, Vec3(0, -0.23f * h, 0),
                 Vec3(0.12f * h * bulk, 0.25f * h, 0.12f * h * bulk));
       modelPart(leg, "Boot", mesh("Cube"), p.dark, Vec3(0, -0.45f * h, 0.03f * h),
                 Vec3(0.1f * h * bulk, 0.06f * h, 0.16f * h));
@@ -141,7 +141,7 @@ void addHumanoid(GameObject& model, const TroopSpec& t, const Palette& p, float 
   GameObject& body = pivot(model, "Body", Vec3(0, seated ? 0.72f * h : 0, 0));
   const float torsoY = 0.64f * h;
   if (monster) {
-    modelPart(body, "Belly", mesh("Sphere"), p.skin, Vec3(0, torsoY - 0.02f * h, 0.02f * h),
+    modelPart(body, "Belly", mesh("Ball"), p.skin, Vec3(0, torsoY - 0.02f * h, 0.02f * h),
               Vec3(0.42f * h * bulk, 0.42f * h, 0.34f * h * bulk));
     modelPart(body, "Loincloth", mesh("Cube"), p.side, Vec3(0, hip + 0.02f * h, 0),
               Vec3(0.36f * h * bulk, 0.1f * h, 0.28f * h * bulk));
@@ -157,10 +157,10 @@ void addHumanoid(GameObject& model, const TroopSpec& t, const Palette& p, float 
     modelPart(body, "Robe", mesh("Cone"), p.cloth, Vec3(0, 0.02f * h, 0),
               Vec3(0.42f * h, 0.62f * h, 0.42f * h));
   for (int s : {-1, 1})
-    modelPart(body, "Shoulder", mesh("Sphere"), p.side,
+    modelPart(body, "Shoulder", mesh("Ball"), p.side,
               Vec3(0.17f * h * bulk * static_cast<float>(s), 0.78f * h, 0), Vec3(0.12f * h * bulk));
   const float headY = 0.89f * h;
-  modelPart(body, "Head", mesh("Sphere"), p.skin, Vec3(0, headY, 0), Vec3(0.16f * h));
+  modelPart(body, "Head", mesh("Ball"), p.skin, Vec3(0, headY, 0), Vec3(0.16f * h));
 
   // Headgear.
   const std::string& w = t.weapon;
@@ -171,52 +171,52 @@ void addHumanoid(GameObject& model, const TroopSpec& t, const Palette& p, float 
   if (w == "pitchfork") {
     const MaterialPtr straw = sharedMaterial(world, "straw", Vec4(0.85f, 0.75f, 0.40f, 1));
     hat("Cone", straw, Vec3(0, 0.03f, 0), Vec3(0.34f, 0.13f, 0.34f));
-    hat("Cylinder", p.side, Vec3(0, 0.045f, 0), Vec3(0.18f, 0.012f, 0.18f));
+    hat("Rod", p.side, Vec3(0, 0.045f, 0), Vec3(0.18f, 0.012f, 0.18f));
   } else if (w == "bow" || w == "longbow") {
-    hat("Sphere", p.side, Vec3(0, 0.015f, -0.01f), Vec3(0.18f, 0.17f, 0.18f));
+    hat("Ball", p.side, Vec3(0, 0.015f, -0.01f), Vec3(0.18f, 0.17f, 0.18f));
     hat("Cone", p.side, Vec3(0, 0.07f, -0.04f), Vec3(0.1f, 0.12f, 0.1f), Vec3(-35, 0, 0));
     if (w == "longbow") {
       const MaterialPtr feather = sharedMaterial(world, "feather", Vec4(0.95f, 0.95f, 0.9f, 1));
       hat("Cube", feather, Vec3(0.06f, 0.09f, -0.02f), Vec3(0.01f, 0.12f, 0.04f), Vec3(-20, 0, 15));
     }
   } else if (w == "sword") {
-    hat("Sphere", p.steel, Vec3(0, 0.03f, 0), Vec3(0.17f, 0.13f, 0.17f));
+    hat("Ball", p.steel, Vec3(0, 0.03f, 0), Vec3(0.17f, 0.13f, 0.17f));
     hat("Cube", p.side, Vec3(0, 0.1f, -0.01f), Vec3(0.025f, 0.07f, 0.12f));
   } else if (w == "spear") {
     hat("Cone", p.steel, Vec3(0, 0.04f, 0), Vec3(0.19f, 0.14f, 0.19f));
   } else if (w == "crossbow") {
-    hat("Cylinder", p.side, Vec3(0, 0.06f, 0), Vec3(0.17f, 0.03f, 0.17f));
+    hat("Rod", p.side, Vec3(0, 0.06f, 0), Vec3(0.17f, 0.03f, 0.17f));
   } else if (w == "shield") {
     hat("Cube", p.steel, Vec3(0, 0.01f, 0), Vec3(0.19f, 0.2f, 0.19f));
     hat("Cube", p.dark, Vec3(0, 0.01f, 0.096f), Vec3(0.14f, 0.025f, 0.01f));
   } else if (w == "axe") {
-    hat("Sphere", p.steel, Vec3(0, 0.035f, 0), Vec3(0.17f, 0.11f, 0.17f));
+    hat("Ball", p.steel, Vec3(0, 0.035f, 0), Vec3(0.17f, 0.11f, 0.17f));
     const MaterialPtr horn = sharedMaterial(world, "horn", Vec4(0.92f, 0.88f, 0.78f, 1));
     for (int s : {-1, 1})
       hat("Cone", horn, Vec3(0.09f * static_cast<float>(s), 0.06f, 0), Vec3(0.05f, 0.12f, 0.05f),
           Vec3(0, 0, -35.0f * static_cast<float>(s)));
     hat("Cube", p.side, Vec3(0, -0.02f, 0.0f), Vec3(0.175f, 0.025f, 0.175f));
   } else if (w == "halberd") {
-    hat("Cylinder", p.steel, Vec3(0, 0.04f, 0), Vec3(0.3f, 0.01f, 0.3f));
-    hat("Sphere", p.steel, Vec3(0, 0.05f, 0), Vec3(0.17f, 0.12f, 0.17f));
-    hat("Sphere", p.side, Vec3(0, 0.11f, 0), Vec3(0.05f));
+    hat("Rod", p.steel, Vec3(0, 0.04f, 0), Vec3(0.3f, 0.01f, 0.3f));
+    hat("Ball", p.steel, Vec3(0, 0.05f, 0), Vec3(0.17f, 0.12f, 0.17f));
+    hat("Ball", p.side, Vec3(0, 0.11f, 0), Vec3(0.05f));
   } else if (w == "staff") {
     hat("Cone", p.side, Vec3(0, 0.05f, 0), Vec3(0.22f, 0.36f, 0.22f), Vec3(-8, 0, 0));
-    hat("Cylinder", p.side, Vec3(0, 0.05f, 0), Vec3(0.3f, 0.01f, 0.3f));
+    hat("Rod", p.side, Vec3(0, 0.05f, 0), Vec3(0.3f, 0.01f, 0.3f));
   } else if (w == "lance") {
-    hat("Sphere", p.steel, Vec3(0, 0.03f, 0), Vec3(0.17f, 0.15f, 0.17f));
+    hat("Ball", p.steel, Vec3(0, 0.03f, 0), Vec3(0.17f, 0.15f, 0.17f));
     hat("Cube", p.side, Vec3(0, 0.12f, -0.03f), Vec3(0.03f, 0.08f, 0.12f));
   } else if (monster) {
-    hat("Sphere", p.dark, Vec3(0, 0.06f, -0.01f), Vec3(0.15f, 0.06f, 0.15f));
+    hat("Ball", p.dark, Vec3(0, 0.06f, -0.01f), Vec3(0.15f, 0.06f, 0.15f));
   }
 
   // Arms on shoulder pivots; the right hand holds the weapon, the left a shield or the bow.
   for (int s : {-1, 1}) {
     GameObject& arm = pivot(body, s < 0 ? "Arm L" : "Arm R",
                             Vec3(0.21f * h * bulk * static_cast<float>(s), 0.77f * h, 0));
-    modelPart(arm, "Arm", mesh("Capsule"), monster ? p.skin : p.cloth, Vec3(0, -0.15f * h, 0),
+    modelPart(arm, "Arm", mesh("Pill"), monster ? p.skin : p.cloth, Vec3(0, -0.15f * h, 0),
               Vec3(0.085f * h * bulk, 0.17f * h, 0.085f * h * bulk));
-    modelPart(arm, "Hand", mesh("Sphere"), p.skin, Vec3(0, -0.31f * h, 0), Vec3(0.07f * h * bulk));
+    modelPart(arm, "Hand", mesh("Ball"), p.skin, Vec3(0, -0.31f * h, 0), Vec3(0.07f * h * bulk));
     GameObject& hand = pivot(arm, "Hand pivot", Vec3(0, -0.31f * h, 0));
     if (s > 0) {
       if (w == "shield") {
@@ -230,10 +230,10 @@ void addHumanoid(GameObject& model, const TroopSpec& t, const Palette& p, float 
     if (w == "shield") {
       modelPart(hand, "Shield", mesh("Cube"), p.side, Vec3(-0.05f * h, 0.1f * h, 0.1f * h),
                 Vec3(0.04f * h, 0.62f * h, 0.42f * h), Vec3(0, 90, 0));
-      modelPart(hand, "Boss", mesh("Sphere"), p.steel, Vec3(-0.05f * h, 0.1f * h, 0.13f * h),
+      modelPart(hand, "Boss", mesh("Ball"), p.steel, Vec3(-0.05f * h, 0.1f * h, 0.13f * h),
                 Vec3(0.1f * h, 0.1f * h, 0.06f * h), Vec3(0, 90, 0));
     } else if (w == "sword") {
-      modelPart(hand, "Shield", mesh("Cylinder"), p.side, Vec3(-0.04f * h, 0.05f * h, 0.05f * h),
+      modelPart(hand, "Shield", mesh("Rod"), p.side, Vec3(-0.04f * h, 0.05f * h, 0.05f * h),
                 Vec3(0.34f * h, 0.02f * h, 0.34f * h), Vec3(0, 0, 90));
     } else if (w == "bow" || w == "longbow") {
       const float size = w == "longbow" ? 1.2f * h : 0.75f * h;
@@ -241,7 +241,7 @@ void addHumanoid(GameObject& model, const TroopSpec& t, const Palette& p, float 
     }
   }
   if (w == "bow" || w == "longbow" || w == "crossbow")
-    modelPart(body, "Quiver", mesh("Cylinder"), p.wood, Vec3(0.05f * h, 0.68f * h, -0.13f * h),
+    modelPart(body, "Quiver", mesh("Rod"), p.wood, Vec3(0.05f * h, 0.68f * h, -0.13f * h),
               Vec3(0.09f * h, 0.15f * h, 0.09f * h), Vec3(-15, 0, 10));
 }
 
@@ -250,7 +250,7 @@ void addHorse(GameObject& model, const Palette& p, float h) {
   const MaterialPtr coat = sharedMaterial(world, "horse", Vec4(0.45f, 0.30f, 0.18f, 1));
   const MaterialPtr mane = sharedMaterial(world, "horse/mane", Vec4(0.15f, 0.10f, 0.08f, 1));
   const float back = 0.5f * h;
-  modelPart(model, "Horse", mesh("Capsule"), coat, Vec3(0, back, 0),
+  modelPart(model, "Horse", mesh("Pill"), coat, Vec3(0, back, 0),
             Vec3(0.32f * h, 0.42f * h, 0.34f * h), Vec3(90, 0, 0));
   modelPart(model, "Saddle cloth", mesh("Cube"), p.side, Vec3(0, back + 0.12f * h, -0.02f * h),
             Vec3(0.36f * h, 0.08f * h, 0.34f * h));
@@ -268,7 +268,7 @@ void addHorse(GameObject& model, const Palette& p, float h) {
   for (int i = 0; i < 4; ++i) {
     GameObject& leg =
         pivot(model, names[i], Vec3(corners[i].x * h, back - 0.05f * h, corners[i].z * h));
-    modelPart(leg, "Leg", mesh("Cylinder"), coat, Vec3(0, -0.22f * h, 0),
+    modelPart(leg, "Leg", mesh("Rod"), coat, Vec3(0, -0.22f * h, 0),
               Vec3(0.08f * h, 0.22f * h, 0.08f * h));
     modelPart(leg, "Hoof", mesh("Cube"), mane, Vec3(0, -0.44f * h, 0),
               Vec3(0.09f * h, 0.05f * h, 0.1f * h));
@@ -322,12 +322,12 @@ void buildTroopRagdoll(GameObject& root, const TroopSpec& t, Vec4 sideColor) {
     Vec3 euler(0);
     if (c->axis() == CapsuleCollider::Axis::X) euler = {0, 0, 90};
     if (c->axis() == CapsuleCollider::Axis::Z) euler = {90, 0, 0};
-    modelPart(*limb, "Mesh", mesh("Capsule"), mat, c->center(), Vec3(d, c->height() / 2, d), euler);
+    modelPart(*limb, "Mesh", mesh("Pill"), mat, c->center(), Vec3(d, c->height() / 2, d), euler);
     if (name == n::kSpine)
       modelPart(*limb, "Tabard", mesh("Cube"), p.side, c->center(),
                 Vec3(d * 0.9f, c->height() * 0.6f, d * 1.05f));
     if (name == n::kHead)
-      modelPart(*limb, "Helmet", mesh("Sphere"), t.body == BodyShape::Giant ? p.dark : p.side,
+      modelPart(*limb, "Helmet", mesh("Ball"), t.body == BodyShape::Giant ? p.dark : p.side,
                 c->center() + Vec3(0, c->height() * 0.2f, 0), Vec3(d * 1.08f, d * 0.7f, d * 1.08f));
   }
 }

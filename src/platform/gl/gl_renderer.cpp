@@ -39,63 +39,64 @@ layout(location = 7) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uCamForward;
-out vec3 vWorld;
-out vec3 vNormal;
+uniform vec3 uLightDir;
+uniform vec3 uAmbient;
+uniform int uUnlit;
+out vec3 vShadowWorld;
 out vec2 vUv;
 out vec4 vColor;
 out float vDepth;
+out float vDiffuse;
+out vec3 vAmbientLight;
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
   // Scale each axis back out of the normal (exact for rotation times scale).
   vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
-  vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
-  vWorld = w.xyz;
+  vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
+  vDepth = dot(w.xyz - uCamPos, uCamForward);
+  // Lit per vertex (the models are low-poly); shadows are looked up per pixel, from a point
+  // pushed off the surface by more where the shadow map's texels are larger.
+  float ndl = dot(n, uLightDir);
+  vDiffuse = uUnlit == 1 ? 0.0 : max(ndl, 0.0);
+  vAmbientLight = uUnlit == 1 ? vec3(1.0) : uAmbient * (0.75 + 0.25 * n.y);
+  float bias = (0.03 + 0.004 * max(vDepth, 0.0)) * (1.5 - abs(ndl));
+  vShadowWorld = w.xyz + n * bias;
   vUv = aUv;
   vColor = iColor;
-  vDepth = dot(w.xyz - uCamPos, uCamForward);
   gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMeshFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
+in vec3 vShadowWorld;
 in vec2 vUv;
 in vec4 vColor;
 in float vDepth;
+in float vDiffuse;
+in vec3 vAmbientLight;
 out vec4 fragColor;
 uniform sampler2D uTex;
 uniform int uUseTex;
-uniform int uUnlit;
-uniform vec3 uLightDir;
 uniform vec3 uLightColor;
-uniform vec3 uAmbient;
 uniform sampler2DShadow uShadowMap;
 uniform mat4 uShadowMatrix[4];
 uniform vec4 uSplits;
 uniform int uCascades;
 uniform float uShadowDistance;
-uniform vec2 uShadowTexel;
 uniform vec4 uFogColor;
 uniform vec2 uFogRange;
 
-float shadowFactor(vec3 n) {
-  if (uCascades == 0 || vDepth > uShadowDistance) return 1.0;
+float shadowFactor() {
+  if (uCascades == 0 || vDiffuse <= 0.0 || vDepth > uShadowDistance) return 1.0;
   int c = 0;
   if (vDepth > uSplits.x) c = 1;
   if (vDepth > uSplits.y) c = 2;
   if (vDepth > uSplits.z) c = 3;
   c = min(c, uCascades - 1);
-  float slope = 1.0 - max(dot(n, uLightDir), 0.0);
-  vec4 p = uShadowMatrix[c] * vec4(vWorld + n * (0.04 + 0.08 * slope) * float(c + 1), 1.0);
-  vec3 q = p.xyz / p.w;
-  float sum = 0.0;
-  for (int y = -1; y <= 1; y += 2)
-    for (int x = -1; x <= 1; x += 2)
-      sum += texture(uShadowMap, vec3(q.xy + vec2(float(x), float(y)) * 0.5 * uShadowTexel,
-                                      q.z - 0.0008));
-  float lit = sum * 0.25;
+  vec4 p = uShadowMatrix[c] * vec4(vShadowWorld, 1.0);
+  // One filtered lookup: the sampler blends the four nearest depth tests.
+  float lit = texture(uShadowMap, p.xyz);
   // Fade out over the last tenth of the shadow distance.
   float fade = clamp((uShadowDistance - vDepth) / (0.1 * uShadowDistance), 0.0, 1.0);
   return mix(1.0, lit, fade);
@@ -104,15 +105,7 @@ float shadowFactor(vec3 n) {
 void main() {
   vec4 base = vColor;
   if (uUseTex == 1) base *= texture(uTex, vUv);
-  if (uUnlit == 1) {
-    fragColor = base;
-    return;
-  }
-  vec3 n = normalize(vNormal);
-  if (!gl_FrontFacing) n = -n;
-  float ndl = max(dot(n, uLightDir), 0.0);
-  vec3 ambient = uAmbient * (0.75 + 0.25 * n.y);
-  vec3 color = base.rgb * (ambient + uLightColor * ndl * shadowFactor(n));
+  vec3 color = base.rgb * (vAmbientLight + uLightColor * (vDiffuse * shadowFactor()));
   float fog = clamp((vDepth - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
   color = mix(color, uFogColor.rgb, fog * uFogColor.a);
   fragColor = vec4(color, base.a);
@@ -324,7 +317,12 @@ struct GlRenderer::Impl {
   std::unordered_map<const TextureImage*, GpuTexture> textures;
   std::map<std::tuple<const GpuMesh*, const GpuTexture*, bool>, size_t> groupIndex;
   std::vector<Group> groups;
-  std::unordered_map<const GpuMesh*, std::vector<Instance>> casters;
+  struct Caster {
+    Instance instance;
+    Vec3 center;
+    float radius;
+  };
+  std::unordered_map<const GpuMesh*, std::vector<Caster>> casters;
   std::vector<TransparentItem> transparent;
   std::vector<Billboard> billboards;
   std::vector<Instance> upload;
@@ -553,6 +551,7 @@ struct GlRenderer::Impl {
 
   void drawInstanced(const GpuMesh& m, const std::vector<Instance>& inst) {
     if (inst.empty()) return;
+
     bindInstances(m, inst);
     glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(inst.size()));
@@ -599,13 +598,13 @@ struct GlRenderer::Impl {
       MeshPtr mesh = r->mesh;
       const Vec3 anchor = Vec3(model[3]);
       const float distance = glm::length(anchor - camPos);
-      while (mesh->lowDetail && distance > mesh->lowDetailDistance * std::max(scale, 0.25f))
+      while (mesh->lowDetail && distance > mesh->lowDetailDistance * std::clamp(scale, 0.25f, 1.0f))
         mesh = mesh->lowDetail;
       const GpuMesh* gm = gpuMesh(mesh);
       const Vec3 center = Vec3(model * Vec4(gm->center, 1.0f));
       const float radius = gm->radius * scale;
       const bool opaque = !shader->transparent && color.a >= 0.999f;
-      if (opaque && r->castShadows) casters[gm].push_back({model, color});
+      if (opaque && r->castShadows) casters[gm].push_back({{model, color}, center, radius});
       if (!sphereVisible(planes, center, radius)) continue;
       const GpuTexture* tex = mat ? gpuTexture(mat->texture) : nullptr;
       if (!opaque) {
@@ -727,7 +726,14 @@ struct GlRenderer::Impl {
       glUniformMatrix4fv(gl::uniform(depthProgram, "uViewProj"), 1, GL_FALSE,
                          &lightVP[static_cast<size_t>(c)][0][0]);
       beginCapture(shadowFbo, x, y, size, size, lightVP[static_cast<size_t>(c)], true);
-      for (auto& [mesh, inst] : casters) drawInstanced(*mesh, inst);
+      // Only what lies inside this cascade's box throws a shadow into it.
+      const auto planes = frustumPlanes(lightVP[static_cast<size_t>(c)]);
+      for (auto& [mesh, list] : casters) {
+        upload.clear();
+        for (const Caster& k : list)
+          if (sphereVisible(planes, k.center, k.radius)) upload.push_back(k.instance);
+        drawInstanced(*mesh, upload);
+      }
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
@@ -790,25 +796,6 @@ struct GlRenderer::Impl {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       beginCapture(target, 0, 0, w, h, viewProj, false);
 
-      // Sky: the camera's background colour overhead, paler toward the horizon.
-      glUseProgram(skyProgram);
-      const Mat4 invVP = glm::inverse(viewProj);
-      glUniformMatrix4fv(gl::uniform(skyProgram, "uInvViewProj"), 1, GL_FALSE, &invVP[0][0]);
-      const Vec3 zenith = srgbish(bg) * 0.85f;
-      const Vec3 horizon = glm::mix(srgbish(bg), Vec3(1.0f), 0.45f);
-      glUniform3fv(gl::uniform(skyProgram, "uZenith"), 1, &zenith[0]);
-      glUniform3fv(gl::uniform(skyProgram, "uHorizon"), 1, &horizon[0]);
-      const Vec3 groundTint = horizon * 0.8f;
-      glUniform3fv(gl::uniform(skyProgram, "uGround"), 1, &groundTint[0]);
-      glUniform3fv(gl::uniform(skyProgram, "uSunDir"), 1, &lightDir[0]);
-      const Vec3 sunColor = glm::min(lightColor, Vec3(1.0f));
-      glUniform3fv(gl::uniform(skyProgram, "uSunColor"), 1, &sunColor[0]);
-      glDepthMask(GL_FALSE);
-      glBindVertexArray(emptyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
-      ++stats.drawCalls;
-      glDepthMask(GL_TRUE);
-
       const RenderSettings& rs = RenderSettings::of(world);
       glUseProgram(meshProgram);
       const GLuint p = meshProgram;
@@ -824,8 +811,6 @@ struct GlRenderer::Impl {
       glUniform4fv(gl::uniform(p, "uSplits"), 1, &splits[0]);
       glUniform1i(gl::uniform(p, "uCascades"), cascades);
       glUniform1f(gl::uniform(p, "uShadowDistance"), shadowDistance);
-      const float texel = 1.0f / static_cast<float>(kShadowMapSize);
-      glUniform2f(gl::uniform(p, "uShadowTexel"), texel, texel);
       const Vec4 fog = rs.fog ? Vec4(Vec3(rs.fogColor), 1.0f) : Vec4(0);
       glUniform4fv(gl::uniform(p, "uFogColor"), 1, &fog[0]);
       glUniform2f(gl::uniform(p, "uFogRange"), cam->farClip * 0.3f, cam->farClip);
@@ -842,6 +827,26 @@ struct GlRenderer::Impl {
         glUniform1i(unlit, g.unlit ? 1 : 0);
         drawInstanced(*g.mesh, g.instances);
       }
+
+      // Sky where nothing opaque was drawn (at the far plane, after the opaque meshes, so that
+      // covered pixels are never shaded): the camera's background colour overhead, paler
+      // toward the horizon.
+      glUseProgram(skyProgram);
+      const Mat4 invVP = glm::inverse(viewProj);
+      glUniformMatrix4fv(gl::uniform(skyProgram, "uInvViewProj"), 1, GL_FALSE, &invVP[0][0]);
+      const Vec3 zenith = srgbish(bg) * 0.85f;
+      const Vec3 horizon = glm::mix(srgbish(bg), Vec3(1.0f), 0.45f);
+      glUniform3fv(gl::uniform(skyProgram, "uZenith"), 1, &zenith[0]);
+      glUniform3fv(gl::uniform(skyProgram, "uHorizon"), 1, &horizon[0]);
+      const Vec3 groundTint = horizon * 0.8f;
+      glUniform3fv(gl::uniform(skyProgram, "uGround"), 1, &groundTint[0]);
+      glUniform3fv(gl::uniform(skyProgram, "uSunDir"), 1, &lightDir[0]);
+      const Vec3 sunColor = glm::min(lightColor, Vec3(1.0f));
+      glUniform3fv(gl::uniform(skyProgram, "uSunColor"), 1, &sunColor[0]);
+      glDepthMask(GL_FALSE);
+      glBindVertexArray(emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      ++stats.drawCalls;
 
       // Particles and bars, then transparent meshes from far to near.
       glEnable(GL_BLEND);
@@ -1010,6 +1015,10 @@ FrameImage GlRenderer::readFrame() {
                 out.rgba.data() + row * static_cast<size_t>(y));
   for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
   return out;
+}
+
+void GlRenderer::finish() {
+  if (impl_->ok) glFinish();
 }
 
 void GlRenderer::captureNextFrame() { impl_->captureNext = true; }

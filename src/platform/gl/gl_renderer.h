@@ -46,6 +46,9 @@ class GlRenderer {
   FrameImage readFrame();
   const GlRenderStats& stats() const;
 
+  /// Waits until the GPU has drawn everything asked of it.
+  void finish();
+
   /// Keeps the triangles of the next frame in world space, so that bareDraw can draw them.
   void captureNextFrame();
   /// Draws the captured triangles again as one buffer per pass with a trivial shader and

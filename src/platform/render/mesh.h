@@ -27,7 +27,8 @@ struct Mesh {
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;
   /// A coarser version drawn instead beyond `lowDetailDistance` world units from the camera
-  /// (scaled by the object's size); none draws this mesh at every distance.
+  /// (times the object's scale, held to 0.25..1: small parts turn coarse sooner); none draws
+  /// this mesh at every distance.
   std::shared_ptr<const Mesh> lowDetail;
   float lowDetailDistance = 30.0f;
 

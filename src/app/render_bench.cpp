@@ -1,0 +1,216 @@
+// `battlesim bench --render --units N`: the game's troops fighting on a fixed field under a
+// fixed battle camera, drawn in a 1280x720 window, timing the frames against a bare draw of the
+// same triangles.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/tools.h"
+#include "content/troop_catalogue.h"
+#include "content/unit_templates.h"
+#include "platform/anim/animation.h"
+#include "platform/assets/assets.h"
+#include "platform/core/log.h"
+#include "platform/core/platform_info.h"
+#include "platform/core/world.h"
+#include "platform/nav/nav_geometry.h"
+#include "platform/nav/navigation.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/camera.h"
+#include "platform/render/light.h"
+#include "platform/render/quality_settings.h"
+#include "platform/render/renderer.h"
+#include "units/walk_area.h"
+
+#ifdef BS_HAVE_WINDOW
+#include "content/models.h"
+#include "platform/gl/gl_renderer.h"
+#include "platform/window/window.h"
+#endif
+
+namespace bs {
+
+#ifdef BS_HAVE_WINDOW
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The same field whatever the armies' size, so that the camera sees the same ground and both
+// near and far units (both levels of detail) at every count.
+constexpr float kFieldX = 96, kFieldZ = 60;
+
+void buildRenderField(World& world, int units) {
+  GameObject& ground = world.createObject("Ground");
+  ground.setTag("Battle ground");
+  ground.transform().setPosition(Vec3(0, -0.5f, 0));
+  ground.addComponent<BoxCollider>(Vec3(kFieldX + 20, 1, kFieldZ + 20));
+  GameObject& look = world.createObject("Ground mesh");
+  const MaterialPtr mat = sharedMaterial(world, "Ground/Forest", Vec4(1));
+  mat->texture = groundTexture("Forest");
+  look.addComponent<MeshRenderer>(tiledGround(Vec3(kFieldX + 20, 1, kFieldZ + 20), 6.0f), mat)
+      .castShadows = false;
+  auto& surface = world.createObject("Nav surface").addComponent<NavSurface>();
+  surface.shape = NavSurface::Shape::Plane;
+  surface.size = Vec3(kFieldX + 20, 1, kFieldZ + 20);
+  auto& area = world.createObject("Walk area").addComponent<WalkArea>();
+  area.area = Vec3(kFieldX, 10, kFieldZ);
+
+  GameObject& cam = world.createObject("Main Camera");
+  cam.setTag(std::string(Camera::kMainCameraTag));
+  cam.addComponent<Camera>().backgroundColor = Vec4(0.55f, 0.72f, 0.90f, 1);
+  cam.transform().setPosition(Vec3(0, 38, -62));
+  cam.transform().lookAt(Vec3(0, 0, 0));
+  GameObject& light = world.createObject("Directional Light");
+  light.transform().setEulerAngles({50, -30, 0});
+  light.addComponent<Light>();
+  RenderSettings::of(world).ambientLight = Vec4(0.42f, 0.45f, 0.52f, 1);
+
+  // Each side on its half, in rows spaced to fill it; the troop kinds take turns.
+  const auto& specs = troopSpecs(world);
+  const int perSide = std::max(1, units / 2);
+  for (int s = 0; s < 2; ++s) {
+    const bool player = s == 0;
+    const float halfX = kFieldX / 2 - 6;
+    const float spacing = std::sqrt(halfX * kFieldZ / static_cast<float>(perSide));
+    const int rows = std::max(1, static_cast<int>(std::ceil(halfX / spacing)));
+    const int cols = std::max(1, (perSide + rows - 1) / rows);
+    for (int i = 0; i < perSide; ++i) {
+      const TroopSpec& t = specs[static_cast<size_t>(i) % specs.size()];
+      const GameObject* tpl = world.findTemplate(player ? t.name : enemyTemplateName(t));
+      if (!tpl) continue;
+      const float x =
+          (6 + (static_cast<float>(i / cols) + 0.5f) * halfX / static_cast<float>(rows)) *
+          (player ? 1.0f : -1.0f);
+      const float z =
+          ((static_cast<float>(i % cols) + 0.5f) / static_cast<float>(cols) - 0.5f) * kFieldZ;
+      world.instantiate(*tpl, Vec3(x, 0, z), quatFromEuler(Vec3(0, player ? -90.0f : 90.0f, 0)));
+    }
+  }
+}
+
+int usage() {
+  std::fprintf(
+      stderr, "usage: battlesim bench --render --units N [--frames F] [--quality NAME] [--gles]\n");
+  return 2;
+}
+
+}  // namespace
+
+int runRenderBench(int argc, char** argv, int first) {
+  int units = 0, frames = 120;
+  bool gles = false;
+  std::string quality;
+  for (int i = first; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--render") continue;
+    if (a == "--gles") {
+      gles = true;
+      continue;
+    }
+    if (i + 1 >= argc) return usage();
+    if (a == "--quality") {
+      quality = argv[++i];
+      continue;
+    }
+    char* end = nullptr;
+    const long v = std::strtol(argv[i + 1], &end, 10);
+    if (*end != '\0') return usage();
+    if (a == "--units" && v >= 1 && v <= 20000) {
+      units = static_cast<int>(v);
+    } else if (a == "--frames" && v >= 2 && v <= 100000) {
+      frames = static_cast<int>(v);
+    } else {
+      return usage();
+    }
+    ++i;
+  }
+  if (units <= 0) return usage();
+  Window window("Battle Sim bench", 1280, 720, WindowConfig{gles});
+  if (!window.ok()) {
+    std::fprintf(stderr, "bench: no window (%s); run it under xvfb-run\n", window.error().c_str());
+    return 1;
+  }
+  window.setSwapInterval(0);
+  GlRenderer renderer(gles);
+  if (!renderer.ok()) {
+    std::fprintf(stderr, "bench: cannot draw (%s)\n", renderer.error().c_str());
+    return 1;
+  }
+  const int sink = engineLog().addSink([](LogLevel level, const std::string& text) {
+    if (level != LogLevel::Info) std::fprintf(stderr, "%s\n", text.c_str());
+  });
+  World world(1);
+  world.provide(std::make_shared<Assets>(Assets::defaultRoot()));
+  auto info = std::make_shared<PlatformInfo>();
+  info->screenWidth = window.width();
+  info->screenHeight = window.height();
+  world.provide(info);
+  registerUnitTemplates(world);
+  if (troopSpecs(world).empty()) {
+    std::fprintf(stderr, "bench: no troops in %s\n", Assets::defaultRoot().c_str());
+    engineLog().removeSink(sink);
+    return 1;
+  }
+  world.addSystem<PhysicsWorld>();
+  world.addSystem<Navigation>();
+  world.addSystem<Animation>();
+  world.addScene("Render bench", [units](World& w) { buildRenderField(w, units); });
+  world.start("Render bench");
+  if (!quality.empty()) {
+    const auto names = QualitySettings::of(world).names();
+    const auto it = std::find(names.begin(), names.end(), quality);
+    if (it == names.end()) {
+      std::fprintf(stderr, "bench: no quality level \"%s\"\n", quality.c_str());
+      engineLog().removeSink(sink);
+      return 2;
+    }
+    QualitySettings::of(world).setQualityLevel(static_cast<int>(it - names.begin()));
+  }
+
+  const int warmUp = 5;
+  double renderSeconds = 0, wallSeconds = 0, bareMs = 0;
+  int drawCalls = 0;
+  for (int f = 0; f < warmUp + frames; ++f) {
+    window.pump();
+    const auto began = Clock::now();
+    world.frame(1.0 / 60.0);
+    const bool capture = f == warmUp + frames / 2;
+    if (capture) renderer.captureNextFrame();
+    const auto drawBegan = Clock::now();
+    renderer.render(world, window.width(), window.height());
+    renderer.finish();
+    const auto drawn = Clock::now();
+    if (capture) {
+      // The slowest of three bare draws: the rasteriser's own cost, without luck.
+      std::vector<double> bare;
+      for (int k = 0; k < 3; ++k) bare.push_back(renderer.bareDraw());
+      std::sort(bare.begin(), bare.end());
+      bareMs = bare[1];
+    }
+    renderer.present();
+    window.present();
+    if (f < warmUp) continue;
+    renderSeconds += std::chrono::duration<double>(drawn - drawBegan).count();
+    wallSeconds += std::chrono::duration<double>(drawn - began).count();
+    drawCalls = renderer.stats().drawCalls;
+  }
+  std::printf("render units=%d fps=%.1f frame_ms=%.2f draw_calls=%d bare_ms=%.2f\n", units,
+              wallSeconds > 0 ? frames / wallSeconds : 0, 1000.0 * renderSeconds / frames,
+              drawCalls, bareMs);
+  engineLog().removeSink(sink);
+  return 0;
+}
+#else
+int runRenderBench(int, char**, int) {
+  std::fprintf(stderr, "bench: built without a window\n");
+  return 2;
+}
+#endif
+
+}  // namespace bs
