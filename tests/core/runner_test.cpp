@@ -451,3 +451,55 @@ TEST(ScriptRunnerTest, HeadlessRunsRefuseScreenshotsWithAClearError) {
 
 }  // namespace
 }  // namespace bs
+
+namespace bs {
+namespace {
+
+TEST(ScriptRunnerTest, GraphicsCommandsSetAndPrintTheSettings) {
+  struct Case {
+    const char* line;
+    const char* error;  // "" for none
+  };
+  const Case cases[] = {
+      {"graphics quality Very Low", ""},
+      {"graphics quality 5", ""},
+      {"graphics quality 9", "graphics quality takes a level from 0 to 5 or its name"},
+      {"graphics antiAliasing 4", ""},
+      {"graphics antiAliasing 3", "graphics antiAliasing takes 0, 2, 4 or 8"},
+      {"graphics shadowCascades 2", ""},
+      {"graphics shadowCascades 1", "graphics shadowCascades takes 0, 2 or 4"},
+      {"graphics shadowDistance 37.5", ""},
+      {"graphics shadowDistance -1", "graphics shadowDistance takes a distance of 0 or more"},
+      {"graphics ambient 0.5 0.4", "graphics ambient needs three colour values R G B"},
+      {"graphics ambient 0.5 0.4 0.3", ""},
+      {"graphics fog 1", ""},
+  };
+  LaunchOptions o;
+  o.headless = true;
+  o.prefsPath = ":memory:";
+  GameSession session(o, nullptr);
+  session.start();
+  ScriptRunner runner(session);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto err = runner.runLine(c.line);
+    if (std::string(c.line) == "graphics fog 1") {
+      ASSERT_TRUE(err.has_value());
+      EXPECT_NE(err->find("not fog"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(err.value_or(""), c.error);
+  }
+  ASSERT_EQ(runner.runLine("print graphics"), std::nullopt);
+  const std::string& last = session.output().recent().back();
+  ASSERT_EQ(last.rfind("graphics ", 0), 0u) << last;
+  const Json g = Json::parse(last.substr(9));
+  EXPECT_EQ(g["quality"], 5);
+  EXPECT_EQ(g["antiAliasing"], 4);
+  EXPECT_EQ(g["shadowCascades"], 2);
+  EXPECT_FLOAT_EQ(g["shadowDistance"].get<float>(), 37.5f);
+  EXPECT_FLOAT_EQ(g["ambient"][2].get<float>(), 0.3f);
+}
+
+}  // namespace
+}  // namespace bs

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "platform/gl/png_io.h"
@@ -85,6 +86,17 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
   fs::path dir;
 };
 
+// Pixels that differ clearly between two images of the same size.
+int differing(const FrameImage& a, const FrameImage& b) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4) {
+    int d = 0;
+    for (size_t k = 0; k < 3; ++k) d += std::abs(int(a.rgba[i + k]) - int(b.rgba[i + k]));
+    if (d > 24) ++n;
+  }
+  return n;
+}
+
 TEST_P(WindowEndToEnd, ALevelShowsItsTitleGroundAndBothArmies) {
   const fs::path setup = dir / "setup.png";
   const fs::path battle = dir / "battle.png";
@@ -95,6 +107,9 @@ TEST_P(WindowEndToEnd, ALevelShowsItsTitleGroundAndBothArmies) {
   ASSERT_NE(r.status, 124) << "the game did not finish within two minutes";
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("scene Forest"), std::string::npos);
+  // The context is the one asked for.
+  const bool es = GetParam() == std::string("gles");
+  EXPECT_EQ(r.out.find("log Renderer: OpenGL ES") != std::string::npos, es) << r.out;
 
   auto shot = readPng(setup.string());
   ASSERT_TRUE(shot.has_value());
@@ -108,6 +123,45 @@ TEST_P(WindowEndToEnd, ALevelShowsItsTitleGroundAndBothArmies) {
   // The enemy army in red.
   EXPECT_GT(count(*shot, 0, 100, 1280, 720, reddish), 40);
   ASSERT_TRUE(readPng(battle.string()).has_value());
+}
+
+TEST_P(WindowEndToEnd, GraphicsSettingsChangeThePictureWhileTheGameRuns) {
+  std::string script = "scene Forest\nframes 30\n";
+  const char* steps[][2] = {{"antiAliasing 0", "aa0"},    {"antiAliasing 8", "aa8"},
+                            {"shadowDistance 0", "flat"}, {"shadowDistance 40", "shadows"},
+                            {"shadowCascades 4", "four"}, {"ambient 1 1 1", "bright"}};
+  for (const auto& s : steps)
+    script += std::string("graphics ") + s[0] + "\nframes 2\nscreenshot " +
+              (dir / (std::string(s[1]) + ".png")).string() + "\n";
+  script += "print graphics\n";
+  GameRun run = play(script);
+  if (run.status != 0 && run.err.find("Xvfb failed to start") != std::string::npos)
+    GTEST_SKIP() << "the virtual X display cannot start here: " << run.err;
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\"shadowCascades\":4"), std::string::npos) << run.out;
+  std::map<std::string, FrameImage> img;
+  for (const auto& s : steps) {
+    auto p = readPng((dir / (std::string(s[1]) + ".png")).string());
+    ASSERT_TRUE(p.has_value()) << s[1];
+    img[s[1]] = *p;
+  }
+  // Smoothed edges: a thin band of pixels changes, not the whole picture.
+  const int edges = differing(img["aa0"], img["aa8"]);
+  EXPECT_GT(edges, 200);
+  EXPECT_LT(edges, 1280 * 720 / 10);
+  // Without shadows the ground under the trees and units lightens.
+  auto dark = [](int r, int g, int b) { return g > r && g > b && g < 110; };
+  EXPECT_GT(count(img["shadows"], 0, 0, 1280, 720, dark),
+            count(img["flat"], 0, 0, 1280, 720, dark) + 500);
+  EXPECT_GT(differing(img["shadows"], img["four"]), 50) << "cascades sharpen the shadows";
+  // A white ambient light brightens everything lit.
+  auto mean = [](const FrameImage& f) {
+    double sum = 0;
+    for (size_t i = f.rgba.size() / 2; i + 3 < f.rgba.size(); i += 4)
+      sum += f.rgba[i] + f.rgba[i + 1] + f.rgba[i + 2];
+    return sum / static_cast<double>(f.rgba.size() / 8);
+  };
+  EXPECT_GT(mean(img["bright"]), mean(img["four"]) + 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, WindowEndToEnd, testing::Values("gl", "gles"),

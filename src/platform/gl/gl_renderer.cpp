@@ -975,7 +975,15 @@ struct GlRenderer::Impl {
 
 GlRenderer::GlRenderer(bool gles) : impl_(std::make_unique<Impl>(gles)) {
   impl_->ok = impl_->build();
-  if (!impl_->ok) engineLog().error("Renderer: " + impl_->error);
+  if (!impl_->ok) {
+    engineLog().error("Renderer: " + impl_->error);
+    return;
+  }
+  auto text = [](GLenum what) {
+    const auto* s = reinterpret_cast<const char*>(glGetString(what));
+    return std::string(s ? s : "?");
+  };
+  engineLog().info("Renderer: " + text(GL_VERSION) + " on " + text(GL_RENDERER));
 }
 
 GlRenderer::~GlRenderer() = default;

@@ -466,12 +466,10 @@ struct UiPainter::Impl {
     ImGui::NewFrame();
     used = 0;
     dl = nullptr;
-    for (Canvas* c : canvases) {
-      openLists.clear();
-      drawObject(c->gameObject());
-      // Open dropdown lists lie over the rest of their canvas.
-      for (const OpenList& ol : openLists) drawOpenList(*ol.dropdown, ol.pixelScale);
-    }
+    openLists.clear();
+    for (Canvas* c : canvases) drawObject(c->gameObject());
+    // Open dropdown lists lie over every canvas, as they take the next press first.
+    for (const OpenList& ol : openLists) drawOpenList(*ol.dropdown, ol.pixelScale);
     ImGui::EndFrame();
 
     glUseProgram(program);
