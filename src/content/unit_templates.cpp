@@ -7,6 +7,7 @@
 #include "content/troop_models.h"
 #include "platform/assets/assets.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/ragdoll.h"
@@ -120,8 +121,17 @@ void buildRagdollTemplate(GameObject& root, BodyShape shape) {
   root.addComponent<DeleteParticles>().lifetime = kRagdollLifetime;
 }
 
+// A sound that plays once each time a copy of the template appears.
+void addSound(GameObject& root, const char* clip, float length, float volume) {
+  AudioClips& clips = AudioClips::of(root.world());
+  auto& source = root.addComponent<AudioSource>();
+  source.clip = clips.find(clip) ? clips.find(clip) : clips.add(clip, length);
+  source.setVolume(volume);
+}
+
 void buildArrowTemplate(GameObject& root, const ArrowLook& look) {
   buildArrow(root, look.mass);
+  addSound(root, "arrow", 0.35f, 0.5f);
   const MaterialPtr mat =
       sharedMaterial(root.world(), std::string("Arrow/") + look.name, look.color);
   part(root, "Shaft", "Cube", mat, Vec3(0), Vec3(0.05f, 0.05f, look.length));
@@ -159,6 +169,8 @@ void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) 
   b.attackAudio = clips.find(attackClip) ? clips.find(attackClip) : clips.add(attackClip, 0.6f);
   b.runAudio = clips.find("footsteps") ? clips.find("footsteps") : clips.add("footsteps", 1.0f);
   buildUnit(root, b);
+  // Many units fight at once: each one's own sounds stay quiet.
+  if (auto* source = root.getComponent<AudioSource>()) source->setVolume(0.35f);
   addTroopModel(root, t, side.accent);
 }
 
@@ -184,6 +196,7 @@ void registerUnitTemplates(World& world) {
     world.registerTemplate(look.name, [look](GameObject& root) { buildArrowTemplate(root, look); });
   world.registerTemplate(kHitSparksTemplate, [](GameObject& root) {
     buildEffect(root, Vec4(1.0f, 0.85f, 0.3f, 1), 200, 0.25f, 4, 0.5f);
+    addSound(root, "hit", 0.3f, 0.6f);
   });
   world.registerTemplate(kDustCloudTemplate, [](GameObject& root) {
     buildEffect(root, Vec4(0.75f, 0.68f, 0.55f, 0.6f), 60, 1.0f, 0.8f, 1.5f);

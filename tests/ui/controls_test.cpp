@@ -203,5 +203,20 @@ TEST_F(ControlsTest, ADropdownListOpensOnClickAndTheNextPressChoosesOrCloses) {
   EXPECT_FALSE(d.expanded());
 }
 
+TEST_F(ControlsTest, EveryPointerClickOnAnInteractableButtonGivesFeedback) {
+  GameObject& c = canvas();
+  int clicks = 0, feedback = 0;
+  Button& b = button(c, "OK", {100, 100}, {200, 60}, clicks);
+  Button::setClickFeedback([&feedback](Button&) { ++feedback; });
+  clickAt({200, 130});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(feedback, 1);
+  b.interactable = false;
+  clickAt({200, 130});
+  EXPECT_EQ(feedback, 1);
+  EXPECT_TRUE(b.press() == false && feedback == 1) << "code presses give none";
+  Button::setClickFeedback(nullptr);
+}
+
 }  // namespace
 }  // namespace bs

@@ -1,9 +1,8 @@
 #include "platform/ui/controls.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
 #include "platform/ui/graphic.h"
@@ -17,7 +16,20 @@ bool Button::press() {
   return true;
 }
 
-void Button::onPointerClick(const PointerEvent&) { press(); }
+namespace {
+std::function<void(Button&)>& clickFeedback() {
+  static std::function<void(Button&)> f;
+  return f;
+}
+}  // namespace
+
+void Button::setClickFeedback(std::function<void(Button&)> feedback) {
+  clickFeedback() = std::move(feedback);
+}
+
+void Button::onPointerClick(const PointerEvent&) {
+  if (press() && clickFeedback()) clickFeedback()(*this);
+}
 
 void Button::describe(nlohmann::json& out) const { out["interactable"] = interactable; }
 

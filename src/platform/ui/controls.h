@@ -93,6 +93,9 @@ class Button : public Selectable {
   UiEvent<> onClick;
   /// Runs the click handlers when the button is interactable; returns whether it did.
   bool press();
+  /// What every pointer click on an interactable button also does (the click sound); set once
+  /// by the game, none by default.
+  static void setClickFeedback(std::function<void(Button&)> feedback);
   void onPointerClick(const PointerEvent& e) override;
   void describe(nlohmann::json& out) const override;
 };
