@@ -48,6 +48,7 @@ int count(const FrameImage& img, int x0, int y0, int x1, int y1,
 
 bool whitish(int r, int g, int b) { return r > 215 && g > 215 && b > 215; }
 bool reddish(int r, int g, int b) { return r > 110 && r > g * 2 && r > b * 2; }
+bool bluish(int r, int g, int b) { return b > 110 && b > r * 1.6 && b > g * 1.2; }
 bool greenish(int r, int g, int b) { return g > r && g > b; }
 
 class WindowEndToEnd : public testing::TestWithParam<const char*> {
@@ -72,7 +73,7 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
     const std::string cmd =
         "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout -k 5 120 xvfb-run -a "
         "-s '-screen 0 1280x720x24' " +
-        std::string(BS_BINARY_DIR) + "/src/app/battlesim" + api + " --prefs " +
+        std::string(BS_BINARY_DIR) + "/src/app/battlesim" + api + " --scene Forest --prefs " +
         (dir / "prefs.db").string() + " --script " + (dir / "script.txt").string() + " > " +
         (dir / "out").string() + " 2> " + (dir / "err").string();
     GameRun r;
@@ -97,16 +98,31 @@ int differing(const FrameImage& a, const FrameImage& b) {
   return n;
 }
 
-TEST_P(WindowEndToEnd, ALevelShowsItsTitleGroundAndBothArmies) {
+// Level 0 as a player plays it: two archers and a peasant bought and set down with the mouse,
+// then the battle started.
+std::string playLevel0(const fs::path& setup, const fs::path& battle) {
+  std::string s = "frames 40\nclick Canvas/Left Panel/Troops/1\n";
+  for (const char* at : {"23 -1", "23 1"})
+    s += std::string("aim ") + at + "\nmouse down left\nframes 1\nmouse up left\nframes 1\n";
+  s += "click Canvas/Left Panel/Troops/0\naim 21 -3\nmouse down left\nframes 1\n"
+       "mouse up left\nframes 1\naim 18 2\nframes 3\nprint state\n";
+  s += "screenshot " + setup.string() + "\n";
+  s += "click Canvas/Set-up Buttons/Start\nframes 60\nprint state\n";
+  s += "screenshot " + battle.string() + "\n";
+  return s;
+}
+
+TEST_P(WindowEndToEnd, APlayerSetsUpLevel0AndStartsTheBattleInTheWindow) {
   const fs::path setup = dir / "setup.png";
   const fs::path battle = dir / "battle.png";
-  GameRun r = play("scene Forest\nframes 40\nscreenshot " + setup.string() +
-                   "\nframes 20\nscreenshot " + battle.string() + "\n");
+  GameRun r = play(playLevel0(setup, battle));
   if (r.status != 0 && r.err.find("Xvfb failed to start") != std::string::npos)
     GTEST_SKIP() << "the virtual X display cannot start here: " << r.err;
   ASSERT_NE(r.status, 124) << "the game did not finish within two minutes";
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("scene Forest"), std::string::npos);
+  EXPECT_NE(r.out.find("\"placed\":3"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"battleStarted\":true"), std::string::npos) << r.out;
   // The context is the one asked for.
   const bool es = GetParam() == std::string("gles");
   EXPECT_EQ(r.out.find("log Renderer: OpenGL ES") != std::string::npos, es) << r.out;
@@ -115,18 +131,36 @@ TEST_P(WindowEndToEnd, ALevelShowsItsTitleGroundAndBothArmies) {
   ASSERT_TRUE(shot.has_value());
   ASSERT_EQ(shot->width, 1280);
   ASSERT_EQ(shot->height, 720);
-  // The level's title, in white letters at the top centre.
-  EXPECT_GT(count(*shot, 440, 0, 840, 70, whitish), 80);
-  EXPECT_EQ(count(*shot, 350, 0, 430, 45, whitish), 0);  // between the troop panel and the title
-  // The forest ground covers most of the lower half.
-  EXPECT_GT(count(*shot, 0, 360, 1280, 720, greenish), 1280 * 360 / 2);
-  // The enemy army in red.
-  EXPECT_GT(count(*shot, 0, 100, 1280, 720, reddish), 40);
-  ASSERT_TRUE(readPng(battle.string()).has_value());
+  // The level's title in white letters at the top centre, nothing written beside it.
+  EXPECT_GT(count(*shot, 440, 0, 840, 60, whitish), 80);
+  EXPECT_EQ(count(*shot, 360, 0, 440, 50, whitish), 0);
+  // The troop buttons at the top of the left panel, each with its price written under it.
+  auto light = [](int red, int green, int blue) { return red + green + blue > 500; };
+  for (int button = 0; button < 3; ++button) {
+    SCOPED_TRACE("troop button " + std::to_string(button));
+    const int x0 = 62 + 78 * button;
+    EXPECT_GT(count(*shot, x0, 60, x0 + 70, 110, light), 400) << "the button";
+    EXPECT_GT(count(*shot, x0 + 10, 112, x0 + 60, 130, whitish), 8) << "its price";
+  }
+  // The forest ground right of the panel.
+  EXPECT_GT(count(*shot, 360, 300, 1280, 600, greenish), 900 * 300 / 2);
+  // Both armies: the enemy's red and the player's blue on the ground.
+  EXPECT_GT(count(*shot, 350, 120, 1280, 620, reddish), 30);
+  EXPECT_GT(count(*shot, 350, 120, 1280, 620, bluish), 15);
+
+  auto fight = readPng(battle.string());
+  ASSERT_TRUE(fight.has_value());
+  // The set-up panel has gone; the battle goes on with both sides on the field.
+  EXPECT_GT(count(*fight, 0, 300, 340, 620, greenish), 340 * 320 / 2) << "no more left panel";
+  EXPECT_GT(count(*fight, 0, 120, 1280, 620, reddish), 30);
+  EXPECT_GT(count(*fight, 0, 120, 1280, 620, bluish), 15);
+  // The balance bar under the title shows both colours.
+  EXPECT_GT(count(*fight, 430, 62, 850, 80, reddish), 100);
+  EXPECT_GT(count(*fight, 430, 62, 850, 80, bluish), 100);
 }
 
 TEST_P(WindowEndToEnd, GraphicsSettingsChangeThePictureWhileTheGameRuns) {
-  std::string script = "scene Forest\nframes 30\n";
+  std::string script = "frames 30\n";
   const char* steps[][2] = {{"antiAliasing 0", "aa0"},    {"antiAliasing 8", "aa8"},
                             {"shadowDistance 0", "flat"}, {"shadowDistance 40", "shadows"},
                             {"shadowCascades 4", "four"}, {"ambient 1 1 1", "bright"}};
