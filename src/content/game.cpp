@@ -2,6 +2,7 @@
 
 #include "ads/vyk_global.h"
 #include "content/content_check.h"
+#include "content/models.h"
 #include "content/scenes.h"
 #include "content/ui_animation.h"
 #include "content/unit_templates.h"
@@ -29,6 +30,7 @@ void registerGame(World& world) {
   world.addSystem<AudioSystem>();
   world.addSystem<RenderSystem>();
   registerUiAnimationProperties();
+  registerUiSprites();
   // Every button clicks when pressed.
   Button::setClickFeedback([](Button& button) {
     World& w = button.world();

@@ -226,6 +226,35 @@ std::string groundTexture(const std::string& theme) {
   return name;
 }
 
+void registerUiSprites() {
+  if (TextureImage::find("coin")) return;
+  // A coin, light grey so that the image's colour tints it: a raised rim, a bevelled face and
+  // a highlight from the upper left, with a soft edge.
+  constexpr int kSize = 64;
+  TextureImage img;
+  img.name = "coin";
+  img.width = img.height = kSize;
+  img.rgba.resize(kSize * kSize * 4);
+  const float c = (kSize - 1) / 2.0f, r = kSize / 2.0f - 1.5f;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = static_cast<float>(x) - c, dy = static_cast<float>(y) - c;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      float shade = 0.92f;
+      if (d > r * 0.78f)
+        shade = 0.78f + 0.22f * (dy - dx) / (2 * r);  // rim
+      else if (d > r * 0.66f)
+        shade = 0.70f;  // groove
+      else
+        shade = 0.90f + 0.10f * (dy - dx) / (2 * r) + 0.05f * (d < r * 0.3f);  // face
+      uint8_t* p = &img.rgba[static_cast<size_t>((y * kSize + x) * 4)];
+      const auto v = static_cast<uint8_t>(std::clamp(shade, 0.0f, 1.0f) * 255);
+      p[0] = p[1] = p[2] = v;
+      p[3] = static_cast<uint8_t>(255 * std::clamp(r - d + 0.5f, 0.0f, 1.0f));
+    }
+  TextureImage::add(std::move(img));
+}
+
 MeshPtr tiledGround(Vec3 size, float tile) {
   const std::string name = "Ground " + std::to_string(size.x) + "x" + std::to_string(size.z);
   if (MeshPtr m = Mesh::find(name)) return m;

@@ -24,6 +24,9 @@ MeshPtr modelMesh(const std::string& name);
 /// The ground texture of a theme ("Forest" grass, "Desert" sand), made on first use; its name.
 std::string groundTexture(const std::string& theme);
 
+/// Registers the drawn UI sprites made in code ("coin").
+void registerUiSprites();
+
 /// A ground plane `size.x` by `size.z` whose texture repeats every `tile` world units.
 MeshPtr tiledGround(Vec3 size, float tile);
 

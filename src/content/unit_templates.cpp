@@ -14,6 +14,7 @@
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/portraits.h"
 #include "platform/render/renderer.h"
 #include "units/delete_particles.h"
 #include "units/ragdoll_rest.h"
@@ -217,6 +218,8 @@ void registerUnitTemplates(World& world) {
                              });
     world.registerTemplate(t.name,
                            [t](GameObject& root) { buildTroopTemplate(root, t, kKnights); });
+    // The troop button shows the player's figure.
+    if (!t.image.empty()) Portraits::of(world).request(t.image, t.name);
     world.registerTemplate(enemyTemplateName(t),
                            [t](GameObject& root) { buildTroopTemplate(root, t, kEnemies); });
   }

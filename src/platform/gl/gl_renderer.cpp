@@ -15,6 +15,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/portraits.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/controls.h"
@@ -739,7 +740,112 @@ struct GlRenderer::Impl {
     glEnable(GL_CULL_FACE);
   }
 
+  // Draws a template's figure into a sprite: framed from the front and a little above, lit from
+  // the upper left, on a rounded tile shading from `top` to `bottom`.
+  void drawPortrait(World& world, const Portraits::Request& req) {
+    constexpr int kSize = 192;
+    if (TextureImage::find(req.sprite)) return;  // drawn by an earlier world of this program
+    GameObject* root = world.findTemplate(req.templateName);
+    if (!root) return;
+    std::vector<std::pair<const GpuMesh*, Instance>> parts;
+    Vec3 lo(1e30f), hi(-1e30f);
+    for (MeshRenderer* r : root->getComponentsInChildren<MeshRenderer>(true)) {
+      if (!r->mesh || r->mesh->indices.empty()) continue;
+      const Mat4& model = r->gameObject().transform().localToWorld();
+      const GpuMesh* gm = gpuMesh(r->mesh);
+      const MaterialPtr mat = r->sharedMaterial();
+      if (mat && (mat->shader().transparent || mat->color.a < 0.999f)) continue;
+      parts.push_back({gm, {model, mat ? mat->color : Vec4(1)}});
+      const auto [blo, bhi] = r->mesh->bounds();
+      for (int k = 0; k < 8; ++k) {
+        const Vec3 c((k & 1) ? bhi.x : blo.x, (k & 2) ? bhi.y : blo.y, (k & 4) ? bhi.z : blo.z);
+        const Vec3 p = Vec3(model * Vec4(c, 1.0f));
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+      }
+    }
+    if (parts.empty()) return;
+    const Vec3 target = (lo + hi) * 0.5f;
+    const float radius = std::max(0.3f, glm::length(hi - lo) * 0.5f);
+    const float fov = 28.0f;
+    const float dist = radius / std::sin(glm::radians(fov) * 0.5f) * 0.95f;
+    const Vec3 eye = target + glm::normalize(Vec3(0.45f, 0.35f, 1.0f)) * dist;
+    const Vec3 f = glm::normalize(target - eye);
+    const Vec3 r = glm::normalize(glm::cross(Vec3(0, 1, 0), f));
+    const Vec3 u = glm::cross(f, r);
+    Mat4 placement(1.0f);
+    placement[0] = Vec4(r, 0);
+    placement[1] = Vec4(u, 0);
+    placement[2] = Vec4(f, 0);
+    placement[3] = Vec4(eye, 1);
+    const Mat4 view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(placement);
+    const Mat4 viewProj = glm::perspective(glm::radians(fov), 1.0f, 0.05f, dist * 3) * view;
+
+    GLuint fbo = 0, color = 0, depth = 0;
+    fbo = makeTarget(kSize, kSize, 0, color, depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, kSize, kSize);
+    glClearColor(0, 0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    const GLuint p = meshProgram;
+    glUseProgram(p);
+    const Vec3 lightDir = glm::normalize(Vec3(-0.4f, 0.8f, 0.6f));
+    const Vec3 light(0.85f), ambient(0.55f), none(0);
+    glUniformMatrix4fv(gl::uniform(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(gl::uniform(p, "uCamPos"), 1, &eye[0]);
+    glUniform3fv(gl::uniform(p, "uCamForward"), 1, &f[0]);
+    glUniform3fv(gl::uniform(p, "uLightDir"), 1, &lightDir[0]);
+    glUniform3fv(gl::uniform(p, "uLightColor"), 1, &light[0]);
+    glUniform3fv(gl::uniform(p, "uAmbient"), 1, &ambient[0]);
+    glUniform1i(gl::uniform(p, "uCascades"), 0);
+    const Vec4 noFog(0);
+    glUniform4fv(gl::uniform(p, "uFogColor"), 1, &noFog[0]);
+    glUniform1i(gl::uniform(p, "uUseTex"), 0);
+    glUniform1i(gl::uniform(p, "uUnlit"), 0);
+    glBindTexture(GL_TEXTURE_2D, whiteTex);
+    std::vector<Instance> one(1);
+    for (const auto& [mesh, inst] : parts) {
+      one[0] = inst;
+      bindInstances(*mesh, one);
+      glDrawElementsInstanced(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr, 1);
+    }
+    (void)none;
+    TextureImage img;
+    img.name = req.sprite;
+    img.width = img.height = kSize;
+    img.rgba.resize(static_cast<size_t>(kSize * kSize * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &color);
+    glDeleteRenderbuffers(1, &depth);
+    // The figure over the tile; outside the tile's rounded corners stays clear.
+    const float corner = kSize * 0.14f;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        uint8_t* px = &img.rgba[static_cast<size_t>((y * kSize + x) * 4)];
+        const float t = static_cast<float>(y) / (kSize - 1);  // rows run bottom to top
+        const Vec4 bg = glm::mix(req.bottom, req.top, t);
+        const float a = px[3] / 255.0f;
+        for (int k = 0; k < 3; ++k)
+          px[k] =
+              static_cast<uint8_t>(std::clamp(px[k] * a + bg[k] * 255.0f * (1 - a), 0.0f, 255.0f));
+        const float cx = std::clamp(static_cast<float>(x), corner, kSize - 1 - corner);
+        const float cy = std::clamp(static_cast<float>(y), corner, kSize - 1 - corner);
+        const float out =
+            std::hypot(static_cast<float>(x) - cx, static_cast<float>(y) - cy) - corner;
+        px[3] = static_cast<uint8_t>(255.0f * std::clamp(0.5f - out, 0.0f, 1.0f));
+      }
+    TextureImage::add(std::move(img));
+  }
+
   void render(World& world, int w, int h) {
+    for (const Portraits::Request& req : Portraits::of(world).take()) drawPortrait(world, req);
     stats = {};
     if (captureNext) captured.clear();
     QualitySettings& q = QualitySettings::of(world);

@@ -1,0 +1,35 @@
+#pragma once
+// Pictures of object templates for the UI (the troop buttons' figures): asked for by sprite
+// name, drawn once by the GL renderer into the TextureImage of that name. Headless runs never
+// draw them; the UI then shows the sprite's plain panel.
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace bs {
+
+class World;
+
+/// The world's portrait requests (a world service, made on first use).
+class Portraits {
+ public:
+  struct Request {
+    std::string sprite;
+    std::string templateName;
+    Vec4 top;     // background colour at the top
+    Vec4 bottom;  // and at the bottom
+  };
+  static Portraits& of(World& world);
+  /// Asks for a picture of the template, framed from the front, as the sprite `sprite`.
+  void request(std::string sprite, std::string templateName,
+               Vec4 top = Vec4(0.93f, 0.91f, 0.84f, 1), Vec4 bottom = Vec4(0.70f, 0.66f, 0.56f, 1));
+  /// The requests not drawn yet (the renderer takes them).
+  std::vector<Request> take();
+  size_t pending() const { return pending_.size(); }
+
+ private:
+  std::vector<Request> pending_;
+};
+
+}  // namespace bs
