@@ -221,12 +221,23 @@ struct Billboard {
   Vec4 shape;  // half height, offset along the camera's right, round flag, unused
 };
 
+struct GpuTexture;
+
 struct GpuMesh {
   MeshPtr mesh;  // kept alive while it is cached
   GLuint vao = 0, vbo = 0, ebo = 0;
   GLsizei count = 0;
   Vec3 center{0};
   float radius = 0;
+  // The draw groups of this mesh by texture and lit/unlit, and its shadow casters' list: found
+  // without a map lookup per renderer.
+  struct Slot {
+    const GpuTexture* texture;
+    bool unlit;
+    size_t group;
+  };
+  std::vector<Slot> slots;
+  int casterList = -1;
 };
 
 struct GpuTexture {
@@ -316,14 +327,13 @@ struct GlRenderer::Impl {
   int appliedAnisotropy = -1;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const TextureImage*, GpuTexture> textures;
-  std::map<std::tuple<const GpuMesh*, const GpuTexture*, bool>, size_t> groupIndex;
   std::vector<Group> groups;
   struct Caster {
     Instance instance;
     Vec3 center;
     float radius;
   };
-  std::unordered_map<const GpuMesh*, std::vector<Caster>> casters;
+  std::vector<std::pair<const GpuMesh*, std::vector<Caster>>> casters;
   std::vector<TransparentItem> transparent;
   std::vector<Billboard> billboards;
   std::vector<Instance> upload;
@@ -464,7 +474,7 @@ struct GlRenderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
-  const GpuMesh* gpuMesh(const MeshPtr& mesh) {
+  GpuMesh* gpuMesh(const MeshPtr& mesh) {
     auto it = meshes.find(mesh.get());
     if (it != meshes.end()) return &it->second;
     GpuMesh g;
@@ -587,39 +597,50 @@ struct GlRenderer::Impl {
     transparent.clear();
     const auto planes = frustumPlanes(viewProj);
     const Vec3 camPos = cam.gameObject().transform().position();
+    const Shader* standard = Shader::find("Standard");
     for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>()) {
       if (!r->enabled() || !r->mesh || r->mesh->indices.empty()) continue;
       const Mat4& model = r->gameObject().transform().localToWorld();
-      const MaterialPtr mat = r->sharedMaterial();
+      const auto& mats = r->sharedMaterials();
+      const Material* mat = mats.empty() ? nullptr : mats.front().get();
       const Vec4 color = mat ? mat->color : Vec4(1);
-      const Shader* shader = mat ? &mat->shader() : Shader::find("Standard");
-      const float scale = std::max(
-          {glm::length(Vec3(model[0])), glm::length(Vec3(model[1])), glm::length(Vec3(model[2]))});
+      const Shader* shader = mat ? &mat->shader() : standard;
+      const float scale = std::sqrt(std::max({glm::dot(Vec3(model[0]), Vec3(model[0])),
+                                              glm::dot(Vec3(model[1]), Vec3(model[1])),
+                                              glm::dot(Vec3(model[2]), Vec3(model[2]))}));
       // Pick the level of detail by distance relative to the object's size.
-      MeshPtr mesh = r->mesh;
-      const Vec3 anchor = Vec3(model[3]);
-      const float distance = glm::length(anchor - camPos);
-      while (mesh->lowDetail && distance > mesh->lowDetailDistance * std::clamp(scale, 0.25f, 1.0f))
-        mesh = mesh->lowDetail;
-      const GpuMesh* gm = gpuMesh(mesh);
+      const MeshPtr* mesh = &r->mesh;
+      const float distance = glm::length(Vec3(model[3]) - camPos);
+      const float detailScale = std::clamp(scale, 0.25f, 1.0f);
+      while ((*mesh)->lowDetail && distance > (*mesh)->lowDetailDistance * detailScale)
+        mesh = &(*mesh)->lowDetail;
+      GpuMesh* gm = gpuMesh(*mesh);
       const Vec3 center = Vec3(model * Vec4(gm->center, 1.0f));
       const float radius = gm->radius * scale;
       const bool opaque = !shader->transparent && color.a >= 0.999f;
-      if (opaque && r->castShadows) casters[gm].push_back({{model, color}, center, radius});
+      if (opaque && r->castShadows) {
+        if (gm->casterList < 0) {
+          gm->casterList = static_cast<int>(casters.size());
+          casters.push_back({gm, {}});
+        }
+        casters[static_cast<size_t>(gm->casterList)].second.push_back(
+            {{model, color}, center, radius});
+      }
       if (!sphereVisible(planes, center, radius)) continue;
-      const GpuTexture* tex = mat ? gpuTexture(mat->texture) : nullptr;
+      const GpuTexture* tex = mat && !mat->texture.empty() ? gpuTexture(mat->texture) : nullptr;
       if (!opaque) {
         transparent.push_back(
             {glm::length(center - camPos), gm, tex, shader->unlit, {model, color}});
         continue;
       }
-      auto key = std::make_tuple(gm, tex, shader->unlit);
-      auto it = groupIndex.find(key);
-      if (it == groupIndex.end()) {
-        it = groupIndex.emplace(key, groups.size()).first;
+      size_t group = groups.size();
+      for (const GpuMesh::Slot& slot : gm->slots)
+        if (slot.texture == tex && slot.unlit == shader->unlit) group = slot.group;
+      if (group == groups.size()) {
+        gm->slots.push_back({tex, shader->unlit, group});
         groups.push_back({gm, tex, shader->unlit, {}});
       }
-      groups[it->second].instances.push_back({model, color});
+      groups[group].instances.push_back({model, color});
     }
     std::sort(
         transparent.begin(), transparent.end(),
