@@ -125,7 +125,11 @@ void addGround(World& world, Vec4 color, const char* theme) {
 
 void addScenery(World& world, const SceneLook& look) {
   const MaterialPtr mat = sharedMaterial(world, "Scenery", look.scenery);
-  const MaterialPtr rock = sharedMaterial(world, "Rock", Vec4(0.5f, 0.48f, 0.45f, 1));
+  // Grey granite in the forest, sandstone in the desert.
+  const MaterialPtr rock =
+      std::string(look.theme) == "Desert"
+          ? sharedMaterial(world, "Rock/sandstone", Vec4(0.74f, 0.56f, 0.40f, 1))
+          : sharedMaterial(world, "Rock", Vec4(0.5f, 0.48f, 0.45f, 1));
   GameObject& parent = world.createObject("Scenery");
   for (const Scenery& s : look.pieces) {
     GameObject& obj = world.createObject(s.name, &parent);
