@@ -20,6 +20,7 @@
 #include "platform/render/light.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
+#include "platform/render/portraits.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -184,6 +185,9 @@ void buildLevelScene(World& world, const SceneLook& look) {
   addCamera(world, look.sky, true, mobile);
   if (mobile) addTouchJoystick(world);
   addGround(world, look.ground, look.theme);
+  // The left panel's map tab shows the field from above.
+  Portraits::of(world).setMap(
+      {"top-down-map", Vec3(0), Vec2(kWalkAreaSize.x, kWalkAreaSize.z), 15});
   RenderSettings::of(world).ambientLight = Vec4(0.42f, 0.45f, 0.52f, 1);
   addScenery(world, look);
 

@@ -286,7 +286,7 @@ void buildLeftPanel(Ui& ui) {
   }
 
   GameObject& map = uiObject(w, "Map Panel", panel, content);
-  addImage(map, Vec4(0.25f, 0.35f, 0.25f, 1), "top-down-map");
+  addImage(map, Vec4(1), "top-down-map");  // the renderer draws the field into it
   ui.cp.topDownMapPanel = map.handle();
 
   Button& hide = addButton(w, panel, "Hide Button",

@@ -19,6 +19,7 @@
 #include "platform/render/quality_settings.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 
 namespace bs {
@@ -340,6 +341,7 @@ struct GlRenderer::Impl {
   std::unique_ptr<UiPainter> ui;
   GlRenderStats stats;
   bool captureNext = false;
+  uint64_t frameCounter = 0;
   std::vector<CapturedPass> captured;
 
   explicit Impl(bool es) : gles(es) {}
@@ -591,12 +593,11 @@ struct GlRenderer::Impl {
     captured.push_back(std::move(p));
   }
 
-  void gather(World& world, const Camera& cam, const Mat4& viewProj) {
+  void gather(World& world, const Vec3& camPos, const Mat4& viewProj) {
     for (Group& g : groups) g.instances.clear();
     for (auto& [k, v] : casters) v.clear();
     transparent.clear();
     const auto planes = frustumPlanes(viewProj);
-    const Vec3 camPos = cam.gameObject().transform().position();
     const Shader* standard = Shader::find("Standard");
     for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>()) {
       if (!r->enabled() || !r->mesh || r->mesh->indices.empty()) continue;
@@ -865,8 +866,87 @@ struct GlRenderer::Impl {
     TextureImage::add(std::move(img));
   }
 
+  // Whether an active image shows the sprite now (the map is drawn only while one does).
+  static bool shown(World& world, const std::string& sprite) {
+    for (const Image* img : world.findObjectsOfType<Image>())
+      if (img->enabled() && img->sprite == sprite) return true;
+    return false;
+  }
+
+  // The scene from straight above into the map's sprite: opaque meshes only, lit from above,
+  // without shadows, on the camera's background colour.
+  void drawMap(World& world, const Portraits::Map& map, Vec4 background) {
+    const int width = 256;
+    const int height = std::clamp(
+        static_cast<int>(std::lround(256.0f * map.size.y / std::max(map.size.x, 1.0f))), 16, 512);
+    const Vec3 eye = map.center + Vec3(0, 200, 0);
+    Mat4 placement(1.0f);
+    placement[0] = Vec4(1, 0, 0, 0);
+    placement[1] = Vec4(0, 0, 1, 0);
+    placement[2] = Vec4(0, -1, 0, 0);
+    placement[3] = Vec4(eye, 1);
+    const Mat4 view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(placement);
+    const Mat4 viewProj =
+        glm::ortho(-map.size.x / 2, map.size.x / 2, -map.size.y / 2, map.size.y / 2, 1.0f, 400.0f) *
+        view;
+    gather(world, eye, viewProj);
+    GLuint color = 0, depth = 0;
+    const GLuint fbo = makeTarget(width, height, 0, color, depth);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, width, height);
+    glClearColor(background.r, background.g, background.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    const GLuint p = meshProgram;
+    glUseProgram(p);
+    const Vec3 lightDir = glm::normalize(Vec3(-0.3f, 1.0f, 0.2f)), light(0.7f), ambient(0.5f);
+    const Vec3 down(0, -1, 0);
+    glUniformMatrix4fv(gl::uniform(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3fv(gl::uniform(p, "uCamPos"), 1, &eye[0]);
+    glUniform3fv(gl::uniform(p, "uCamForward"), 1, &down[0]);
+    glUniform3fv(gl::uniform(p, "uLightDir"), 1, &lightDir[0]);
+    glUniform3fv(gl::uniform(p, "uLightColor"), 1, &light[0]);
+    glUniform3fv(gl::uniform(p, "uAmbient"), 1, &ambient[0]);
+    glUniform1i(gl::uniform(p, "uCascades"), 0);
+    const Vec4 noFog(0);
+    glUniform4fv(gl::uniform(p, "uFogColor"), 1, &noFog[0]);
+    const GLint useTex = gl::uniform(p, "uUseTex"), unlit = gl::uniform(p, "uUnlit");
+    for (const Group& g : groups) {
+      if (g.instances.empty()) continue;
+      glBindTexture(GL_TEXTURE_2D, g.texture ? g.texture->id : whiteTex);
+      glUniform1i(useTex, g.texture ? 1 : 0);
+      glUniform1i(unlit, g.unlit ? 1 : 0);
+      bindInstances(*g.mesh, g.instances);
+      glDrawElementsInstanced(GL_TRIANGLES, g.mesh->count, GL_UNSIGNED_INT, nullptr,
+                              static_cast<GLsizei>(g.instances.size()));
+    }
+    TextureImage img;
+    img.name = map.sprite;
+    img.width = width;
+    img.height = height;
+    img.rgba.resize(static_cast<size_t>(width * height * 4));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+    for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &color);
+    glDeleteRenderbuffers(1, &depth);
+    TextureImage::add(std::move(img));
+  }
+
   void render(World& world, int w, int h) {
-    for (const Portraits::Request& req : Portraits::of(world).take()) drawPortrait(world, req);
+    Portraits& pictures = Portraits::of(world);
+    for (const Portraits::Request& req : pictures.take()) drawPortrait(world, req);
+    Camera* mapCam = Camera::main(world);
+    if (const Portraits::Map& map = pictures.map();
+        !map.sprite.empty() &&
+        frameCounter++ % static_cast<uint64_t>(std::max(map.everyFrames, 1)) == 0 &&
+        shown(world, map.sprite))
+      drawMap(world, map, mapCam ? mapCam->backgroundColor : Vec4(0.2f, 0.3f, 0.2f, 1));
     stats = {};
     if (captureNext) captured.clear();
     QualitySettings& q = QualitySettings::of(world);
@@ -892,7 +972,7 @@ struct GlRenderer::Impl {
       const Mat4 viewProj = proj * view;
       const Transform& ct = cam->gameObject().transform();
       const Vec3 camPos = ct.position(), camFwd = ct.forward();
-      gather(world, *cam, viewProj);
+      gather(world, camPos, viewProj);
       gatherBillboards(world, *cam);
 
       // The first enabled directional light lights the scene and throws the shadows.

@@ -103,7 +103,7 @@ struct UiPainter::Impl {
     std::shared_ptr<const TextureImage> image;
     GLuint id = 0;
   };
-  std::unordered_map<const TextureImage*, SpriteTex> sprites;
+  std::unordered_map<std::string, SpriteTex> sprites;
   Vec2 pointer{-1};
   int height = 0;
 
@@ -216,11 +216,16 @@ struct UiPainter::Impl {
     auto image = TextureImage::find(name);
     if (!image || image->rgba.size() < static_cast<size_t>(image->width * image->height * 4))
       return nullptr;
-    auto it = sprites.find(image.get());
+    auto it = sprites.find(name);
     if (it == sprites.end()) {
-      SpriteTex t{image, 0};
+      SpriteTex t;
       glGenTextures(1, &t.id);
-      glBindTexture(GL_TEXTURE_2D, t.id);
+      it = sprites.emplace(name, t).first;
+    }
+    // A sprite drawn again (the map) comes as a new image under the same name.
+    if (it->second.image != image) {
+      it->second.image = image;
+      glBindTexture(GL_TEXTURE_2D, it->second.id);
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
                    GL_UNSIGNED_BYTE, image->rgba.data());
       glGenerateMipmap(GL_TEXTURE_2D);
@@ -228,7 +233,6 @@ struct UiPainter::Impl {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-      it = sprites.emplace(image.get(), t).first;
     }
     return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(it->second.id));
   }

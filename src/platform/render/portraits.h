@@ -1,7 +1,8 @@
 #pragma once
-// Pictures of object templates for the UI (the troop buttons' figures): asked for by sprite
-// name, drawn once by the GL renderer into the TextureImage of that name. Headless runs never
-// draw them; the UI then shows the sprite's plain panel.
+// Pictures the renderer draws for the UI: object templates (the troop buttons' figures), asked
+// for by sprite name and drawn once into the TextureImage of that name, and a map of the scene
+// from above, redrawn as the game goes. Headless runs never draw them; the UI then shows the
+// sprite's plain panel.
 #include <string>
 #include <vector>
 
@@ -28,8 +29,22 @@ class Portraits {
   std::vector<Request> take();
   size_t pending() const { return pending_.size(); }
 
+  /// A map: the scene seen from straight above, `size` (x, z) world units round `center`,
+  /// redrawn into the sprite every `everyFrames` frames while it is set.
+  struct Map {
+    std::string sprite;
+    Vec3 center{0};
+    Vec2 size{100, 100};
+    int everyFrames = 15;
+  };
+  void setMap(Map map) { map_ = std::move(map); }
+  void clearMap() { map_.sprite.clear(); }
+  /// The map to draw; its sprite is empty when there is none.
+  const Map& map() const { return map_; }
+
  private:
   std::vector<Request> pending_;
+  Map map_;
 };
 
 }  // namespace bs
