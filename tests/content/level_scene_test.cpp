@@ -441,8 +441,11 @@ nlohmann::json stateLine(const std::vector<std::string>& lines, size_t nth) {
   return {};
 }
 
-// The script a level designer runs: `battlesim --headless --scene Forest --script FILE`.
-TEST(LevelScript, LevelZeroIsWonWithTheMouseAndNextOpensLevelOne) {
+// The scripts a level designer runs: `battlesim --headless --scene Forest --script FILE`, with
+// the army placed by the mouse on the battlefield and by clicks on the 2D grid panel.
+class LevelScript : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LevelScript, LevelZeroIsWonAndNextOpensLevelOne) {
   LaunchOptions o;
   o.headless = true;
   o.prefsPath = ":memory:";
@@ -451,7 +454,7 @@ TEST(LevelScript, LevelZeroIsWonWithTheMouseAndNextOpensLevelOne) {
   GameSession session(o, nullptr);
   session.start();
   ScriptRunner runner(session);
-  std::ifstream script(BS_SOURCE_DIR "/tests/content/scripts/level0_win.txt");
+  std::ifstream script(std::string(BS_SOURCE_DIR "/tests/content/scripts/") + GetParam());
   ASSERT_TRUE(script);
   ASSERT_EQ(runner.run(script), 0);
   const auto& lines = session.output().recent();
@@ -482,6 +485,14 @@ TEST(LevelScript, LevelZeroIsWonWithTheMouseAndNextOpensLevelOne) {
   EXPECT_EQ(after["coins"], 150);
   EXPECT_EQ(after["battleStarted"], false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, LevelScript,
+                         ::testing::Values("level0_win.txt", "level0_win_grid.txt"),
+                         [](const auto& p) {
+                           return std::string(p.param).find("grid") == std::string::npos
+                                      ? std::string("Mouse")
+                                      : std::string("GridPanel");
+                         });
 
 }  // namespace
 }  // namespace bs::test
