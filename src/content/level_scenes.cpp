@@ -183,7 +183,12 @@ void buildLevelScene(World& world, const SceneLook& look) {
   const auto* options = world.service<LevelSceneOptions>();
   const bool mobile = options && options->mobile;
   addCamera(world, look.sky, true, mobile);
-  if (mobile) addTouchJoystick(world);
+  if (mobile) {
+    addTouchJoystick(world);
+    // Beside the troop panel and below the grid panel, so that it covers neither.
+    if (GameObject* stick = world.find("Touch camera/Joystick"))
+      if (auto* rect = stick->getComponent<RectTransform>()) rect->anchoredPosition = Vec2(350, 20);
+  }
   addGround(world, look.ground, look.theme);
   // The left panel's map tab shows the field from above.
   Portraits::of(world).setMap(
