@@ -309,6 +309,10 @@ TEST(ProgramTest, OptionsOutOfRangeAndUnknownScenesAreBadArguments) {
       {"--headless --screen 0x720", "", 2},
       {"--headless --screen 99999x720", "", 2},
       {"--headless --screen 1280x720x2", "", 2},
+      {"--headless --threads 0", "", 2},
+      {"--headless --threads 65", "", 2},
+      {"--headless --threads two", "", 2},
+      {"--headless --threads 3 --script -", "frames 2\n", 0},
       {"--headless --scene Nowhere --script -", "frames 1\n", 2},
       // The smallest frame still gives an answer at once: too many frames is an error.
       {"--headless --frame-ms 0.01 --script -", "wait 86400\n", 1},
