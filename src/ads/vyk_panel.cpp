@@ -107,6 +107,7 @@ void VykPanel::Adapt() {
   Image* panelImage = panel.get();
   if (panelImage) {
     panelImage->sprite = config.panel;
+    panelImage->color = VykSprites::tint(config.panel);
     panelImage->setNativeSize();
     const GameObject* tools = world().find("VykTools");
     const auto* toolsRect = tools ? tools->getComponent<RectTransform>() : nullptr;
@@ -131,6 +132,13 @@ void VykPanel::Adapt() {
   if (Image* closeImage = close.get()) {
     closeImage->sprite = config.close;
     closeImage->setNativeSize();
+    // The close mark contrasts with the button's face.
+    const Vec4 face = VykSprites::tint(config.close);
+    closeImage->color = face;
+    if (Text* mark = closeImage->gameObject().getComponentInChildren<Text>(true)) {
+      const float light = 0.3f * face.r + 0.6f * face.g + 0.1f * face.b;
+      mark->color = light > 0.5f ? Vec4(0.12f, 0.12f, 0.14f, 1) : Vec4(1);
+    }
   }
 }
 
@@ -194,7 +202,7 @@ RectTransform& rectOf(GameObject& obj, Vec2 anchorMin, Vec2 anchorMax, Vec2 size
 // panel image in the middle, the text and the close button in the panel's upper-right corner.
 // Returns the object that the text goes under (the panel, or its mask view).
 template <class P>
-P& buildPanel(GameObject& root, const std::string& kind, bool withMask) {
+P& buildPanel(GameObject& root, const std::string& kind, bool withMask, int fontSize) {
   World& world = root.world();
   rectOf(root, Vec2(0), Vec2(1));
   auto& backdrop = root.addComponent<Image>();
@@ -221,8 +229,8 @@ P& buildPanel(GameObject& root, const std::string& kind, bool withMask) {
   GameObject& textObj = world.createObject("Content", textParent);
   rectOf(textObj, Vec2(0), Vec2(1));
   auto& text = textObj.addComponent<Text>();
-  text.fontSize = 30;
-  text.lineSpacing = 1.2f;
+  text.fontSize = fontSize;
+  text.lineSpacing = 1.15f;
   text.alignment = TextAnchor::UpperLeft;
   text.raycastTarget = false;
   panel.content = &text;
@@ -232,6 +240,13 @@ P& buildPanel(GameObject& root, const std::string& kind, bool withMask) {
   closeRect.anchoredPosition = Vec2(-24, -24);
   closeRect.pivot = Vec2(1);
   panel.close = &closeObj.addComponent<Image>();
+  GameObject& mark = world.createObject("Mark", &closeObj);
+  rectOf(mark, Vec2(0), Vec2(1));
+  auto& cross = mark.addComponent<Text>();
+  cross.text = "×";
+  cross.fontSize = 44;
+  cross.alignment = TextAnchor::MiddleCenter;
+  cross.raycastTarget = false;
   closeObj.addComponent<Button>().onClick.addListener(static_cast<VykPanel&>(panel),
                                                       &VykPanel::ClosePanel);
   return panel;
@@ -242,11 +257,11 @@ P& buildPanel(GameObject& root, const std::string& kind, bool withMask) {
 void registerPanelTemplates(World& world) {
   if (!world.hasTemplate("VykPrivacyPolicy"))
     world.registerTemplate("VykPrivacyPolicy", [](GameObject& root) {
-      buildPanel<VykPrivacyPolicy>(root, "PrivacyPolicy", true);
+      buildPanel<VykPrivacyPolicy>(root, "PrivacyPolicy", true, 24);
     });
   if (!world.hasTemplate("VykAgeAppropriate"))
     world.registerTemplate("VykAgeAppropriate", [](GameObject& root) {
-      buildPanel<VykAgeAppropriate>(root, "AgeAppropriate", false);
+      buildPanel<VykAgeAppropriate>(root, "AgeAppropriate", false, 27);
     });
 }
 

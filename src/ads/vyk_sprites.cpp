@@ -79,53 +79,24 @@ float roundedRectDistance(float x, float y, float x0, float y0, float x1, float 
 // Coverage of a shape from its signed distance, anti-aliased over one pixel.
 float cover(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
 
-float segmentDistance(float x, float y, float ax, float ay, float bx, float by) {
-  const float px = x - ax, py = y - ay, dx = bx - ax, dy = by - ay;
-  const float t = std::clamp((px * dx + py * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-  return std::hypot(px - dx * t, py - dy * t);
-}
-
-struct PanelLook {
-  Rgba top, bottom, border, band;
-};
-
-const std::map<std::string, PanelLook>& looks() {
-  static const std::map<std::string, PanelLook> table = {
-      {"Light",
-       {{0.99f, 0.98f, 0.95f, 1},
-        {0.93f, 0.91f, 0.86f, 1},
-        {0.80f, 0.62f, 0.25f, 1},
-        {0.80f, 0.62f, 0.25f, 0.18f}}},
-      {"Dark",
-       {{0.20f, 0.24f, 0.31f, 1},
-        {0.13f, 0.15f, 0.20f, 1},
-        {0.37f, 0.66f, 0.83f, 1},
-        {0.37f, 0.66f, 0.83f, 0.20f}}},
-      {"Mint",
-       {{0.95f, 0.99f, 0.96f, 1},
-        {0.85f, 0.94f, 0.88f, 1},
-        {0.20f, 0.62f, 0.38f, 1},
-        {0.20f, 0.62f, 0.38f, 0.16f}}},
-      {"Sky",
-       {{0.96f, 0.98f, 1.00f, 1},
-        {0.86f, 0.91f, 0.98f, 1},
-        {0.24f, 0.47f, 0.85f, 1},
-        {0.24f, 0.47f, 0.85f, 0.16f}}},
-      {"Night",
-       {{0.17f, 0.13f, 0.26f, 1},
-        {0.10f, 0.08f, 0.16f, 1},
-        {0.93f, 0.72f, 0.30f, 1},
-        {0.93f, 0.72f, 0.30f, 0.18f}}},
+// The panel looks: the colour each one's neutral card is tinted with.
+const std::map<std::string, Vec4>& looks() {
+  static const std::map<std::string, Vec4> table = {
+      {"Light", {0.99f, 0.97f, 0.92f, 1}}, {"Dark", {0.24f, 0.29f, 0.37f, 1}},
+      {"Mint", {0.90f, 0.98f, 0.92f, 1}},  {"Sky", {0.90f, 0.94f, 1.00f, 1}},
+      {"Night", {0.22f, 0.17f, 0.32f, 1}},
   };
   return table;
 }
 
-// A notice panel: a rounded card with a vertical gradient, a border and a tinted title band.
-std::shared_ptr<SpriteImage> drawPanel(const PanelLook& look) {
+// The pictures are neutral (white and greys) and take their colour from the image's tint, so that
+// a picture and a plain tinted rectangle both show the intended colour.
+
+// A notice panel: a rounded card with a soft shadow, a vertical shade, a title band and a border.
+std::shared_ptr<SpriteImage> drawPanel() {
   Raster r(450, 310);
   const float w = static_cast<float>(r.width()), h = static_cast<float>(r.height());
   auto card = [&](float x, float y) { return roundedRectDistance(x, y, 4, 4, w - 4, h - 4, 22); };
-  // A soft shadow under the card.
   r.paint(
       [&](float x, float y) {
         return 0.35f * cover(roundedRectDistance(x, y - 3, 2, 2, w - 2, h - 2, 24) / 3);
@@ -134,29 +105,33 @@ std::shared_ptr<SpriteImage> drawPanel(const PanelLook& look) {
         return Rgba{0, 0, 0, 1};
       });
   r.paint([&](float x, float y) { return cover(card(x, y)); },
-          [&](float, float y) { return mix(look.top, look.bottom, y / h); });
+          [&](float, float y) {
+            return mix({1, 1, 1, 1}, {0.9f, 0.9f, 0.9f, 1}, y / h);
+          });
   r.paint([&](float x, float y) { return cover(card(x, y)) * (y < 44 ? 1.0f : 0.0f); },
-          [&](float, float) { return look.band; });
+          [](float, float) {
+            return Rgba{0, 0, 0, 0.08f};
+          });
   r.paint([&](float x, float y) { return cover(std::abs(card(x, y)) - 2.5f); },
-          [&](float, float) { return look.border; });
+          [](float, float) {
+            return Rgba{0.6f, 0.6f, 0.6f, 1};
+          });
   return r.finish();
 }
 
-std::shared_ptr<SpriteImage> drawClose(Rgba disc, Rgba cross) {
+// A round button face with a rim; its mark is a text on top.
+std::shared_ptr<SpriteImage> drawDisc() {
   Raster r(64, 64);
   const float c = 32, radius = 29;
   r.paint([&](float x, float y) { return cover(std::hypot(x - c, y - c) - radius); },
-          [&](float, float) { return disc; });
+          [](float, float) {
+            return Rgba{1, 1, 1, 1};
+          });
   r.paint(
       [&](float x, float y) { return cover(std::abs(std::hypot(x - c, y - c) - radius) - 1.5f); },
-      [&](float, float) { return cross; });
-  r.paint(
-      [&](float x, float y) {
-        const float d =
-            std::min(segmentDistance(x, y, 20, 20, 44, 44), segmentDistance(x, y, 44, 20, 20, 44));
-        return cover(d - 3.5f);
-      },
-      [&](float, float) { return cross; });
+      [](float, float) {
+        return Rgba{0.75f, 0.75f, 0.75f, 1};
+      });
   return r.finish();
 }
 
@@ -251,17 +226,11 @@ struct Entry {
 const std::vector<Entry>& framework() {
   static const std::vector<Entry> entries = [] {
     std::vector<Entry> s;
-    for (const auto& [look, colors] : looks())
-      s.push_back({VykSprites::panel(look), Vec2(900, 620), [c = colors] { return drawPanel(c); }});
-    s.push_back({VykSprites::kCloseDark, Vec2(72, 72), [] {
-                   return drawClose({0.16f, 0.18f, 0.22f, 0.92f}, {1, 1, 1, 1});
-                 }});
-    s.push_back({VykSprites::kCloseLight, Vec2(72, 72), [] {
-                   return drawClose({0.97f, 0.97f, 0.95f, 0.95f}, {0.15f, 0.15f, 0.18f, 1});
-                 }});
-    s.push_back({VykSprites::kToast, Vec2(64, 64), [] {
-                   return drawPlate({0.08f, 0.08f, 0.10f, 0.82f}, 18);
-                 }});
+    for (const auto& entry : looks())
+      s.push_back({VykSprites::panel(entry.first), Vec2(900, 620), [] { return drawPanel(); }});
+    s.push_back({VykSprites::kCloseDark, Vec2(72, 72), [] { return drawDisc(); }});
+    s.push_back({VykSprites::kCloseLight, Vec2(72, 72), [] { return drawDisc(); }});
+    s.push_back({VykSprites::kToast, Vec2(64, 64), [] { return drawPlate({1, 1, 1, 1}, 18); }});
     s.push_back({VykSprites::kMask, Vec2(64, 64), [] { return drawPlate({1, 1, 1, 1}, 12); }});
     const auto ads = VykSprites::testAds();
     for (size_t i = 0; i < ads.size(); ++i)
@@ -280,10 +249,19 @@ std::string panel(const std::string& look) { return "VykPanel" + look; }
 const std::vector<std::string>& panelLooks() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
-    for (const auto& [look, colors] : looks()) out.push_back(look);
+    for (const auto& [look, tint] : looks()) out.push_back(look);
     return out;
   }();
   return names;
+}
+
+Vec4 tint(const std::string& sprite) {
+  for (const auto& [look, color] : looks())
+    if (sprite == panel(look)) return color;
+  if (sprite == kCloseDark) return {0.16f, 0.18f, 0.22f, 0.92f};
+  if (sprite == kCloseLight) return {0.97f, 0.97f, 0.95f, 0.95f};
+  if (sprite == kToast) return {0.08f, 0.08f, 0.10f, 0.85f};
+  return {1, 1, 1, 1};
 }
 
 std::vector<std::string> testAds() {

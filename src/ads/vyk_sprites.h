@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/math.h"
+
 namespace bs {
 
 class World;
@@ -14,10 +16,12 @@ namespace VykSprites {
 std::string panel(const std::string& look);
 /// The looks a panel sprite exists for.
 const std::vector<std::string>& panelLooks();
-inline constexpr const char* kCloseDark = "VykCloseDark";    // dark disc, white cross
-inline constexpr const char* kCloseLight = "VykCloseLight";  // light disc, dark cross
+inline constexpr const char* kCloseDark = "VykCloseDark";    // dark disc (white mark)
+inline constexpr const char* kCloseLight = "VykCloseLight";  // light disc (dark mark)
 inline constexpr const char* kToast = "VykToast";            // rounded dark plate
 inline constexpr const char* kMask = "VykMask";              // white rounded inner area
+/// The colour an image showing `sprite` is tinted with (white for pictures with their own colours).
+Vec4 tint(const std::string& sprite);
 /// The placeholder ad pictures of the test harness, "VykTestAd0" to "VykTestAd3".
 std::vector<std::string> testAds();
 }  // namespace VykSprites

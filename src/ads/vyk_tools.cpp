@@ -48,7 +48,8 @@ void VykTools::ShowToast(const std::string& msg, int fontSize) {
     if (auto* text = toast.getComponentInChildren<Text>(true)) {
       text->text = msg;
       text->fontSize = fontSize;
-      text->lineSpacing = static_cast<float>(fontSize);
+      // The line spacing stays the template's: the UI takes it as a multiple of the font size,
+      // and one of `fontSize` would push the text far out of its plate.
     }
   }
   if (auto* out = world().service<VykToastOutput>(); out && out->shown) out->shown(msg);
@@ -136,6 +137,8 @@ void VykToast::start() {
           if (const auto* other = sibling->getComponent<VykToast>(); other && other->live_) ++below;
     restY_ = rect->anchoredPosition.y + static_cast<float>(below) * (rect->sizeDelta.y + 16);
   }
+  for (const Graphic* g : gameObject().getComponentsInChildren<Graphic>(true))
+    baseAlpha_.push_back(g->color.a);
   live_ = true;
   apply();
 }
@@ -161,7 +164,9 @@ void VykToast::apply() {
   }
   if (auto* rect = gameObject().getComponent<RectTransform>())
     rect->anchoredPosition.y = restY_ + rise;
-  for (Graphic* g : gameObject().getComponentsInChildren<Graphic>(true)) g->color.a = alpha;
+  const auto graphics = gameObject().getComponentsInChildren<Graphic>(true);
+  for (size_t i = 0; i < graphics.size(); ++i)
+    graphics[i]->color.a = alpha * (i < baseAlpha_.size() ? baseAlpha_[i] : 1.0f);
 }
 
 void registerToolsTemplates(World& world) {
@@ -174,6 +179,7 @@ void registerToolsTemplates(World& world) {
       rect.sizeDelta = Vec2(600, 110);
       auto& plate = root.addComponent<Image>();
       plate.sprite = VykSprites::kToast;
+      plate.color = VykSprites::tint(VykSprites::kToast);
       plate.raycastTarget = false;
       root.addComponent<VykToast>();
       GameObject& label = root.world().createObject("Text", &root);

@@ -3,6 +3,7 @@
 // toasts and opens the notice panels.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/component.h"
 
@@ -69,6 +70,7 @@ class VykToast : public Behaviour {
   float restY_ = 0;
   bool removed_ = false;
   bool live_ = false;  // started and not yet fading away for good
+  std::vector<float> baseAlpha_;  // each graphic's own opacity, scaled by the fade
 };
 
 /// Builds the templates "VykTools", "VykToast" and the two panels (unless registered).

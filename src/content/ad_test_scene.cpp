@@ -62,6 +62,13 @@ GameObject& button(GameObject& parent, const std::string& name, const std::strin
   return obj;
 }
 
+// Names the stand-in on its placeholder picture.
+void caption(GameObject& overlay, const std::string& text) {
+  Text& t = label(overlay, text, 30);
+  t.color = Vec4(0.1f, 0.1f, 0.12f, 0.9f);
+  t.alignment = TextAnchor::LowerCenter;
+}
+
 // The slot the game's native interstitial uses, so that closing the stand-in resolves what the
 // game waits for; 0 without a manager or such an entry.
 int nativeInterstitialSlot(World& world) {
@@ -82,8 +89,9 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   World& world = canvas.world();
 
   GameObject& banner = world.createObject("NativeBanner", &canvas);
-  rect(banner, Vec2(0.5f, 1), Vec2(900, 140), Vec2(0, -10));
+  rect(banner, Vec2(0.5f, 0), Vec2(900, 140), Vec2(0, 10));
   banner.addComponent<Image>();
+  caption(banner, "原生横幅广告（测试）");
   banner.setActive(false);
   harness.nativeBanner = banner.handle();
 
@@ -93,6 +101,7 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   GameObject& panel = world.createObject("Panel", &inter);
   rect(panel, Vec2(0.5f), Vec2(960, 540));
   panel.addComponent<Image>();
+  caption(panel, "原生插屏广告（测试）");
   overlayClose(panel, "关闭")
       .getComponent<Button>()
       ->onClick.addListener(harness, &VykTestAds::CloseNativeInterstitial);
@@ -102,6 +111,7 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   GameObject& patch = world.createObject("NativePatch", &canvas);
   rect(patch, Vec2(1, 0.5f), Vec2(320, 180), Vec2(-20, 0));
   patch.addComponent<Image>();
+  caption(patch, "原生贴片（测试）");
   auto& closePatch =
       button(patch, "Close", "×", Vec2(1), Vec2(48, 48), Vec2(0), Vec4(0, 0, 0, 0.7f));
   closePatch.getComponent<Button>()->onClick.addListener(harness, &VykTestAds::CloseNativePatch);
@@ -111,6 +121,7 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   GameObject& video = world.createObject("FullVideo", &canvas);
   stretch(video);
   video.addComponent<Image>();
+  caption(video, "全屏视频广告（测试）");
   overlayClose(video, "关闭").getComponent<Button>()->onClick.addListener([h = video.handle()] {
     if (GameObject* v = h.get()) v->setActive(false);
   });

@@ -63,7 +63,7 @@ TEST_F(ToolsTest, ToastShowsTheTextAboveTheGameAndRemovesItselfEvenWhilePaused) 
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->text, "广告加载失败");
   EXPECT_EQ(text->fontSize, 70);
-  EXPECT_EQ(text->lineSpacing, 70.0f);
+  EXPECT_EQ(text->lineSpacing, 1.0f);
   frames(30);
   ASSERT_NE(world.find("VykTools/VykToast(Clone)"), nullptr);
   EXPECT_GT(toast->getComponent<RectTransform>()->screenRect().width(), 0);
