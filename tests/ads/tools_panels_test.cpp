@@ -186,6 +186,14 @@ TEST_P(PanelChannelTest, TakesItsChannelsRecordAndInsetsByItsMargins) {
     EXPECT_EQ(p.content->color, want);
     EXPECT_FALSE(p.content->text.empty());
     EXPECT_EQ(p.content->text, p.config.content);
+    // Dark looks carry light text and a light close mark on a dark face, and the other way round.
+    const Vec4 face = p.panel->color;
+    EXPECT_EQ(face, VykSprites::tint(GetParam().panelSprite));
+    EXPECT_EQ(face.r < 0.5f, GetParam().color == VykWordColor::WHITE);
+    const Text* mark = p.close->gameObject().getComponentInChildren<Text>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->text, "×");
+    EXPECT_GT(std::abs(mark->color.r - p.close->color.r), 0.5f);
     // Sized to the sprite's native size.
     EXPECT_EQ(p.panel->rectTransform()->rect().size(),
               *world.service<Sprites>()->size(GetParam().panelSprite));
