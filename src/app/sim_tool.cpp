@@ -18,6 +18,7 @@
 #include "content/troop_catalogue.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
+#include "units/archer.h"
 #include "units/unit.h"
 
 namespace bs {
@@ -203,7 +204,7 @@ bool runFramesUntil(GameSession& session, double limit, const std::function<bool
 int usage() {
   std::fprintf(stderr,
                "usage: battlesim sim --level N (--placements FILE | --auto) [--seed S] "
-               "[--runs K] [--prefs FILE] [--assets DIR] [--threads N]\n");
+               "[--runs K] [--prefs FILE] [--assets DIR] [--threads N] [--frame-ms MS]\n");
   return 2;
 }
 
@@ -304,6 +305,7 @@ SimResult runSimBattle(const SimRequest& request) {
   // The battle starts as the start control starts it; one side's last unit decides.
   controller->startBattle();
   const double began = world.time().time;
+  const uint64_t shotBefore = ArrowCount::of(world).shot;
   const auto over = [&] {
     return world.countWithTag("Knight") == 0 || world.countWithTag("Enemy") == 0;
   };
@@ -313,6 +315,7 @@ SimResult runSimBattle(const SimRequest& request) {
   result.win = result.knights > 0 && result.enemies == 0;
   result.time = world.time().time - began;
   result.hash = endStateHash(world);
+  result.arrows = ArrowCount::of(world).shot - shotBefore;
   return result;
 }
 
@@ -324,7 +327,8 @@ std::string formatSimResult(const SimRequest& request, const SimResult& result) 
   return std::string("result ") + (result.win ? "WIN" : "LOSE") +
          " level=" + std::to_string(request.level) + " seed=" + std::to_string(request.seed) +
          " time=" + time + " knights=" + std::to_string(result.knights) +
-         " enemies=" + std::to_string(result.enemies) + " hash=" + hash;
+         " enemies=" + std::to_string(result.enemies) + " arrows=" + std::to_string(result.arrows) +
+         " hash=" + hash;
 }
 
 int runSimTool(int argc, char** argv, int first) {
@@ -356,6 +360,10 @@ int runSimTool(int argc, char** argv, int first) {
     } else if (arg == "--threads") {
       if (!parseNumber(argv[++i], base.threads) || base.threads < 1 || base.threads > kMaxThreads)
         return usage();
+    } else if (arg == "--frame-ms") {
+      double ms = 0;
+      if (!parseFrameMs(argv[++i], ms)) return usage();
+      base.frameSeconds = ms / 1000.0;
     } else {
       return usage();
     }

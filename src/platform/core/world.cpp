@@ -912,6 +912,12 @@ void World::frame(double realSeconds) {
   time_.unscaledDeltaTime = realSeconds;
   time_.realtimeSinceStartup += realSeconds;
   time_.deltaTime = std::min(realSeconds, time_.maximumDeltaTime) * time_.timeScale;
+  // A frame that needs more physics steps than one frame may run advances the game clock only
+  // by what those steps cover: movement and animation (per frame) and damage (per step) then
+  // see the same game time, whatever the frame length and speed.
+  const double stepsCover = time_.maxFixedStepsPerFrame * time_.fixedDeltaTime;
+  if (fixedAccumulator_ + time_.deltaTime + 1e-9 >= stepsCover + time_.fixedDeltaTime)
+    time_.deltaTime = std::max(0.0, stepsCover - fixedAccumulator_);
   time_.time += time_.deltaTime;
   time_.timeSinceLevelLoad += time_.deltaTime;
 
