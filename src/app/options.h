@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <string_view>
 
 namespace bs {
 
@@ -32,6 +33,9 @@ struct LaunchOptions {
 inline constexpr int kMaxThreads = 64;
 
 /// Reads a frame length in milliseconds (`--frame-ms`): from 0.01 to 1000.
+bool parseFrameMs(std::string_view text, double& ms);
+
+/// Reads a frame length in milliseconds (`--frame-ms`): a positive finite number.
 bool parseFrameMs(std::string_view text, double& ms);
 
 /// Parses the game's own options (not the tool subcommands). Returns an error text on failure.

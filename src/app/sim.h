@@ -53,6 +53,10 @@ struct SimResult {
   uint64_t hash = 0;
   /// Flying arrows the archers of both sides shot during the battle.
   uint64_t arrows = 0;
+  /// Game seconds of the longest time a unit stood still next to a living target beyond its
+  /// reach, and who that was.
+  double longestStandStill = 0;
+  std::string standStill;
   /// The army that was set down (the drawn one with autoArmy).
   std::vector<SimPlacement> army;
 };

@@ -11,6 +11,7 @@
 
 #include "app/session.h"
 #include "app/sim.h"
+#include "app/stuck_watch.h"
 #include "app/tools.h"
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
@@ -26,6 +27,7 @@ namespace bs {
 namespace {
 
 constexpr double kSpawnTimeLimit = 120;  // game seconds for the enemy army to stand ready
+constexpr double kStandStillNote = 3;    // game seconds out of reach worth telling the designer
 
 std::string describe(size_t index, const SimPlacement& p) {
   return "placement " + std::to_string(index) + " (troop " + std::to_string(p.troop) +
@@ -306,10 +308,14 @@ SimResult runSimBattle(const SimRequest& request) {
   controller->startBattle();
   const double began = world.time().time;
   const uint64_t shotBefore = ArrowCount::of(world).shot;
+  StuckWatch stuck;
   const auto over = [&] {
+    stuck.observe(world);
     return world.countWithTag("Knight") == 0 || world.countWithTag("Enemy") == 0;
   };
   runFramesUntil(session, request.timeLimit, over);
+  result.longestStandStill = stuck.longest();
+  result.standStill = stuck.who();
   result.knights = world.countWithTag("Knight");
   result.enemies = world.countWithTag("Enemy");
   result.win = result.knights > 0 && result.enemies == 0;
@@ -395,6 +401,9 @@ int runSimTool(int argc, char** argv, int first) {
     }
     wins += result.win;
     std::printf("%s\n", formatSimResult(request, result).c_str());
+    if (result.longestStandStill > kStandStillNote)
+      std::fprintf(stderr, "note: %s stood still out of reach for %.1f s\n",
+                   result.standStill.c_str(), result.longestStandStill);
   }
   if (status == 0) std::printf("summary level=%d runs=%d wins=%d\n", base.level, runs, wins);
   engineLog().removeSink(sink);

@@ -30,8 +30,8 @@ thread_local std::coroutine_handle<>* tCurrentLeaf = nullptr;
 thread_local const World* tRoutineWorld = nullptr;
 // The innermost WorldScope's world on this thread.
 thread_local World* tScopedWorld = nullptr;
-WaitState gScratchWait;
-std::coroutine_handle<> gScratchLeaf;
+thread_local WaitState gScratchWait;
+thread_local std::coroutine_handle<> gScratchLeaf;
 
 // Every constructed, not yet destroyed world, oldest first.
 std::mutex gLiveMutex;
