@@ -1,6 +1,4 @@
 #include "app/stuck_watch.h"
-#include <cstdio>
-#include <cstdlib>
 
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -24,8 +22,7 @@ void StuckWatch::observe(World& world) {
       // Next to the target: their bodies (the agents' radii) all but touch.
       const NavMeshAgent* mine = o->getComponent<NavMeshAgent>();
       const NavMeshAgent* theirs = target->getComponent<NavMeshAgent>();
-      const float contact =
-          (mine ? mine->radius() : 0) + (theirs ? theirs->radius() : 0) + kNear;
+      const float contact = (mine ? mine->radius() : 0) + (theirs ? theirs->radius() : 0) + kNear;
       if (d <= reach || d > contact) continue;
       const ObjectId id = o->handle().id();
       const uint64_t key = (uint64_t(id.generation) << 32) | id.index;
@@ -34,15 +31,6 @@ void StuckWatch::observe(World& world) {
           it != watches_.end() && glm::distance(it->second.anchor, at) < kStill)
         w = it->second;
       seen[key] = w;
-      if (getenv("BS_STUCK_DEBUG") && now - w.since > 3 && now - w.since < 3.02) {
-        const NavMeshAgent* a = o->getComponent<NavMeshAgent>();
-        const Vec3 tp = target->transform().position();
-        fprintf(stderr, "STUCK t=%.2f %s at (%.2f %.2f %.2f) -> %s at (%.2f %.2f %.2f) d=%.2f reach=%.2f agentStop=%.2f rem=%.2f vel=%.2f dest=(%.2f %.2f %.2f) stopped=%d onmesh=%d haspath=%d pending=%d\n",
-          now, o->name().c_str(), at.x, at.y, at.z, target->name().c_str(), tp.x, tp.y, tp.z, d, reach,
-          a ? a->stoppingDistance() : -1, a ? a->remainingDistance() : -1, a ? glm::length(a->velocity()) : -1,
-          a ? a->destination().x : 0, a ? a->destination().y : 0, a ? a->destination().z : 0,
-          a ? a->isStopped() : -1, a ? a->isOnNavMesh() : -1, a ? a->hasPath() : -1, a ? a->pathPending() : -1);
-      }
       if (now - w.since > longest_) {
         longest_ = now - w.since;
         who_ = o->name() + " beside " + target->name();

@@ -54,6 +54,8 @@ TEST_P(EveryLevelAtFrameRate, StoredPlacementWinsWithinTheBudget) {
   ASSERT_EQ(result.status, SimResult::Status::Played) << result.error;
   EXPECT_TRUE(result.win) << formatSimResult(r, result) << " at " << fps << " fps";
   EXPECT_EQ(result.enemies, 0u);
+  // Nobody stands pressed against a living target it cannot reach.
+  EXPECT_LE(result.longestStandStill, 3) << result.standStill;
 }
 
 TEST_P(EveryLevel, SingleCheapestTroopLoses) {
