@@ -158,6 +158,7 @@ std::optional<std::vector<BalanceRow>> runBalance(const BalanceRequest& request,
     base.level = level;
     base.assetsRoot = request.assetsRoot;
     base.frameSeconds = request.frameSeconds;
+    base.threads = 1;  // the battles run side by side already, one per thread
     for (int k = 0; k < request.runs; ++k) {
       Battle b{rows.size() - 1, false, base, {}};
       b.request.autoArmy = true;
