@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.h"
 #include "app/tools.h"
 #include "battle/level_data.h"
 #include "content/troop_catalogue.h"
@@ -53,6 +54,8 @@ struct BenchOptions {
   bool content = true;
   /// Threads of the engine's worker pool.
   int threads = WorkerPool::defaultThreads();
+  /// Real seconds of one frame: the game's own frame time unless `--frame-ms` says otherwise.
+  double frameSeconds = 1.0 / 60.0;
 };
 
 int usage() {
@@ -60,7 +63,7 @@ int usage() {
                "usage: battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]\n"
                "                       [--ragdolls SECONDS] [--search index|scan]"
                " [--troops content|builtin]\n"
-               "                       [--threads N]\n");
+               "                       [--threads N] [--frame-ms MS]\n");
   return 2;
 }
 
@@ -239,6 +242,12 @@ int runBenchTool(int argc, char** argv, int first) {
       o.scan = how == "scan";
       continue;
     }
+    if (flag == "--frame-ms" && i + 1 < argc) {
+      double ms = 0;
+      if (!parseFrameMs(argv[i + 1], ms)) return usage();
+      o.frameSeconds = ms / 1000.0;
+      continue;
+    }
     double v = 0;
     if (i + 1 >= argc || !parseNumber(argv[i + 1], v)) {
       std::fprintf(stderr, "bench: %s needs a number\n", argv[i]);
@@ -292,22 +301,25 @@ int runBenchTool(int argc, char** argv, int first) {
   SearchStats& search = BattleIndex::of(world).stats();
   search.timing = true;
 
-  const double dt = world.time().fixedDeltaTime;  // one physics step per frame
-  const auto steps = static_cast<int64_t>(std::llround(o.seconds / dt));
+  // Frames of the game's own length; a step's wall time is the frame's divided by its steps.
+  const Time& clock = world.time();
+  const double began = clock.time;
   double unitSteps = 0;
-  int64_t done = 0;
   double wall = 0;
   size_t awakePeak = 0;
-  for (; done < steps; ++done) {
-    const double alive = double(world.countWithTag("Knight")) + double(world.countWithTag("Enemy"));
-    if (world.countWithTag("Knight") == 0 || world.countWithTag("Enemy") == 0) break;
-    unitSteps += alive;
-    const auto began = Clock::now();
-    world.frame(dt);
-    wall += std::chrono::duration<double>(Clock::now() - began).count();
+  while (clock.time - began < o.seconds - 1e-9) {
+    const size_t knights = world.countWithTag("Knight");
+    const size_t enemies = world.countWithTag("Enemy");
+    if (knights == 0 || enemies == 0) break;
+    const double stepsBefore = clock.fixedTime;
+    const auto start = Clock::now();
+    world.frame(o.frameSeconds);
+    wall += std::chrono::duration<double>(Clock::now() - start).count();
+    unitSteps += double(knights + enemies) *
+                 std::round((clock.fixedTime - stepsBefore) / clock.fixedDeltaTime);
     awakePeak = std::max(awakePeak, physics.stats().awakeBodies);
   }
-  const double simSeconds = double(done) * dt;
+  const double simSeconds = clock.time - began;
   const double perUnit = unitSteps > 0 ? 1e6 / unitSteps : 0;
   std::printf(
       "bench units=%d sim_seconds=%.2f wall_seconds=%.3f realtime_factor=%.2f "

@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
       if (std::string_view(argv[i]) == "--render") return bs::runRenderBench(argc, argv, 2);
     return bs::runBenchTool(argc, argv, 2);
   }
+  if (argc >= 2 && std::string_view(argv[1]) == "balance") return bs::runBalanceTool(argc, argv, 2);
   return bs::runGame(argc, argv, 1);
 }

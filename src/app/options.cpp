@@ -23,6 +23,12 @@ bool parseNumber(std::string_view s, T& out) {
 }
 }  // namespace
 
+bool parseFrameMs(std::string_view text, double& ms) {
+  const auto v = parseReal(text, kMinFrameMs, kMaxFrameMs);
+  if (v) ms = *v;
+  return v.has_value();
+}
+
 std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first,
                                               LaunchOptions& out) {
   for (int i = first; i < argc; ++i) {
@@ -75,9 +81,8 @@ std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first,
       if (!n) return "--threads needs a whole number from 1 to " + std::to_string(kMaxThreads);
       out.threads = static_cast<int>(*n);
     } else if (a == "--frame-ms") {
-      const auto ms = value(v) ? parseReal(v, kMinFrameMs, kMaxFrameMs) : std::nullopt;
-      if (!ms) return "--frame-ms needs milliseconds from 0.01 to 1000";
-      out.frameMs = *ms;
+      if (!value(v) || !parseFrameMs(v, out.frameMs))
+        return "--frame-ms needs milliseconds from 0.01 to 1000";
     } else {
       return "unknown option " + std::string(a);
     }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <string_view>
 
 namespace bs {
 
@@ -29,6 +31,12 @@ struct LaunchOptions {
 
 /// Largest `--threads` accepted.
 inline constexpr int kMaxThreads = 64;
+
+/// Reads a frame length in milliseconds (`--frame-ms`): from 0.01 to 1000.
+bool parseFrameMs(std::string_view text, double& ms);
+
+/// Reads a frame length in milliseconds (`--frame-ms`): a positive finite number.
+bool parseFrameMs(std::string_view text, double& ms);
 
 /// Parses the game's own options (not the tool subcommands). Returns an error text on failure.
 std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first, LaunchOptions& out);

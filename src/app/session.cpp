@@ -54,8 +54,10 @@ std::string shortestDecimal(double v) {
 GameSession::GameSession(LaunchOptions options, std::FILE* out)
     : options_(std::move(options)), output_(out) {
   // The log sink comes first, so that a corrupt settings file is reported in the output.
+  // A run hears its own thread: tools play several runs at once, one per thread.
   logSink_ = engineLog().addSink(
-      [this](LogLevel, const std::string& text) { output_.line("log " + text); });
+      [this](LogLevel, const std::string& text) { output_.line("log " + text); },
+      SinkScope::ThisThread);
   prefs_ = std::make_shared<Prefs>(options_.prefsPath.empty() ? Prefs::defaultPath()
                                                               : options_.prefsPath);
   assets_ = std::make_shared<Assets>(options_.assetsRoot.empty() ? Assets::defaultRoot()

@@ -28,8 +28,9 @@ struct SimRequest {
   std::string prefsPath;
   /// Assets folder; empty for the default.
   std::string assetsRoot;
-  /// Game seconds per frame; the physics still steps every 0.02 s.
-  double frameSeconds = 0.1;
+  /// Real seconds per frame, the game's own frame time by default; the physics steps every
+  /// 0.02 s of game time whatever the frame length.
+  double frameSeconds = 1.0 / 60.0;
   /// The engine's worker threads (0: the machine's cores, at most 8); the battle is the same
   /// for every count.
   int threads = 0;
@@ -50,6 +51,12 @@ struct SimResult {
   size_t enemies = 0;
   /// Hash of the survivors' tags, rounded positions and lives.
   uint64_t hash = 0;
+  /// Flying arrows the archers of both sides shot during the battle.
+  uint64_t arrows = 0;
+  /// Game seconds of the longest time a unit stood still next to a living target beyond its
+  /// reach, and who that was.
+  double longestStandStill = 0;
+  std::string standStill;
   /// The army that was set down (the drawn one with autoArmy).
   std::vector<SimPlacement> army;
 };

@@ -11,6 +11,7 @@
 
 #include "app/session.h"
 #include "app/sim.h"
+#include "app/stuck_watch.h"
 #include "app/tools.h"
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
@@ -18,6 +19,7 @@
 #include "content/troop_catalogue.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
+#include "units/archer.h"
 #include "units/unit.h"
 
 namespace bs {
@@ -25,6 +27,7 @@ namespace bs {
 namespace {
 
 constexpr double kSpawnTimeLimit = 120;  // game seconds for the enemy army to stand ready
+constexpr double kStandStillNote = 3;    // game seconds out of reach worth telling the designer
 
 std::string describe(size_t index, const SimPlacement& p) {
   return "placement " + std::to_string(index) + " (troop " + std::to_string(p.troop) +
@@ -203,7 +206,7 @@ bool runFramesUntil(GameSession& session, double limit, const std::function<bool
 int usage() {
   std::fprintf(stderr,
                "usage: battlesim sim --level N (--placements FILE | --auto) [--seed S] "
-               "[--runs K] [--prefs FILE] [--assets DIR] [--threads N]\n");
+               "[--runs K] [--prefs FILE] [--assets DIR] [--threads N] [--frame-ms MS]\n");
   return 2;
 }
 
@@ -304,15 +307,21 @@ SimResult runSimBattle(const SimRequest& request) {
   // The battle starts as the start control starts it; one side's last unit decides.
   controller->startBattle();
   const double began = world.time().time;
+  const uint64_t shotBefore = ArrowCount::of(world).shot;
+  StuckWatch stuck;
   const auto over = [&] {
+    stuck.observe(world);
     return world.countWithTag("Knight") == 0 || world.countWithTag("Enemy") == 0;
   };
   runFramesUntil(session, request.timeLimit, over);
+  result.longestStandStill = stuck.longest();
+  result.standStill = stuck.who();
   result.knights = world.countWithTag("Knight");
   result.enemies = world.countWithTag("Enemy");
   result.win = result.knights > 0 && result.enemies == 0;
   result.time = world.time().time - began;
   result.hash = endStateHash(world);
+  result.arrows = ArrowCount::of(world).shot - shotBefore;
   return result;
 }
 
@@ -324,7 +333,8 @@ std::string formatSimResult(const SimRequest& request, const SimResult& result) 
   return std::string("result ") + (result.win ? "WIN" : "LOSE") +
          " level=" + std::to_string(request.level) + " seed=" + std::to_string(request.seed) +
          " time=" + time + " knights=" + std::to_string(result.knights) +
-         " enemies=" + std::to_string(result.enemies) + " hash=" + hash;
+         " enemies=" + std::to_string(result.enemies) + " arrows=" + std::to_string(result.arrows) +
+         " hash=" + hash;
 }
 
 int runSimTool(int argc, char** argv, int first) {
@@ -356,6 +366,10 @@ int runSimTool(int argc, char** argv, int first) {
     } else if (arg == "--threads") {
       if (!parseNumber(argv[++i], base.threads) || base.threads < 1 || base.threads > kMaxThreads)
         return usage();
+    } else if (arg == "--frame-ms") {
+      double ms = 0;
+      if (!parseFrameMs(argv[++i], ms)) return usage();
+      base.frameSeconds = ms / 1000.0;
     } else {
       return usage();
     }
@@ -387,6 +401,9 @@ int runSimTool(int argc, char** argv, int first) {
     }
     wins += result.win;
     std::printf("%s\n", formatSimResult(request, result).c_str());
+    if (result.longestStandStill > kStandStillNote)
+      std::fprintf(stderr, "note: %s stood still out of reach for %.1f s\n",
+                   result.standStill.c_str(), result.longestStandStill);
   }
   if (status == 0) std::printf("summary level=%d runs=%d wins=%d\n", base.level, runs, wins);
   engineLog().removeSink(sink);

@@ -7,8 +7,12 @@ namespace bs {
 
 /// `battlesim prefs [--prefs FILE] get KEY | set KEY int|float|string VALUE | list | clear`.
 int runPrefsTool(int argc, char** argv, int first);
-/// `battlesim sim --level N (--placements FILE | --auto) [--seed S] [--runs K] [--prefs FILE]`.
+/// `battlesim sim --level N (--placements FILE | --auto) [--seed S] [--runs K] [--prefs FILE]
+/// [--frame-ms MS]`.
 int runSimTool(int argc, char** argv, int first);
+/// `battlesim balance [--levels A-B] [--runs K] [--seed S] [--frame-ms MS] [--jobs N]
+/// [--chart FILE.svg] [--assets DIR]`: every level's win rate, battle time and value ratio.
+int runBalanceTool(int argc, char** argv, int first);
 /// `battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]`: N against N, timed.
 int runBenchTool(int argc, char** argv, int first);
 /// `battlesim ads list [--channel C] [--ad-records DIR]`: the placement table, one entry a line.

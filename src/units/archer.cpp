@@ -18,6 +18,8 @@ constexpr float kDrawProgress = 0.25f;
 constexpr double kShotPause = 0.5;
 }  // namespace
 
+ArrowCount& ArrowCount::of(World& world) { return world.serviceOrCreate<ArrowCount>(); }
+
 Vec3 Archer::launchForce(float distance, float heightDiff) {
   return Vec3(0, 12 * distance + 45 * heightDiff, 55 * distance);
 }
@@ -56,7 +58,12 @@ Routine Archer::shoot() {
     const Transform& at = arrowSpawner.get()->transform();
     GameObject& copy = world().instantiate(*templ, at.position(), at.rotation());
     newArrow = copy.handle();
-    if (Arrow* a = copy.getComponent<Arrow>()) a->arrowOwner = gameObject().handle();
+    if (Arrow* a = copy.getComponent<Arrow>()) {
+      a->arrowOwner = gameObject().handle();
+      // The side is known now: an archer killed before the arrow's set-up leaves it the same.
+      a->archerTag = gameObject().tag();
+    }
+    ++ArrowCount::of(world()).shot;
   }
   addArrowForce = true;
   co_await WaitSeconds{kShotPause};

@@ -1,6 +1,8 @@
 #pragma once
 // The visible shooting of a ranged unit: the hand arrow while the bow is drawn and one flying
 // arrow per attack cycle. Damage comes from the unit itself.
+#include <cstdint>
+
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
@@ -9,6 +11,14 @@
 namespace bs {
 
 class Animator;
+class World;
+
+/// A world service: how many flying arrows the archers of this world have shot.
+struct ArrowCount {
+  uint64_t shot = 0;
+  /// The world's count (made on first use).
+  static ArrowCount& of(World& world);
+};
 
 /// Sits beside a Unit on a ranged unit's object.
 class Archer : public Behaviour {

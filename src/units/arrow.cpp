@@ -9,6 +9,7 @@
 namespace bs {
 
 void Arrow::start() {
+  // An owner already gone keeps the side its archer gave the arrow at the shot.
   if (const GameObject* owner = arrowOwner.get()) archerTag = owner->tag();
   world().destroy(gameObject(), kLifetime);
 }

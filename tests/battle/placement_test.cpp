@@ -522,7 +522,9 @@ TEST_F(PlacementTest, HintHidesOneSecondAfterEachShowing) {
   EXPECT_FALSE(hint.activeSelf());
   world.setTimeScale(2);
   hint.setActive(true);
-  frames(4, 0.125);
+  // Frames short enough for the physics steps of double speed (a longer frame's game time is
+  // held to the eight steps it runs).
+  frames(10, 0.05);
   EXPECT_FALSE(hint.activeSelf()) << "half a second of real time at double speed";
 }
 

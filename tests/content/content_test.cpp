@@ -80,6 +80,33 @@ TEST(ContentCheck, NamesLevelAndFieldOfEveryProblem) {
   }
 }
 
+// Malformed level data is said once: not again by each level scene and controller reading it.
+TEST(ContentCheck, MalformedLevelDataGivesOneErrorLine) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "malformed-level-assets";
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(BS_SOURCE_DIR "/assets/troops.json", dir / "troops.json",
+                             std::filesystem::copy_options::overwrite_existing);
+  Json data = Json::parse(std::ifstream(BS_SOURCE_DIR "/assets/Level data.json"));
+  data["levels"][3]["playerCoins"] = "many";
+  std::ofstream(dir / "Level data.json") << data.dump();
+
+  RecordingLog log;
+  World game;
+  game.provide(std::make_shared<Prefs>(":memory:"));
+  game.provide(std::make_shared<Assets>(dir.string()));
+  registerGame(game);
+  game.start("Forest");
+  for (int i = 0; i < 3; ++i) game.frame(1.0 / 60);
+  std::vector<std::string> errors;
+  for (const std::string& line : log.lines)
+    if (line.find("Level data") != std::string::npos || line.find("level data") != std::string::npos)
+      errors.push_back(line);
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+  EXPECT_NE(errors[0].find("field 'levels[3].playerCoins'"), std::string::npos) << errors[0];
+  // The level is not set up, and nothing else in the scene says so again.
+  EXPECT_EQ(game.findObjectsWithTag("Enemy").size(), 0u);
+}
+
 TEST_F(GameContent, LevelsRunInScenesWithRisingArmiesAndBudgets) {
   const auto data = loadLevelData(world);
   ASSERT_NE(data, nullptr);

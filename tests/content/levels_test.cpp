@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <tuple>
 
 #include "app/sim.h"
 #include "app/tools.h"
@@ -34,14 +35,27 @@ SimRequest request(int level, std::vector<SimPlacement> placements, uint64_t see
 
 class EveryLevel : public ::testing::TestWithParam<int> {};
 
-TEST_P(EveryLevel, StoredPlacementWinsWithinTheBudget) {
+// The game's frame rates: the outcome of a level must not depend on them.
+class EveryLevelAtFrameRate : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+std::string levelAndRate(const ::testing::TestParamInfo<std::tuple<int, int>>& p) {
+  return "level" + std::to_string(std::get<0>(p.param)) + "_" +
+         std::to_string(std::get<1>(p.param)) + "fps";
+}
+
+TEST_P(EveryLevelAtFrameRate, StoredPlacementWinsWithinTheBudget) {
+  const auto [level, fps] = GetParam();
   std::string error;
-  auto placements = loadPlacements(placementsFile(GetParam()), &error);
+  auto placements = loadPlacements(placementsFile(level), &error);
   ASSERT_TRUE(placements) << error;
-  const SimResult r = runSimBattle(request(GetParam(), *placements));
-  ASSERT_EQ(r.status, SimResult::Status::Played) << r.error;
-  EXPECT_TRUE(r.win) << formatSimResult(request(GetParam(), {}), r);
-  EXPECT_EQ(r.enemies, 0u);
+  SimRequest r = request(level, *placements);
+  r.frameSeconds = 1.0 / fps;
+  const SimResult result = runSimBattle(r);
+  ASSERT_EQ(result.status, SimResult::Status::Played) << result.error;
+  EXPECT_TRUE(result.win) << formatSimResult(r, result) << " at " << fps << " fps";
+  EXPECT_EQ(result.enemies, 0u);
+  // Nobody stands pressed against a living target it cannot reach.
+  EXPECT_LE(result.longestStandStill, 3) << result.standStill;
 }
 
 TEST_P(EveryLevel, SingleCheapestTroopLoses) {
@@ -53,6 +67,10 @@ TEST_P(EveryLevel, SingleCheapestTroopLoses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, kLevels));
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelAtFrameRate,
+                         ::testing::Combine(::testing::Range(0, kLevels),
+                                            ::testing::Values(60, 30)),
+                         levelAndRate);
 
 TEST(SimRunner, SameSeedAndArmyGiveTheSameBattle) {
   SimRequest drawn = request(2, {}, 7);
@@ -85,6 +103,20 @@ TEST(SimRunner, SameBattleForEveryThreadCount) {
     const SimResult b = runSimBattle(many);
     ASSERT_EQ(a.status, SimResult::Status::Played) << a.error;
     EXPECT_EQ(formatSimResult(one, a), formatSimResult(many, b)) << "level " << level;
+  }
+}
+
+TEST(SimRunner, ArchersShootAtTheGamesFrameRates) {
+  // Level 2's enemy army holds archers; every attack cycle ends in a shot at 30 to 120 fps.
+  std::string error;
+  auto placements = loadPlacements(placementsFile(2), &error);
+  ASSERT_TRUE(placements) << error;
+  for (int fps : {30, 60, 120}) {
+    SimRequest r = request(2, *placements);
+    r.frameSeconds = 1.0 / fps;
+    const SimResult result = runSimBattle(r);
+    ASSERT_EQ(result.status, SimResult::Status::Played) << result.error;
+    EXPECT_GT(result.arrows, 0u) << fps << " fps";
   }
 }
 
@@ -158,9 +190,9 @@ TEST(SimTool, PrintsOneResultLinePerRunAndTheSameBattleForTheSameSeed) {
   EXPECT_EQ(out[0], out[1]);
   const std::regex expected(
       "result (WIN|LOSE) level=1 seed=11 time=[0-9]+\\.[0-9]{2} knights=[0-9]+ enemies=[0-9]+ "
-      "hash=[0-9a-f]{16}\n"
+      "arrows=[0-9]+ hash=[0-9a-f]{16}\n"
       "result (WIN|LOSE) level=1 seed=12 time=[0-9]+\\.[0-9]{2} knights=[0-9]+ enemies=[0-9]+ "
-      "hash=[0-9a-f]{16}\n"
+      "arrows=[0-9]+ hash=[0-9a-f]{16}\n"
       "summary level=1 runs=2 wins=[0-2]\n");
   EXPECT_TRUE(std::regex_match(out[0], expected)) << out[0];
 }
@@ -181,6 +213,8 @@ TEST(SimTool, ExitStatusTellsBadArgumentsFromRefusedPlacements) {
       {{"--level", "0", "--auto", "--frobnicate"}, 2},
       {{"--level", "0", "--auto", "--threads", "0"}, 2},
       {{"--level", "0", "--auto", "--threads", "many"}, 2},
+      {{"--level", "0", "--auto", "--frame-ms", "0"}, 2},
+      {{"--level", "0", "--auto", "--frame-ms", "fast"}, 2},
       {{"--level", "99", "--auto"}, 2},
       {{"--level", "0", "--placements", missing}, 2},
       {{"--level", "0", "--auto", "--prefs", missing}, 2},

@@ -1,6 +1,8 @@
 // Clocks, physics steps and timed routines.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -201,11 +203,32 @@ TEST_F(TimeTest, PhysicsStepsAccumulateGameTimeUpToTheCap) {
   }
 }
 
-TEST_F(TimeTest, FrameTimesAreCappedAndScaled) {
-  world.setTimeScale(2);
-  frames(1, 1.0);
-  EXPECT_DOUBLE_EQ(world.time().unscaledDeltaTime, 1.0);
-  EXPECT_NEAR(world.time().deltaTime, 2.0 / 3.0, 1e-9);
+TEST_F(TimeTest, FrameTimesAreCappedScaledAndHeldToThePhysicsStepsOfAFrame) {
+  const struct {
+    double real;
+    float scale;
+    double game;  // game seconds of the frame
+  } cases[] = {
+      {0.05, 2, 0.1},         // scaled
+      {1.0, 0.25, 1.0 / 12},  // the third-of-a-second cap comes before the scale
+      {0.17, 1, 0.17},        // eight steps and part of the next one
+      {0.2, 1, 0.16},         // ten steps' worth: only the eight that a frame runs count
+      {1.0, 2, 0.16},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.real << " s at " << c.scale);
+    World w;
+    w.addScene("S", [](World&) {});
+    w.start();
+    w.setTimeScale(c.scale);
+    const double steps = w.time().fixedTime;
+    w.frame(c.real);
+    EXPECT_DOUBLE_EQ(w.time().unscaledDeltaTime, c.real);
+    EXPECT_NEAR(w.time().deltaTime, c.game, 1e-9);
+    EXPECT_NEAR(w.time().time, c.game, 1e-9);
+    // The physics steps cover the game time up to the part of a step still to come.
+    EXPECT_NEAR(w.time().fixedTime - steps, std::floor(c.game / 0.02 + 1e-6) * 0.02, 1e-9);
+  }
 }
 
 TEST_F(TimeTest, TimeScaleListenersHearEachChangeOnce) {

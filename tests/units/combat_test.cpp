@@ -84,6 +84,33 @@ TEST_F(CombatTest, DamageIsDrainedContinuouslyAtDamageTimesStep) {
   EXPECT_EQ(unitOf(k).lives, 100);
 }
 
+TEST_F(CombatTest, AGameSecondInReachCostsTheAttackersDamageAtAnyFrameLengthAndSpeed) {
+  // Long frames need more physics steps than a frame may run; the game clock then advances
+  // only by the steps that ran, so damage per game second stays the attacker's damage.
+  const struct {
+    double frame;
+    float speed;
+  } cases[] = {{1.0 / 60, 1}, {1.0 / 60, 2}, {0.1, 1}, {0.1, 2},
+               {0.2, 1},      {0.2, 2},      {1.0 / 3, 1}, {1.0 / 3, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "frame " << c.frame << " s at speed " << c.speed);
+    clearWorld();
+    unit("K", "Knight", Vec3(0), fighter(10));
+    GameObject& e = unit("E", "Enemy", Vec3(1, 0, 0), fighter(0));
+    step();  // set-up and the first step of reach
+    world.setTimeScale(c.speed);
+    const float before = unitOf(e).lives;
+    const double began = world.time().time;
+    const double stepsBegan = world.time().fixedTime;
+    while (world.time().time - began < 1 - 1e-9) frames(1, c.frame);
+    world.setTimeScale(1);
+    const double elapsed = world.time().time - began;
+    EXPECT_NEAR(world.time().fixedTime - stepsBegan, elapsed, 1e-6);
+    EXPECT_LE(elapsed, 1 + 8 * kStep);
+    EXPECT_NEAR(before - unitOf(e).lives, 10 * elapsed, 1e-3);
+  }
+}
+
 TEST_F(CombatTest, LeavingReachStopsTheAttackAndSwitchesToTheRunClip) {
   GameObject& k = unit("K", "Knight", Vec3(0), fighter());
   GameObject& e = unit("E", "Enemy", Vec3(1, 0, 0), fighter(0));

@@ -130,6 +130,29 @@ TEST_F(RangedTest, HandArrowFollowsTheDrawWindowAndShotsComeAtTheCycleEnd) {
   }
 }
 
+TEST_F(RangedTest, AnArrowKeepsItsSideWhenItsArcherIsGoneBeforeTheArrowsSetUp) {
+  GameObject& a = archer();
+  step();
+  const uint64_t shotBefore = ArrowCount::of(world).shot;
+  animatorOf(a).setBool("Attacking", true);
+  animatorOf(a).play("Attack", 0.96f);
+  world.destroy(a);  // at the end of the frame of the shot, before the arrow's set-up
+  step();
+  ASSERT_EQ(arrows().size(), 1u);
+  GameObject& arrow = *arrows()[0];
+  step();
+  ASSERT_FALSE(arrow.getComponent<Arrow>()->arrowOwner);
+  EXPECT_EQ(arrow.getComponent<Arrow>()->archerTag, "Knight");
+  EXPECT_EQ(ArrowCount::of(world).shot, shotBefore + 1);
+  // It still passes through the archer's own side.
+  GameObject& knight = world.createObject("Knight");
+  knight.setTag("Knight");
+  knight.transform().setPosition(arrow.transform().position());
+  knight.addComponent<BoxCollider>(Vec3(1));
+  step(2);
+  EXPECT_EQ(arrow.parent(), nullptr);
+}
+
 TEST_F(RangedTest, AtMostOneShotPerHalfSecond) {
   GameObject& a = archer();
   step();

@@ -100,9 +100,12 @@ std::optional<Asset> Assets::loadFile(const std::string& file, AssetError* error
   return Asset{fs::path(file).stem().string(), file, std::move(*data)};
 }
 
+std::string Assets::fileOf(std::string_view name) const {
+  return (fs::path(root_) / (std::string(name) + ".json")).string();
+}
+
 std::optional<Asset> Assets::load(std::string_view name, AssetError* error) const {
-  const std::string file = (fs::path(root_) / (std::string(name) + ".json")).string();
-  auto a = loadFile(file, error);
+  auto a = loadFile(fileOf(name), error);
   if (a) a->name = std::string(name);
   return a;
 }

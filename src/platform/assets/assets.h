@@ -42,6 +42,8 @@ class Assets {
  public:
   explicit Assets(std::string root);
   const std::string& root() const { return root_; }
+  /// The file that holds the asset `name`.
+  std::string fileOf(std::string_view name) const;
   /// The asset `name` (e.g. "Level data" for "<root>/Level data.json"). On failure the error
   /// is logged once and returned.
   std::optional<Asset> load(std::string_view name, AssetError* error = nullptr) const;

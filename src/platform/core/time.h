@@ -3,7 +3,8 @@
 
 namespace bs {
 
-/// The world's clocks. Game time is real time capped at maximumDeltaTime and scaled.
+/// The world's clocks. Game time is real time capped at maximumDeltaTime, then scaled, and no
+/// more than the physics steps one frame may run (maxFixedStepsPerFrame) cover.
 struct Time {
   float timeScale = 1.0f;
   double deltaTime = 0;          // game seconds of this frame

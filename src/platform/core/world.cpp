@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <thread>
 
 #include "platform/core/log.h"
 
@@ -30,13 +31,18 @@ thread_local std::coroutine_handle<>* tCurrentLeaf = nullptr;
 thread_local const World* tRoutineWorld = nullptr;
 // The innermost WorldScope's world on this thread.
 thread_local World* tScopedWorld = nullptr;
-WaitState gScratchWait;
-std::coroutine_handle<> gScratchLeaf;
+thread_local WaitState gScratchWait;
+thread_local std::coroutine_handle<> gScratchLeaf;
 
-// Every constructed, not yet destroyed world, oldest first.
+// Every constructed, not yet destroyed world, oldest first, with the thread that made it.
+struct LiveWorld {
+  const World* world;
+  std::thread::id thread;
+  bool operator==(const World* w) const { return world == w; }
+};
 std::mutex gLiveMutex;
-std::vector<const World*>& liveWorlds() {
-  static std::vector<const World*> live;
+std::vector<LiveWorld>& liveWorlds() {
+  static std::vector<LiveWorld> live;
   return live;
 }
 }  // namespace
@@ -75,7 +81,11 @@ World* World::current() {
   }
   std::lock_guard lock(gLiveMutex);
   const auto& live = liveWorlds();
-  return live.empty() ? nullptr : const_cast<World*>(live.back());
+  // Tools run a world on each of several threads: a thread's own newest world comes first.
+  const std::thread::id here = std::this_thread::get_id();
+  for (auto it = live.rbegin(); it != live.rend(); ++it)
+    if (it->thread == here) return const_cast<World*>(it->world);
+  return live.empty() ? nullptr : const_cast<World*>(live.back().world);
 }
 
 // ---- handles ----
@@ -96,7 +106,7 @@ void CloneMap::remap(Handle& h) const {
 World::World(uint64_t seed) : random_(seed) {
   slots_.emplace_back();  // slot 0 stays empty so that a zero id never resolves
   std::lock_guard lock(gLiveMutex);
-  liveWorlds().push_back(this);
+  liveWorlds().push_back({this, std::this_thread::get_id()});
 }
 
 World::~World() {
@@ -912,6 +922,12 @@ void World::frame(double realSeconds) {
   time_.unscaledDeltaTime = realSeconds;
   time_.realtimeSinceStartup += realSeconds;
   time_.deltaTime = std::min(realSeconds, time_.maximumDeltaTime) * time_.timeScale;
+  // A frame that needs more physics steps than one frame may run advances the game clock only
+  // by what those steps cover: movement and animation (per frame) and damage (per step) then
+  // see the same game time, whatever the frame length and speed.
+  const double stepsCover = time_.maxFixedStepsPerFrame * time_.fixedDeltaTime;
+  if (fixedAccumulator_ + time_.deltaTime + 1e-9 >= stepsCover + time_.fixedDeltaTime)
+    time_.deltaTime = std::max(0.0, stepsCover - fixedAccumulator_);
   time_.time += time_.deltaTime;
   time_.timeSinceLevelLoad += time_.deltaTime;
 

@@ -48,7 +48,8 @@ class World {
   ~World();
 
   /// The world the engine is running now: the innermost WorldScope's (a frame, the start,
-  /// a routine, the teardown), else the newest live world; nullptr when none lives.
+  /// a routine, the teardown), else the newest live world made on this thread, else the newest
+  /// live world; nullptr when none lives.
   static World* current();
   /// Whether `world` is constructed and not yet destroyed.
   static bool isLive(const World* world);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace bs {
 
@@ -117,6 +118,12 @@ Mesh quad() {
   return m;
 }
 
+// The registries are the process's; worlds built on several threads at once share them.
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+
 std::map<std::string, std::shared_ptr<const Mesh>, std::less<>>& registry() {
   static std::map<std::string, std::shared_ptr<const Mesh>, std::less<>> r = [] {
     std::map<std::string, std::shared_ptr<const Mesh>, std::less<>> m;
@@ -139,6 +146,7 @@ std::map<std::string, std::shared_ptr<const TextureImage>, std::less<>>& texture
 }  // namespace
 
 std::shared_ptr<const TextureImage> TextureImage::find(std::string_view name) {
+  const std::lock_guard lock(registryMutex());
   auto& t = textures();
   auto it = t.find(name);
   return it == t.end() ? nullptr : it->second;
@@ -147,6 +155,7 @@ std::shared_ptr<const TextureImage> TextureImage::find(std::string_view name) {
 std::shared_ptr<const TextureImage> TextureImage::add(TextureImage image) {
   std::string name = image.name;
   auto ptr = std::make_shared<const TextureImage>(std::move(image));
+  const std::lock_guard lock(registryMutex());
   textures()[std::move(name)] = ptr;
   return ptr;
 }
@@ -162,6 +171,7 @@ std::pair<Vec3, Vec3> Mesh::bounds() const {
 }
 
 std::shared_ptr<const Mesh> Mesh::find(std::string_view name) {
+  const std::lock_guard lock(registryMutex());
   auto& r = registry();
   auto it = r.find(name);
   return it == r.end() ? nullptr : it->second;
@@ -170,6 +180,7 @@ std::shared_ptr<const Mesh> Mesh::find(std::string_view name) {
 std::shared_ptr<const Mesh> Mesh::add(Mesh mesh) {
   std::string name = mesh.name;
   auto ptr = std::make_shared<const Mesh>(std::move(mesh));
+  const std::lock_guard lock(registryMutex());
   registry()[std::move(name)] = ptr;
   return ptr;
 }
