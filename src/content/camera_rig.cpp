@@ -1,5 +1,7 @@
 #include "content/camera_rig.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "camera/cam_controller.h"
@@ -7,6 +9,7 @@
 #include "content/ui_builders.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/rect_transform.h"
 
@@ -21,6 +24,31 @@ constexpr float kPinchZoomSpeed = 50;
 constexpr float kSwipeDegreesPerPixel = 180.0f / 1280.0f;
 constexpr Vec2 kBaseSize{220, 220};
 constexpr Vec2 kKnobSize{90, 90};
+
+constexpr const char* kBaseSprite = "Joystick base";
+constexpr const char* kKnobSprite = "Joystick knob";
+
+/// A white disc sprite (alpha only): a faint fill inside a ring for the base, a solid disc for
+/// the knob. Made once; later calls find it.
+void makeRoundSprite(const char* name, bool ring) {
+  if (TextureImage::find(name)) return;
+  constexpr int kSize = 128;
+  TextureImage img;
+  img.name = name;
+  img.width = img.height = kSize;
+  img.rgba.assign(static_cast<size_t>(kSize * kSize * 4), 255);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2 - 1;
+      const float dy = (static_cast<float>(y) + 0.5f) / kSize * 2 - 1;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float edge = std::clamp((1 - r) * kSize / 2, 0.0f, 1.0f);  // one pixel soft edge
+      float a = edge;
+      if (ring) a *= r > 0.9f ? 1.0f : 0.35f;
+      img.rgba[static_cast<size_t>((y * kSize + x) * 4 + 3)] = static_cast<uint8_t>(a * 255);
+    }
+  TextureImage::add(std::move(img));
+}
 
 }  // namespace
 
@@ -42,11 +70,15 @@ GameObject& addCameraRig(World& world, Vec3 position, Vec3 target, Vec4 sky, boo
 }
 
 void addTouchJoystick(World& world) {
+  makeRoundSprite(kBaseSprite, true);
+  makeRoundSprite(kKnobSprite, false);
   GameObject& canvas = makeCanvas(world, "Touch camera", 5);
   Image& base =
-      uiImage(world, canvas, "Joystick", Vec2(0), Vec2(60, 60), kBaseSize, Vec4(1, 1, 1, 0.25f));
+      uiImage(world, canvas, "Joystick", Vec2(0), Vec2(60, 60), kBaseSize, Vec4(1, 1, 1, 0.6f));
+  base.sprite = kBaseSprite;
   Image& knob = uiImage(world, base.gameObject(), "Knob", Vec2(0.5f), Vec2(0), kKnobSize,
-                        Vec4(1, 1, 1, 0.7f));
+                        Vec4(1, 1, 1, 0.8f));
+  knob.sprite = kKnobSprite;
   knob.raycastTarget = false;
   knob.rectTransform()->pivot = Vec2(0.5f);
 

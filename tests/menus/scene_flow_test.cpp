@@ -2,6 +2,7 @@
 // speed on the way to the menu.
 #include <gtest/gtest.h>
 
+#include "ads/vyk_ad_manager.h"
 #include "battle/character_placement.h"
 #include "content/menu_scenes.h"
 #include "menu_fixture.h"
@@ -53,6 +54,24 @@ TEST_P(SplashSpeed, TheStartSceneRunsAtNormalSpeed) {
 const SpeedCase kSpeedCases[] = {{"stopped", 0}, {"slow", 0.5f}, {"fast", 2}};
 INSTANTIATE_TEST_SUITE_P(LeftAt, SplashSpeed, ::testing::ValuesIn(kSpeedCases),
                          caseName<SpeedCase>);
+
+// An interstitial raised on the way out of a stopped battle holds the game at 0 over the splash;
+// once it closes (and gives back the battle's 0) the splash runs at normal speed.
+TEST_F(SceneFlowTest, AnAdHoldingTheGameIsLeftAloneThenNormalSpeedFollows) {
+  boot(kStartScene);
+  VykAdManager* ads = world->findObjectOfType<VykAdManager>();
+  ASSERT_NE(ads, nullptr);
+  world->setTimeScale(0);
+  ads->isPause = true;
+  world->loadScene(0);
+  frames(10);
+  EXPECT_EQ(world->timeScale(), 0);
+  ads->isPause = false;  // the ad closed; the battle's stopped speed came back with it
+  frames(1);
+  EXPECT_EQ(world->timeScale(), 1);
+  seconds(3.05);
+  EXPECT_EQ(world->activeScene(), "menu");
+}
 
 class BackToMenuTest : public SceneFlowTest {
  protected:
