@@ -159,12 +159,6 @@ void VykPanel::ClosePanel() {
   gameObject().setActive(false);
 }
 
-void VykPanel::remapRefs(const CloneMap& map) {
-  map.remap(content);
-  map.remap(panel);
-  map.remap(close);
-}
-
 void VykPanel::describe(nlohmann::json& out) const {
   out["VykPanel"] = {{"content", config.content},
                      {"panel", config.panel},
@@ -176,11 +170,6 @@ void VykPanel::describe(nlohmann::json& out) const {
 void VykPrivacyPolicy::awake() {
   Adapt();
   insetByMargins(maskView.get());
-}
-
-void VykPrivacyPolicy::remapRefs(const CloneMap& map) {
-  VykPanel::remapRefs(map);
-  map.remap(maskView);
 }
 
 void VykAgeAppropriate::awake() {

@@ -51,6 +51,8 @@ std::vector<VykPanelConfig> loadPanelConfigs(const World& world, const std::stri
 /// A notice panel on the root of its template: picks its channel's configuration and lays
 /// itself out for the screen at its creation.
 class VykPanel : public Behaviour {
+  BS_HANDLES(content, panel, close)
+
  public:
   VykPanel() = default;
   VykPanel(const VykPanel&) = default;
@@ -67,7 +69,6 @@ class VykPanel : public Behaviour {
   void Adapt();
   /// Bound to the close button: enables the main camera and hides the panel.
   void ClosePanel();
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  protected:
@@ -78,10 +79,11 @@ class VykPanel : public Behaviour {
 /// The privacy policy; its text sits in `maskView`, inset by the margins.
 class VykPrivacyPolicy : public VykPanel {
   BS_COMPONENT(VykPrivacyPolicy)
+  BS_HANDLES_EXTEND(VykPanel, maskView)
+
  public:
   Ref<Image> maskView;
   void awake() override;
-  void remapRefs(const CloneMap& map) override;
 };
 
 /// The age-appropriateness tips; the text itself is inset by the margins.

@@ -107,13 +107,6 @@ bool VykTestAds::onMessage(std::string_view method, const std::string& arg) {
   return true;
 }
 
-void VykTestAds::remapRefs(const CloneMap& map) {
-  map.remap(nativeBanner);
-  map.remap(nativeInterstitial);
-  map.remap(nativePatch);
-  map.remap(fullVideo);
-}
-
 void VykTestAds::describe(nlohmann::json& out) const {
   auto shown = [](const Handle& h) { return h && h.get()->activeSelf(); };
   auto picture = [](const GameObject* o) -> std::string {

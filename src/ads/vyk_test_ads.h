@@ -13,6 +13,7 @@ namespace bs {
 /// The native ad test harness; one instance, kept across scene loads.
 class VykTestAds : public Behaviour {
   BS_COMPONENT(VykTestAds)
+  BS_HANDLES(nativeBanner, nativeInterstitial, nativePatch, fullVideo)
 
  public:
   /// The banner's size in landscape, anchored at the bottom centre.
@@ -40,7 +41,6 @@ class VykTestAds : public Behaviour {
   void PlayVideo();
 
   bool onMessage(std::string_view method, const std::string& arg) override;
-  void remapRefs(const CloneMap& map) override;
   void describe(nlohmann::json& out) const override;
 
  private:

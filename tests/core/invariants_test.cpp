@@ -145,6 +145,15 @@ class Squad : public Component {
   int strength = 3;
 };
 
+// A class that adds a handle field to its base's.
+class Company : public Squad {
+  BS_COMPONENT(Company)
+  BS_HANDLES_EXTEND(Squad, flagBearer)
+
+ public:
+  Handle flagBearer;
+};
+
 // Collects what visitHandles names.
 class FieldNames final : public HandleVisitor {
  public:
@@ -174,6 +183,13 @@ TEST_F(InvariantsTest, DeclaredHandleFieldsAreVisitedAndFollowTemplateCopies) {
             (std::vector<std::string>{"leader=Captain", "banner=Flag", "members[3]",
                                       "members#0=Captain", "members#1=Outside", "members#2=-"}));
   EXPECT_STREQ(squad.className(), "Squad");
+  Company& company = world.createObject("Company").addComponent<Company>();
+  company.leader = captain.handle();
+  company.flagBearer = flag.handle();
+  FieldNames both;
+  company.visitHandles(both);
+  EXPECT_EQ(both.out, (std::vector<std::string>{"leader=Captain", "banner=-", "members[0]",
+                                                "flagBearer=Flag"}));
 
   GameObject& copy = world.instantiate(tpl);
   auto* copied = copy.getComponent<Squad>();

@@ -163,4 +163,16 @@ void visitHandleFields(HandleVisitor& v, std::string_view names, Fields&... fiel
                                                                          \
  private:
 
+/// BS_HANDLES for a class that adds handle fields to a base class's declared ones.
+///
+///   BS_HANDLES_EXTEND(VykPanel, maskView)
+#define BS_HANDLES_EXTEND(Base, ...)                                     \
+ public:                                                                 \
+  void visitHandles(::bs::HandleVisitor& visitor) override {             \
+    Base::visitHandles(visitor);                                         \
+    ::bs::detail::visitHandleFields(visitor, #__VA_ARGS__, __VA_ARGS__); \
+  }                                                                      \
+                                                                         \
+ private:
+
 }  // namespace bs
