@@ -17,6 +17,7 @@
 #include "app/session.h"
 #include "app/sim.h"
 #include "app/tools.h"
+#include "app/words.h"
 #include "battle/level_data.h"
 #include "content/troop_catalogue.h"
 #include "platform/core/log.h"
@@ -84,12 +85,6 @@ int usage() {
                "usage: battlesim balance [--levels A-B|N] [--runs K] [--seed S] [--frame-ms MS]\n"
                "                         [--jobs N] [--chart FILE.svg] [--assets DIR]\n");
   return 2;
-}
-
-template <class T>
-bool parseNumber(std::string_view text, T& out) {
-  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
 // "A-B" or a single level "N".

@@ -16,11 +16,6 @@ constexpr int64_t kMaxScreenSide = 16384;
 constexpr double kMinFrameMs = 0.01;
 constexpr double kMaxFrameMs = 1000;
 
-template <class T>
-bool parseNumber(std::string_view s, T& out) {
-  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-  return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 }  // namespace
 
 bool parseFrameMs(std::string_view text, double& ms) {

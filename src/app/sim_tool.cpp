@@ -13,6 +13,7 @@
 #include "app/sim.h"
 #include "app/stuck_watch.h"
 #include "app/tools.h"
+#include "app/words.h"
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "battle/level_data.h"
@@ -208,12 +209,6 @@ int usage() {
                "usage: battlesim sim --level N (--placements FILE | --auto) [--seed S] "
                "[--runs K] [--prefs FILE] [--assets DIR] [--threads N] [--frame-ms MS]\n");
   return 2;
-}
-
-template <class T>
-bool parseNumber(std::string_view text, T& out) {
-  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-  return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
 }  // namespace
