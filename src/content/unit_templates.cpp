@@ -103,9 +103,15 @@ RagdollProportions proportions(BodyShape shape) {
 }
 
 // Joints hold the limbs together; each limb gets a drawn capsule of its collider's size.
+// Every fallen body: on the ragdoll layer, a still picture once it rests, gone after a while.
+void finishRagdollTemplate(GameObject& root) {
+  setRagdollLayers(root);
+  root.addComponent<RagdollRest>();
+  root.addComponent<DeleteParticles>().lifetime = kRagdollLifetime;
+}
+
 void buildRagdollTemplate(GameObject& root, BodyShape shape) {
   buildRagdoll(root, proportions(shape));
-  setRagdollLayers(root);
   const MaterialPtr flesh = sharedMaterial(root.world(), "Ragdoll", Vec4(0.55f, 0.50f, 0.45f, 1));
   for (GameObject* limb : root.children()) {
     const CapsuleCollider* c = limb->getComponent<CapsuleCollider>();
@@ -118,8 +124,7 @@ void buildRagdollTemplate(GameObject& root, BodyShape shape) {
     if (c->axis() == CapsuleCollider::Axis::Z) look.transform().setLocalEulerAngles({90, 0, 0});
     look.transform().setLocalScale(Vec3(d, len, d));
   }
-  root.addComponent<RagdollRest>();
-  root.addComponent<DeleteParticles>().lifetime = kRagdollLifetime;
+  finishRagdollTemplate(root);
 }
 
 // A sound that plays once each time a copy of the template appears.
@@ -214,7 +219,7 @@ void registerUnitTemplates(World& world) {
                              [t, side](GameObject& root) {
                                buildRagdoll(root, proportions(t.body));
                                buildTroopRagdoll(root, t, side->accent);
-                               root.addComponent<DeleteParticles>().lifetime = kRagdollLifetime;
+                               finishRagdollTemplate(root);
                              });
     world.registerTemplate(t.name,
                            [t](GameObject& root) { buildTroopTemplate(root, t, kKnights); });

@@ -26,6 +26,7 @@
 #include "units/delete_particles.h"
 #include "units/ragdoll_rest.h"
 #include "units/unit.h"
+#include "units/unit_factory.h"
 #include "units/walk_area.h"
 
 namespace bs::test {
@@ -99,7 +100,8 @@ TEST(ContentCheck, MalformedLevelDataGivesOneErrorLine) {
   for (int i = 0; i < 3; ++i) game.frame(1.0 / 60);
   std::vector<std::string> errors;
   for (const std::string& line : log.lines)
-    if (line.find("Level data") != std::string::npos || line.find("level data") != std::string::npos)
+    if (line.find("Level data") != std::string::npos ||
+        line.find("level data") != std::string::npos)
       errors.push_back(line);
   ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
   EXPECT_NE(errors[0].find("field 'levels[3].playerCoins'"), std::string::npos) << errors[0];
@@ -155,7 +157,16 @@ TEST_F(GameContent, UnitTemplatesOfBothSides) {
       EXPECT_EQ(u->attackTag, side.attackTag);
       EXPECT_FLOAT_EQ(u->lives, t.lives);
       EXPECT_FLOAT_EQ(u->damage, t.damage);
-      EXPECT_TRUE(u->ragdoll.get()) << side.name;
+      const GameObject* ragdoll = u->ragdoll.get();
+      ASSERT_NE(ragdoll, nullptr) << side.name;
+      // A fallen body meets only the ground, turns into a still picture once it rests and goes;
+      // without these a pile of bodies keeps the physics busy for the rest of the battle.
+      EXPECT_NE(ragdoll->getComponent<RagdollRest>(), nullptr) << side.name;
+      EXPECT_NE(ragdoll->getComponent<DeleteParticles>(), nullptr) << side.name;
+      for (const Collider* c : ragdoll->getComponentsInChildren<Collider>(true)) {
+        EXPECT_EQ(c->layer(), battle_layers::kRagdolls) << side.name;
+        EXPECT_FALSE(c->collisionMask() & (1u << battle_layers::kUnits)) << side.name;
+      }
       const NavMeshAgent* agent = tpl->getComponent<NavMeshAgent>();
       ASSERT_NE(agent, nullptr);
       EXPECT_FLOAT_EQ(agent->speed(), t.speed);
