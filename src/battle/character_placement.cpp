@@ -545,15 +545,16 @@ void CharacterPlacement::switchPanelContent(bool statsButtonActive) {
   const Vec4 accent = levelData ? levelData->selectedPanelColor : kWhite;
   Image* on = (statsButtonActive ? statsButton : topDownButton).get();
   Image* off = (statsButtonActive ? topDownButton : statsButton).get();
+  // The open tab carries the selection colour, as the selected troop button does.
   if (on) {
-    on->color = kWhite;
+    on->color = accent;
     if (Text* caption = on->gameObject().getComponentInChildren<Text>(true))
-      caption->color = accent;
+      caption->color = kWhite;
   }
   if (off) {
-    off->color = accent;
+    off->color = kWhite;
     if (Text* caption = off->gameObject().getComponentInChildren<Text>(true))
-      caption->color = kWhite;
+      caption->color = accent;
   }
   characterStats = !characterStats;
   if (GameObject* p = characterStatsPanel.get()) p->setActive(!p->activeSelf());

@@ -73,10 +73,18 @@ struct Troop {
   Handle button;
 };
 
-/// A troop's handle field for copies and `print object`: its button (the template lies outside
-/// every scene).
-inline void visitHandleField(HandleVisitor& v, std::string_view name, Troop& troop, int index) {
-  v.field(name, troop.button, index);
+/// A troop list's handle fields for copies and `print object`, as two lists: the templates
+/// (`NAME.deployableTroops`) and the buttons (`NAME.button`).
+inline void visitHandleField(HandleVisitor& v, std::string_view name, std::vector<Troop>& troops,
+                             int) {
+  const auto visit = [&](std::string_view field, Handle Troop::*member) {
+    const std::string list = std::string(name) + "." + std::string(field);
+    v.list(list, troops.size());
+    for (size_t i = 0; i < troops.size(); ++i)
+      v.field(list, troops[i].*member, static_cast<int>(i));
+  };
+  visit("deployableTroops", &Troop::deployableTroops);
+  visit("button", &Troop::button);
 }
 
 /// Name of the level-data resource.

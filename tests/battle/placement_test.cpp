@@ -165,6 +165,35 @@ class PlacementTest : public BattleFixture {
   std::vector<Troop> troops;
 };
 
+// Template copies and `print object` reach exactly the declared handle fields: every handle a
+// troop of the list holds (its template and its button) must be one of them.
+TEST_F(PlacementTest, EveryHandleOfTheTroopListIsADeclaredField) {
+  CharacterPlacement& c = build();
+  settle(c);
+  class Visited final : public HandleVisitor {
+   public:
+    void field(std::string_view name, Handle& h, int index) override {
+      seen.push_back({&h, std::string(name) + "#" + std::to_string(index)});
+    }
+    std::vector<std::pair<const Handle*, std::string>> seen;
+  } visited;
+  c.visitHandles(visited);
+  const auto nameOf = [&](const Handle& h) -> std::string {
+    for (const auto& [address, name] : visited.seen)
+      if (address == &h) return name;
+    return "(not visited)";
+  };
+  ASSERT_EQ(c.troops.size(), 3u);
+  for (size_t i = 0; i < c.troops.size(); ++i) {
+    SCOPED_TRACE("troop " + std::to_string(i));
+    const std::string index = "#" + std::to_string(i);
+    ASSERT_TRUE(c.troops[i].deployableTroops);
+    ASSERT_TRUE(c.troops[i].button);
+    EXPECT_EQ(nameOf(c.troops[i].deployableTroops), "troops.deployableTroops" + index);
+    EXPECT_EQ(nameOf(c.troops[i].button), "troops.button" + index);
+  }
+}
+
 TEST_F(PlacementTest, GridHas64NamedCellsAnd32BorderCubesAndInvertsItsIndex) {
   CharacterPlacement& c = build();
   EXPECT_EQ(c.gridSize, 8);
@@ -403,16 +432,37 @@ TEST_F(PlacementTest, StatsShowTheTemplatesNumbers) {
   for (const auto& k : cases) EXPECT_EQ(statsNumber(k.v), k.shown);
 }
 
-TEST_F(PlacementTest, TheMapTabAtTheStartChangesNothing) {
+// The open tab is the highlighted one: accent image, white caption; the other one is white with
+// an accent caption. The level opens on the map tab; a tab already open changes nothing.
+TEST_F(PlacementTest, TheOpenTabIsTheHighlightedOne) {
+  const Vec4 accent(0.95f, 0.8f, 0.4f, 1);
+  data->selectedPanelColor = accent;
   CharacterPlacement& c = build();
   settle(c);
-  const Vec4 statsColour = c.statsButton.get()->color;
-  c.switchPanelContent(false);
-  EXPECT_FALSE(c.characterStats);
-  EXPECT_FALSE(c.characterStatsPanel.get()->activeSelf());
-  EXPECT_TRUE(c.topDownMapPanel.get()->activeSelf());
-  EXPECT_EQ(c.statsButton.get()->color, statsColour);
-  EXPECT_EQ(statsColour, data->selectedPanelColor);
+  const auto caption = [](const Ref<Image>& tab) {
+    return tab.get()->gameObject().getComponentInChildren<Text>(true)->color;
+  };
+  const struct {
+    const char* label;
+    int press;  // -1 none, 1 the stats tab, 0 the map tab
+    bool statsOpen;
+  } steps[] = {
+      {"at the start", -1, false},  {"map tab again", 0, false}, {"stats tab", 1, true},
+      {"stats tab again", 1, true}, {"map tab", 0, false},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.label);
+    if (s.press >= 0) c.switchPanelContent(s.press == 1);
+    EXPECT_EQ(c.characterStats, s.statsOpen);
+    EXPECT_EQ(c.characterStatsPanel.get()->activeSelf(), s.statsOpen);
+    EXPECT_EQ(c.topDownMapPanel.get()->activeSelf(), !s.statsOpen);
+    const Ref<Image>& open = s.statsOpen ? c.statsButton : c.topDownButton;
+    const Ref<Image>& closed = s.statsOpen ? c.topDownButton : c.statsButton;
+    EXPECT_EQ(open.get()->color, accent);
+    EXPECT_EQ(caption(open), Vec4(1));
+    EXPECT_EQ(closed.get()->color, Vec4(1));
+    EXPECT_EQ(caption(closed), accent);
+  }
 }
 
 TEST_F(PlacementTest, GridButtonTwiceRestoresCaptionAndPanel) {
