@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/core/math.h"
 #include "platform/gl/png_io.h"
 
 namespace bs {
@@ -65,7 +66,7 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
   }
 
   // Runs the game in a 1280x720 virtual screen; never waits more than two minutes.
-  GameRun play(const std::string& script) {
+  GameRun play(const std::string& script, const std::string& scene = "Forest") {
     std::ofstream(dir / "script.txt") << script;
     const std::string api = GetParam() == std::string("gles") ? " --gles" : "";
     // The GL driver and D-Bus keep a few allocations to the end of the process (in libraries
@@ -73,9 +74,9 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
     const std::string cmd =
         "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout -k 5 120 xvfb-run -a "
         "-s '-screen 0 1280x720x24' " +
-        std::string(BS_BINARY_DIR) + "/src/app/battlesim" + api + " --scene Forest --prefs " +
-        (dir / "prefs.db").string() + " --script " + (dir / "script.txt").string() + " > " +
-        (dir / "out").string() + " 2> " + (dir / "err").string();
+        std::string(BS_BINARY_DIR) + "/src/app/battlesim" + api + " --scene '" + scene +
+        "' --prefs " + (dir / "prefs.db").string() + " --script " + (dir / "script.txt").string() +
+        " > " + (dir / "out").string() + " 2> " + (dir / "err").string();
     GameRun r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -196,6 +197,50 @@ TEST_P(WindowEndToEnd, GraphicsSettingsChangeThePictureWhileTheGameRuns) {
     return sum / static_cast<double>(f.rgba.size() / 8);
   };
   EXPECT_GT(mean(img["bright"]), mean(img["four"]) + 40);
+}
+
+// The mean colour of a rectangle (top-left origin).
+Vec3 meanColor(const FrameImage& img, int x0, int y0, int x1, int y1) {
+  Vec3 sum(0);
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++n) {
+      const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+      sum += Vec3(p[0], p[1], p[2]);
+    }
+  return sum / static_cast<float>(std::max(1, n));
+}
+
+// The full-screen video stand-in of the ad test scene shows one of the framework's placeholder
+// pictures: a coloured gradient with a white caption, not the white rectangle of an image whose
+// sprite has no pixels.
+TEST_P(WindowEndToEnd, AnImageWhoseSpriteHasPixelsShowsThePicture) {
+  const fs::path shot = dir / "video.png";
+  GameRun r = play(
+      "frames 5\nclick Ad test canvas/Controls/Show full video\nframes 40\n"
+      "print object VykTestAds\nscreenshot " +
+          shot.string() + "\n",
+      "Ad test");
+  if (r.status != 0 && r.err.find("Xvfb failed to start") != std::string::npos)
+    GTEST_SKIP() << "the virtual X display cannot start here: " << r.err;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_NE(r.out.find("\"fullVideo\":true"), std::string::npos) << r.out;
+  auto img = readPng(shot.string());
+  ASSERT_TRUE(img.has_value());
+  ASSERT_EQ(img->width, 1280);
+  // Strong colours in opposite corners, and not the same: the gradient.
+  const Vec3 topLeft = meanColor(*img, 40, 40, 240, 140);
+  const Vec3 bottomRight = meanColor(*img, 1040, 560, 1240, 660);
+  for (const Vec3& c : {topLeft, bottomRight}) {
+    EXPECT_GT(std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}), 60)
+        << c.r << " " << c.g << " " << c.b;
+  }
+  const Vec3 d = glm::abs(topLeft - bottomRight);
+  EXPECT_GT(d.r + d.g + d.b, 30) << "one flat colour";
+  // The caption's white block letters across the middle, on the coloured ground.
+  const int letters = count(*img, 160, 260, 1120, 460, whitish);
+  EXPECT_GT(letters, 20000);
+  EXPECT_LT(letters, 960 * 200 / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, WindowEndToEnd, testing::Values("gl", "gles"),

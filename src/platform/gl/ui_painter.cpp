@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -72,6 +74,41 @@ void forEachCodePoint(const std::string& s, Fn fn) {
   }
 }
 
+// The picture's pixels with the colour of the nearest covered pixels (a few steps out) under
+// the fully clear ones, so that filtering at its edges blends towards its own colour, not black.
+std::vector<uint8_t> bleedIntoClear(const SpriteImage& img) {
+  std::vector<uint8_t> out(
+      img.rgba.begin(), img.rgba.begin() + static_cast<std::ptrdiff_t>(img.width) * img.height * 4);
+  const int w = img.width, h = img.height;
+  std::vector<uint8_t> known(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < known.size(); ++i) known[i] = out[i * 4 + 3] > 0;
+  std::vector<uint8_t> next = known;
+  for (int pass = 0; pass < 4; ++pass) {
+    bool changed = false;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const size_t i = static_cast<size_t>(y) * w + x;
+        if (known[i]) continue;
+        int sum[3] = {0, 0, 0}, n = 0;
+        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
+          const size_t j = static_cast<size_t>(ny[k]) * w + nx[k];
+          if (!known[j]) continue;
+          for (int c = 0; c < 3; ++c) sum[c] += out[j * 4 + c];
+          ++n;
+        }
+        if (n == 0) continue;
+        for (int c = 0; c < 3; ++c) out[i * 4 + c] = static_cast<uint8_t>(sum[c] / n);
+        next[i] = 1;
+        changed = true;
+      }
+    known = next;
+    if (!changed) break;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string findUiFont() {
@@ -104,6 +141,15 @@ struct UiPainter::Impl {
     GLuint id = 0;
   };
   std::unordered_map<std::string, SpriteTex> sprites;
+  // Textures of the world's Sprites pixels, one per image: uploaded on first use, dropped when
+  // the image is gone (the weak pointer tells a new image at a reused address from the old).
+  struct PictureTex {
+    std::weak_ptr<const SpriteImage> image;
+    GLuint id = 0;
+  };
+  std::unordered_map<const SpriteImage*, PictureTex> pictures;
+  const Sprites* worldSprites = nullptr;
+  GLint maxTextureSize = 2048;
   Vec2 pointer{-1};
   int height = 0;
 
@@ -129,6 +175,7 @@ struct UiPainter::Impl {
                           reinterpret_cast<const void*>(offsetof(ImDrawVert, col)));
     glBindVertexArray(0);
     glGenTextures(1, &fontTex);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
     context = ImGui::CreateContext();
     ImGui::SetCurrentContext(context);
     ImGuiIO& io = ImGui::GetIO();
@@ -148,6 +195,7 @@ struct UiPainter::Impl {
   ~Impl() {
     if (context) ImGui::DestroyContext(context);
     for (auto& [k, s] : sprites) glDeleteTextures(1, &s.id);
+    for (auto& [k, p] : pictures) glDeleteTextures(1, &p.id);
     glDeleteTextures(1, &fontTex);
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ebo);
@@ -225,16 +273,56 @@ struct UiPainter::Impl {
     // A sprite drawn again (the map) comes as a new image under the same name.
     if (it->second.image != image) {
       it->second.image = image;
-      glBindTexture(GL_TEXTURE_2D, it->second.id);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, image->rgba.data());
-      glGenerateMipmap(GL_TEXTURE_2D);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      upload(it->second.id, image->width, image->height, image->rgba.data());
     }
     return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(it->second.id));
+  }
+
+  static void upload(GLuint id, int w, int h, const uint8_t* rgba) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+
+  // The texture of a Sprites picture (rows from the top), or nullptr when the sprite has no
+  // usable pixels.
+  ImTextureID pictureTexture(const std::string& name) {
+    if (name.empty() || !worldSprites) return nullptr;
+    auto image = worldSprites->sharedImage(name);
+    if (!image || image->width <= 0 || image->height <= 0 || image->width > maxTextureSize ||
+        image->height > maxTextureSize ||
+        image->rgba.size() < static_cast<size_t>(image->width) * image->height * 4)
+      return nullptr;
+    auto it = pictures.find(image.get());
+    if (it != pictures.end() && it->second.image.lock() != image) {
+      glDeleteTextures(1, &it->second.id);
+      pictures.erase(it);
+      it = pictures.end();
+    }
+    if (it == pictures.end()) {
+      PictureTex t{image, 0};
+      glGenTextures(1, &t.id);
+      const std::vector<uint8_t> rgba = bleedIntoClear(*image);
+      upload(t.id, image->width, image->height, rgba.data());
+      it = pictures.emplace(image.get(), t).first;
+    }
+    return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(it->second.id));
+  }
+
+  // Drops the textures of pictures that no world holds any more.
+  void dropGonePictures() {
+    for (auto it = pictures.begin(); it != pictures.end();)
+      if (it->second.image.expired()) {
+        glDeleteTextures(1, &it->second.id);
+        it = pictures.erase(it);
+      } else {
+        ++it;
+      }
   }
 
   ImDrawList* list() {
@@ -264,8 +352,13 @@ struct UiPainter::Impl {
     shown.max.x = r.min.x + r.width() * fill;
     ImVec2 a, b;
     box(shown, a, b);
+    // Registry textures have their rows bottom to top, Sprites pictures top to bottom.
     if (ImTextureID tex = spriteTexture(img.sprite)) {
       d->AddImage(tex, a, b, ImVec2(0, 1), ImVec2(fill, 0), toColor(color));
+      return;
+    }
+    if (ImTextureID tex = pictureTexture(img.sprite)) {
+      d->AddImage(tex, a, b, ImVec2(0, 0), ImVec2(fill, 1), toColor(color));
       return;
     }
     // No picture for the sprite: a rounded panel; buttons get a lighter upper half.
@@ -454,6 +547,8 @@ struct UiPainter::Impl {
     ImGui::SetCurrentContext(context);
     height = h;
     if (const Input* in = world.system<Input>()) pointer = in->mousePosition();
+    worldSprites = world.service<Sprites>();
+    dropGonePictures();
     std::vector<Canvas*> canvases;
     for (Canvas* c : world.findObjectsOfType<Canvas>())
       if (c->enabled() && c->renderMode == Canvas::RenderMode::ScreenSpaceOverlay)

@@ -39,13 +39,13 @@ void Sprites::add(std::string name, Vec2 size, ImageMaker make) {
     makers_.erase(name);
 }
 
-const SpriteImage* Sprites::image(const std::string& name) const {
-  if (auto it = images_.find(name); it != images_.end()) return it->second.get();
+std::shared_ptr<const SpriteImage> Sprites::sharedImage(const std::string& name) const {
+  if (auto it = images_.find(name); it != images_.end()) return it->second;
   auto made = makers_.find(name);
   if (made == makers_.end()) return nullptr;
   auto image = made->second();
   if (!image) return nullptr;
-  return (images_[name] = std::move(image)).get();
+  return images_[name] = std::move(image);
 }
 
 std::vector<std::string> Sprites::names() const {

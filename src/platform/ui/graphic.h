@@ -35,7 +35,9 @@ class Sprites {
   void add(std::string name, Vec2 size, ImageMaker make);
   std::optional<Vec2> size(const std::string& name) const;
   /// The sprite's pixels (drawn now if they are made on demand), or nullptr when it has none.
-  const SpriteImage* image(const std::string& name) const;
+  const SpriteImage* image(const std::string& name) const { return sharedImage(name).get(); }
+  /// As image(), shared: a holder can tell when the pixels were replaced.
+  std::shared_ptr<const SpriteImage> sharedImage(const std::string& name) const;
   /// Every sprite name, sorted.
   std::vector<std::string> names() const;
 
