@@ -671,7 +671,13 @@ void CharacterPlacement::setSpeed() {
   const int index = dropdown->value();
   if (index == 0) VykGlobal::StartAds().CallAds("nat");
   if (const auto scale = speedForIndex(index)) world().setTimeScale(*scale);
-  AudioListener::of(world()).setVolume(world().timeScale() != 0 ? 1.0f : 0.0f);
+  AudioListener::of(world()).setVolume(world().timeScale() != 0 ? playerVolume() : 0.0f);
+}
+
+float CharacterPlacement::playerVolume() const {
+  // A store that never had the settings menu's seeding plays at the slider's default, full.
+  const Prefs* prefs = world().service<Prefs>();
+  return prefs ? prefs->getFloat(kVolumeKey, 1.0f) : 1.0f;
 }
 
 void CharacterPlacement::clear() {

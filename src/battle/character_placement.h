@@ -223,7 +223,8 @@ class CharacterPlacement : public Behaviour {
   std::optional<float> BattleStatus();
   /// Ends the battle (victory or defeat).
   void endGame();
-  /// Sets the game speed from the speed dropdown.
+  /// Sets the game speed from the speed dropdown: silent at speed 0, else at the volume the
+  /// player stored in the settings (0 when muted).
   void setSpeed();
   /// Erases every placed unit with refunds and shakes the camera.
   void clear();
@@ -258,6 +259,7 @@ class CharacterPlacement : public Behaviour {
   void describe(nlohmann::json& out) const override;
 
  private:
+  float playerVolume() const;
   void battleWatch();
   void inputStep();
   void showCoins();

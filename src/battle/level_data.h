@@ -93,6 +93,9 @@ inline constexpr std::string_view kLevelDataName = "Level data";
 inline constexpr std::string_view kEndScreenScene = "End screen";
 /// Stored setting holding the current level index.
 inline constexpr std::string_view kLevelKey = "level";
+/// Stored setting holding the player's sound volume (0..1, 0 when muted), written by the
+/// settings menu.
+inline constexpr std::string_view kVolumeKey = "volume";
 /// The largest number of troops any level offers.
 inline constexpr int kMostOfferedTroops = 13;
 

@@ -3,6 +3,7 @@
 // applied again from the stored values at every start.
 #include <nlohmann/json_fwd.hpp>
 
+#include "battle/level_data.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 
@@ -22,7 +23,7 @@ inline constexpr const char* kShadowCascades = "shadowCascades";
 inline constexpr const char* kShadowProjection = "shadowProjection";
 inline constexpr const char* kShadowDistance = "shadowDistance";
 inline constexpr const char* kAmbientLight = "ambientLight";
-inline constexpr const char* kVolume = "volume";
+inline constexpr const char* kVolume = kVolumeKey.data();  // the battle reads it too
 inline constexpr const char* kCamMoveSpeed = "camMoveSpeed";
 inline constexpr const char* kCamZoomSpeed = "camZoomSpeed";
 inline constexpr const char* kCamMouseSensitivity = "camMouseSensitivity";

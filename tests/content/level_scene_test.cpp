@@ -335,22 +335,46 @@ TEST_F(LevelScene, ClearRefundsEveryUnitHidesTheirCellsAndShakesTheCamera) {
   EXPECT_EQ(session->world().countWithTag("Knight"), 0u);
 }
 
-TEST_F(LevelScene, SpeedDropdownSetsTheTimeScaleAndTheVolume) {
+TEST_F(LevelScene, SpeedDropdownSetsTheTimeScale) {
   open(0);
   const struct {
     int index;
     float scale;
-    float volume;
-  } cases[] = {{0, 0, 0}, {1, 0.5f, 1}, {4, 2, 1}, {3, 1.5f, 1}, {2, 1, 1}};
+  } cases[] = {{0, 0}, {1, 0.5f}, {4, 2}, {3, 1.5f}, {2, 1}};
   for (const auto& c : cases) {
     calls.clear();
     run("dropdown Canvas/Game Panel/Speed " + std::to_string(c.index));
     EXPECT_FLOAT_EQ(session->world().timeScale(), c.scale) << c.index;
-    EXPECT_FLOAT_EQ(AudioListener::of(session->world()).volume(), c.volume) << c.index;
     EXPECT_EQ(calls.size(), c.index == 0 ? 1u : 0u) << c.index;
   }
   EXPECT_FALSE(speedForIndex(5));
   EXPECT_FALSE(speedForIndex(-1));
+}
+
+// Stopping the battle silences it; any other speed brings back the volume the player chose in
+// the settings (none stored: full; muted: silent), not full volume.
+TEST_F(LevelScene, SpeedDropdownSilencesAtZeroAndOtherwiseKeepsThePlayersVolume) {
+  const struct {
+    const char* what;
+    std::optional<float> stored;
+    float volume;
+  } stores[] = {
+      {"nothing stored", std::nullopt, 1}, {"volume 0.6", 0.6f, 0.6f}, {"muted", 0.0f, 0}};
+  // Speed dropdown index (0 stop, 2 normal, 4 double) in the order a player picks them (the
+  // dropdown starts at normal).
+  const int speeds[] = {0, 2, 0, 4, 2};
+  for (const auto& store : stores) {
+    SCOPED_TRACE(store.what);
+    open(0);
+    if (store.stored) session->prefs().setFloat(kVolumeKey, *store.stored);
+    auto& backend = dynamic_cast<NullAudioBackend&>(AudioDevice::of(session->world()).backend());
+    for (int index : speeds) {
+      run("dropdown Canvas/Game Panel/Speed " + std::to_string(index));
+      const float expected = index == 0 ? 0.0f : store.volume;
+      EXPECT_FLOAT_EQ(AudioListener::of(session->world()).volume(), expected) << index;
+      EXPECT_FLOAT_EQ(backend.masterVolume(), expected) << index;
+    }
+  }
 }
 
 // The whole level as a player plays it, then the next level.
