@@ -337,10 +337,11 @@ void UnitPose::start() {
   if (!model) return;
   auto find = [](GameObject* parent, const char* name) {
     GameObject* o = parent ? parent->findChild(name) : nullptr;
-    return o ? o->handle() : Handle();
+    return Part{o ? o->handle() : Handle()};
   };
   GameObject* body = model->findChild("Body");
   body_ = body ? body->handle() : Handle();
+  bodyBob_ = std::numeric_limits<float>::quiet_NaN();
   armL_ = find(body, "Arm L");
   armR_ = find(body, "Arm R");
   legL_ = find(model, "Leg L");
@@ -383,8 +384,13 @@ void UnitPose::update() {
     bob = 0.008f * std::sin(phase_);
     pose_ = "idle";
   }
-  auto turn = [](const Handle& h, float degrees) {
-    if (GameObject* o = h.get()) o->transform().setLocalEulerAngles({degrees, 0, 0});
+  // Only parts whose angle changed are written: an unchanged write still costs a change.
+  auto turn = [](Part& part, float degrees) {
+    if (part.written == degrees) return;
+    if (GameObject* o = part.handle.get()) {
+      o->transform().setLocalRotation(glm::angleAxis(glm::radians(degrees), kRight));
+      part.written = degrees;
+    }
   };
   turn(armL_, armL);
   turn(armR_, armR);
@@ -394,8 +400,11 @@ void UnitPose::update() {
   } else {
     for (int i = 0; i < 4; ++i) turn(horseLegs_[i], (i % 3 == 0 ? 1.0f : -1.0f) * legSwing * 1.2f);
   }
-  if (GameObject* b = body_.get()) {
-    if (!mounted) b->transform().setLocalPosition({0, bob, 0});
+  if (!mounted && bob != bodyBob_) {
+    if (GameObject* b = body_.get()) {
+      b->transform().setLocalPosition({0, bob, 0});
+      bodyBob_ = bob;
+    }
   }
 }
 

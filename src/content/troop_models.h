@@ -3,6 +3,7 @@
 // (size, silhouette, weapon, shield, bow), in the troop's colours with its side's colour on the
 // helmet, shoulders and tabard; its ragdoll in the same look, limb for limb; and the pose
 // behaviour that animates the figure from the unit's animation controller and movement.
+#include <limits>
 #include <nlohmann/json_fwd.hpp>
 
 #include "content/troop_catalogue.h"
@@ -40,7 +41,14 @@ class UnitPose : public Behaviour {
   const char* pose() const { return pose_; }
 
  private:
-  Handle armL_, armR_, legL_, legR_, body_, horseLegs_[4];
+  /// A posed part and the angle about its X axis last written to it.
+  struct Part {
+    Handle handle;
+    float written = std::numeric_limits<float>::quiet_NaN();
+  };
+  Part armL_, armR_, legL_, legR_, horseLegs_[4];
+  Handle body_;
+  float bodyBob_ = std::numeric_limits<float>::quiet_NaN();
   float phase_ = 0;
   const char* pose_ = "idle";
 };

@@ -87,14 +87,106 @@ TEST_F(TransformTest, PositionAndRotationTogetherEqualBothApartAndChangeOnce) {
               1e-5f);
 }
 
+// Tree used below: Root -> A -> B (watched), Root -> C (watched), A -> D.
+TEST_F(TransformTest, AChangeReachesVersionsPositionsAndWatchersBelowItOnly) {
+  struct Case {
+    const char* moved;
+    const char* versionChanged;  // names whose version() must grow; all others stay
+    int bumpsB, bumpsC;
+  };
+  const Case cases[] = {
+      {"Root", "Root A B C D", 1, 1},
+      {"A", "A B D", 1, 0},
+      {"B", "B", 1, 0},
+      {"C", "C", 0, 1},
+      {"D", "D", 0, 0},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.moved);
+    GameObject& root = world.createObject("Root");
+    GameObject& a = world.createObject("A", &root);
+    GameObject& b = world.createObject("B", &a);
+    GameObject& c = world.createObject("C", &root);
+    GameObject& d = world.createObject("D", &a);
+    GameObject* all[] = {&root, &a, &b, &c, &d};
+    uint64_t counterB = 0, counterC = 0;
+    b.transform().watchChanges(&counterB);
+    c.transform().watchChanges(&counterC);
+    uint64_t before[5];
+    Vec3 placeBefore[5];
+    for (int i = 0; i < 5; ++i) {
+      all[i]->transform().setLocalPosition({1, 0, 0});
+      before[i] = all[i]->transform().version();
+      placeBefore[i] = all[i]->transform().position();
+    }
+    counterB = counterC = 0;
+    GameObject* moved = nullptr;
+    for (GameObject* o : all)
+      if (o->name() == tc.moved) moved = o;
+    moved->transform().setLocalPosition({1, 2, 0});
+    const std::string changed = std::string(" ") + tc.versionChanged + " ";
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(all[i]->name());
+      const bool expected = changed.find(" " + all[i]->name() + " ") != std::string::npos;
+      EXPECT_EQ(all[i]->transform().version() > before[i], expected);
+      if (!expected) {
+        EXPECT_EQ(all[i]->transform().version(), before[i]);
+      }
+      // Whatever moved carries everything under it up by 2, and nothing else moves.
+      expectNear(all[i]->transform().position(),
+                 placeBefore[i] + (expected ? Vec3(0, 2, 0) : Vec3(0)));
+    }
+    EXPECT_EQ(counterB, static_cast<uint64_t>(tc.bumpsB));
+    EXPECT_EQ(counterC, static_cast<uint64_t>(tc.bumpsC));
+  }
+}
+
+TEST_F(TransformTest, WatchersFollowReparentingAndStopWhenUnwatchedOrDestroyed) {
+  GameObject& p1 = world.createObject("P1");
+  GameObject& p2 = world.createObject("P2");
+  GameObject& mid = world.createObject("Mid", &p1);
+  GameObject& w = world.createObject("W", &mid);
+  uint64_t counter = 0;
+  w.transform().watchChanges(&counter);
+  p1.transform().setLocalPosition({1, 0, 0});
+  EXPECT_EQ(counter, 1u);
+  // Re-parenting is itself a change and grows the version of the moved subtree.
+  const uint64_t v = w.transform().version();
+  mid.transform().setParent(&p2.transform());
+  EXPECT_EQ(counter, 2u);
+  EXPECT_GT(w.transform().version(), v);
+  expectNear(w.transform().position(), {1, 0, 0});
+  p1.transform().setLocalPosition({5, 0, 0});
+  EXPECT_EQ(counter, 2u);  // the old parent no longer reaches it
+  p2.transform().setLocalPosition({0, 3, 0});
+  EXPECT_EQ(counter, 3u);
+  expectNear(w.transform().position(), {1, 3, 0});
+  // Versions keep growing across a move to a parent with a smaller version of its own.
+  const uint64_t v2 = w.transform().version();
+  GameObject& fresh = world.createObject("Fresh");
+  mid.transform().setParent(&fresh.transform());
+  EXPECT_GT(w.transform().version(), v2);
+  EXPECT_EQ(counter, 4u);
+  w.transform().watchChanges(nullptr);
+  fresh.transform().setLocalPosition({1, 1, 1});
+  EXPECT_EQ(counter, 4u);
+  // A watched transform that goes away leaves nothing behind for its parents to call.
+  w.transform().watchChanges(&counter);
+  world.destroy(w);
+  frames(1);
+  fresh.transform().setLocalPosition({2, 2, 2});
+  mid.transform().setLocalPosition({0, 0, 1});
+  EXPECT_EQ(counter, 4u);
+}
+
 TEST_F(TransformTest, EulerAnglesReadBackInZeroTo360) {
   struct Case {
     Vec3 set;
     Vec3 read;
   };
   const Case cases[] = {
-      {{0, -90, 0}, {0, 270, 0}},   {{0, 450, 0}, {0, 90, 0}},    {{-30, 0, 0}, {330, 0, 0}},
-      {{10, 20, 30}, {10, 20, 30}}, {{0, 0, -45}, {0, 0, 315}},   {{0, 180, 0}, {0, 180, 0}},
+      {{0, -90, 0}, {0, 270, 0}},   {{0, 450, 0}, {0, 90, 0}},        {{-30, 0, 0}, {330, 0, 0}},
+      {{10, 20, 30}, {10, 20, 30}}, {{0, 0, -45}, {0, 0, 315}},       {{0, 180, 0}, {0, 180, 0}},
       {{45, 135, 0}, {45, 135, 0}}, {{0, 359.5f, 0}, {0, 359.5f, 0}},
   };
   GameObject& o = world.createObject("O");

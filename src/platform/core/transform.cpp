@@ -8,11 +8,31 @@
 namespace bs {
 
 void Transform::markDirty() {
-  // Children are dirty whenever their parent is; stop early where already marked.
-  dirty_ = true;
-  ++version_;
+  // Descendants see the change through version(); only watched ones are told now.
+  ++stamp_;
+  if (watchedBelow_) bumpWatchers();
+}
+
+void Transform::bumpWatchers() {
   if (changeCounter_) ++*changeCounter_;
-  for (Transform* c : children_) c->markDirty();
+  for (Transform* c : children_)
+    if (c->watchedBelow_) c->bumpWatchers();
+}
+
+void Transform::addWatched(int delta) {
+  for (Transform* t = this; t; t = t->parent_) t->watchedBelow_ += static_cast<uint32_t>(delta);
+}
+
+void Transform::watchChanges(uint64_t* counter) {
+  if ((counter != nullptr) != (changeCounter_ != nullptr)) addWatched(counter ? 1 : -1);
+  changeCounter_ = counter;
+}
+
+void Transform::detachFromParent() {
+  if (!parent_) return;
+  if (watchedBelow_) parent_->addWatched(-static_cast<int>(watchedBelow_));
+  std::erase(parent_->children_, this);
+  parent_ = nullptr;
 }
 
 void Transform::setLocalPosition(const Vec3& p) {
@@ -28,14 +48,17 @@ void Transform::setLocalScale(const Vec3& s) {
   markDirty();
 }
 Vec3 Transform::localEulerAngles() const { return eulerFromQuat(localRot_); }
-void Transform::setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(quatFromEuler(degrees)); }
+void Transform::setLocalEulerAngles(const Vec3& degrees) {
+  setLocalRotation(quatFromEuler(degrees));
+}
 
 const Mat4& Transform::localToWorld() const {
-  if (dirty_) {
+  const uint64_t v = version();
+  if (v != worldVersion_) {
     Mat4 local = glm::translate(Mat4(1), localPos_) * glm::mat4_cast(localRot_) *
                  glm::scale(Mat4(1), localScale_);
     world_ = parent_ ? parent_->localToWorld() * local : local;
-    dirty_ = false;
+    worldVersion_ = v;
   }
   return world_;
 }
@@ -128,14 +151,17 @@ void Transform::setParent(Transform* parent, bool keepWorld) {
   const Vec3 wp = position();
   const Quat wr = rotation();
   const Vec3 ws = lossyScale();
+  const uint64_t oldVersion = version();
   World& world = owner_->world();
   const bool wasRoot = parent_ == nullptr;
-  if (parent_) {
-    auto& v = parent_->children_;
-    v.erase(std::find(v.begin(), v.end(), this));
-  }
+  detachFromParent();
   parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    parent_->children_.push_back(this);
+    if (watchedBelow_) parent_->addWatched(static_cast<int>(watchedBelow_));
+  }
+  // Versions only grow: under the new parent this subtree continues where it was.
+  stamp_ = oldVersion - (parent_ ? parent_->version() : 0);
   if (keepWorld) {
     if (parent_) {
       localPos_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(wp, 1));

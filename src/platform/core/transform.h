@@ -69,15 +69,25 @@ class Transform {
   bool isChildOf(const Transform& ancestor) const;
 
   /// Grows each time this transform's world placement may have changed.
-  uint64_t version() const { return version_; }
+  uint64_t version() const {
+    // Each change stamps only the changed transform; the sum up the chain grows with any of them.
+    uint64_t v = stamp_;
+    for (const Transform* p = parent_; p; p = p->parent_) v += p->stamp_;
+    return v;
+  }
   /// Adds one to *counter whenever version() grows, so that a system can learn that one of many
   /// idle transforms moved without polling them all. One watcher at a time; nullptr stops.
-  void watchChanges(uint64_t* counter) { changeCounter_ = counter; }
+  void watchChanges(uint64_t* counter);
 
  private:
   friend class World;
   friend class GameObject;
   void markDirty();
+  void bumpWatchers();
+  /// Adds `delta` to the watched counts of this transform and every ancestor.
+  void addWatched(int delta);
+  /// Leaves the parent's children, taking this subtree's watched count along.
+  void detachFromParent();
 
   GameObject* owner_;
   Transform* parent_ = nullptr;
@@ -86,9 +96,10 @@ class Transform {
   Quat localRot_{1, 0, 0, 0};
   Vec3 localScale_{1};
   mutable Mat4 world_{1};
-  mutable bool dirty_ = true;
-  uint64_t version_ = 1;
+  mutable uint64_t worldVersion_ = 0;  // version() that world_ was derived at
+  uint64_t stamp_ = 1;                 // this transform's own share of version()
   uint64_t* changeCounter_ = nullptr;
+  uint32_t watchedBelow_ = 0;  // watched transforms in this subtree, this one included
 };
 
 }  // namespace bs

@@ -536,8 +536,8 @@ void World::destroyNow(GameObject& obj) {
   while (!obj.transform_.children_.empty())
     destroyNow(obj.transform_.children_.back()->gameObject());
   teardown(obj, nullptr);
-  if (Transform* p = obj.transform_.parent_) {
-    std::erase(p->children_, &obj.transform_);
+  if (obj.transform_.parent_) {
+    obj.transform_.detachFromParent();
   } else if (!obj.isTemplate_) {
     std::erase(rootsList_, &obj);
   }
