@@ -73,16 +73,20 @@ bool parseNumber(const char* text, double& out) {
   return end != text && *end == '\0' && std::isfinite(out);
 }
 
-// Times the systems added between two markers, in the physics step and in the update step.
+// Times the systems added between two markers on the main thread: in the physics step, and in
+// the rest of the frame (the crowd starts at the frame's beginning and lands after the physics
+// steps; a step running on a worker meanwhile counts only where the main thread waits for it).
 struct SpanTimer {
   Clock::time_point began;
   double fixedSeconds = 0;
-  double updateSeconds = 0;
+  double frameSeconds = 0;
 };
 class SpanStart final : public System {
  public:
   explicit SpanStart(SpanTimer& t) : timer_(&t) {}
+  void beginFrame(World&) override { timer_->began = Clock::now(); }
   void fixedStep(World&, double) override { timer_->began = Clock::now(); }
+  void fixedStepsDone(World&) override { timer_->began = Clock::now(); }
   void update(World&) override { timer_->began = Clock::now(); }
 
  private:
@@ -91,8 +95,10 @@ class SpanStart final : public System {
 class SpanStop final : public System {
  public:
   explicit SpanStop(SpanTimer& t) : timer_(&t) {}
+  void beginFrame(World&) override { timer_->frameSeconds += since(); }
   void fixedStep(World&, double) override { timer_->fixedSeconds += since(); }
-  void update(World&) override { timer_->updateSeconds += since(); }
+  void fixedStepsDone(World&) override { timer_->frameSeconds += since(); }
+  void update(World&) override { timer_->frameSeconds += since(); }
 
  private:
   double since() const {
@@ -326,7 +332,7 @@ int runBenchTool(int argc, char** argv, int first) {
       "step_us_per_unit=%.3f nav_us_per_unit=%.3f search_share=%.4f "
       "physics_us_per_unit=%.3f awake_bodies=%zu threads=%d peak_rss_mb=%.1f\n",
       o.units, simSeconds, wall, wall > 0 ? simSeconds / wall : 0, wall * perUnit,
-      navTimer.updateSeconds * perUnit, wall > 0 ? search.seconds / wall : 0,
+      navTimer.frameSeconds * perUnit, wall > 0 ? search.seconds / wall : 0,
       physicsTimer.fixedSeconds * perUnit, awakePeak, WorkerPool::threadsOf(world), peakRssMb());
   engineLog().removeSink(sink);
   return 0;

@@ -47,6 +47,50 @@ TEST(WorkerPool, SharesWorkBetweenThreads) {
   EXPECT_EQ(seen.size(), 4u);
 }
 
+TEST(WorkerPool, ALaunchedJobRunsOnceBesideTheCallersWork) {
+  for (int threads : {1, 2, 4}) {
+    WorkerPool pool(threads);
+    for (int round = 0; round < 50; ++round) {
+      std::atomic<int> runs{0};
+      auto job = pool.launch([&] { ++runs; });
+      if (threads == 1) {
+        EXPECT_EQ(runs.load(), 1) << "one thread runs it at once";
+      }
+      std::vector<int> tasks(64, 0);
+      pool.parallelFor(tasks.size(), [&](size_t i) { ++tasks[i]; });
+      job->wait();
+      job->wait();
+      EXPECT_EQ(runs.load(), 1) << threads << " threads";
+      for (int t : tasks) ASSERT_EQ(t, 1);
+    }
+  }
+}
+
+TEST(WorkerPool, AJobRunsOnAWorkerWhileTheCallerWorks) {
+  WorkerPool pool(2);
+  std::atomic<bool> started{false};
+  std::thread::id ranOn;
+  auto job = pool.launch([&] {
+    ranOn = std::this_thread::get_id();
+    started = true;
+  });
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!started && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  job->wait();
+  EXPECT_NE(ranOn, std::this_thread::get_id());
+}
+
+TEST(WorkerPool, AJobOutlivesItsPool) {
+  std::shared_ptr<BackgroundJob> job;
+  int runs = 0;
+  {
+    WorkerPool pool(3);
+    job = pool.launch([&] { ++runs; });
+  }
+  job->wait();  // run here if no worker took it before the pool went
+  EXPECT_EQ(runs, 1);
+}
+
 TEST(WorkerPool, WorldWithoutAPoolRunsOnOneThread) {
   World world;
   EXPECT_EQ(WorkerPool::threadsOf(world), 1);

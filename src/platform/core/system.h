@@ -9,11 +9,14 @@ class World;
 class System {
  public:
   virtual ~System() = default;
-  /// First thing in a frame: read input.
+  /// First thing in a frame: read input, start work that runs beside the physics steps.
   virtual void beginFrame(World&) {}
   /// One physics step, after the behaviours' physics steps.
   virtual void fixedStep(World&, double /*dt*/) {}
-  /// After the behaviours' per-frame steps (navigation agents move here).
+  /// After the frame's physics steps, before the behaviours' per-frame steps: work started in
+  /// beginFrame lands here (navigation agents move here).
+  virtual void fixedStepsDone(World&) {}
+  /// After the behaviours' per-frame steps.
   virtual void update(World&) {}
   /// The animation step, after timed routines.
   virtual void animate(World&) {}

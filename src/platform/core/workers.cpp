@@ -23,6 +23,41 @@ WorkerPool::~WorkerPool() {
   for (auto& t : workers_) t.join();
 }
 
+void BackgroundJob::runIfQueued() {
+  {
+    std::lock_guard lock(mutex_);
+    if (state_ != State::Queued) return;
+    state_ = State::Running;
+  }
+  fn_();
+  {
+    std::lock_guard lock(mutex_);
+    state_ = State::Done;
+    fn_ = nullptr;
+  }
+  done_.notify_all();
+}
+
+void BackgroundJob::wait() {
+  runIfQueued();
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return state_ == State::Done; });
+}
+
+std::shared_ptr<BackgroundJob> WorkerPool::launch(std::function<void()> fn) {
+  auto job = std::make_shared<BackgroundJob>(std::move(fn));
+  if (workers_.empty()) {
+    job->runIfQueued();
+    return job;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    background_.push_back(job);
+  }
+  wake_.notify_one();
+  return job;
+}
+
 int WorkerPool::defaultThreads() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(cores, 1, kMaxDefaultThreads);
@@ -70,13 +105,24 @@ void WorkerPool::runTasks() {
 void WorkerPool::work() {
   uint64_t seen = 0;
   for (;;) {
+    std::shared_ptr<BackgroundJob> job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || (generation_ != seen && job_); });
+      wake_.wait(
+          lock, [&] { return stopping_ || !background_.empty() || (generation_ != seen && job_); });
+      // Jobs left queued at the end run on whoever waits for them.
       if (stopping_) return;
-      seen = generation_;
+      if (!background_.empty()) {
+        job = std::move(background_.front());
+        background_.pop_front();
+      } else {
+        seen = generation_;
+      }
     }
-    runTasks();
+    if (job)
+      job->runIfQueued();
+    else
+      runTasks();
   }
 }
 

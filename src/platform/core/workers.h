@@ -1,10 +1,13 @@
 #pragma once
 // A fixed pool of worker threads for the engine's own steps (physics, navigation). Game code
 // never sees it: work handed to the pool runs side by side and the call returns when all of it
-// is done, so a step stays one ordinary call on the main thread.
+// is done, so a step stays one ordinary call on the main thread. One engine step may also run
+// in the background beside the main thread's work until it is waited for.
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,6 +15,27 @@
 namespace bs {
 
 class World;
+
+/// Work started beside the caller's own (WorkerPool::launch). It runs once: on a worker that
+/// takes it, or on the thread that waits for it first. Outlives the pool safely.
+class BackgroundJob {
+ public:
+  explicit BackgroundJob(std::function<void()> fn) : fn_(std::move(fn)) {}
+  BackgroundJob(const BackgroundJob&) = delete;
+  BackgroundJob& operator=(const BackgroundJob&) = delete;
+
+  /// Returns once the work has run (running it here when nobody has taken it yet).
+  void wait();
+  /// Runs the work unless another thread has taken it.
+  void runIfQueued();
+
+ private:
+  enum class State { Queued, Running, Done };
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::function<void()> fn_;
+  State state_ = State::Queued;
+};
 
 /// Threads that run the parts of one step side by side; a world service.
 class WorkerPool {
@@ -28,6 +52,9 @@ class WorkerPool {
   /// Runs fn(i) for every i in [0, count), on the workers and the caller, and returns once every
   /// call has returned. The calls must not touch each other's data. Not reentrant.
   void parallelFor(size_t count, const std::function<void(size_t)>& fn);
+  /// Starts `fn` on a worker beside the caller's own work (parallelFor included) and returns at
+  /// once; without workers it runs here before launch returns. Wait on the job for its end.
+  std::shared_ptr<BackgroundJob> launch(std::function<void()> fn);
 
   /// The machine's cores, at most 8 (at least 1).
   static int defaultThreads();
@@ -39,6 +66,7 @@ class WorkerPool {
   void runTasks();
 
   std::vector<std::thread> workers_;
+  std::deque<std::shared_ptr<BackgroundJob>> background_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;

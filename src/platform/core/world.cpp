@@ -934,6 +934,7 @@ void World::frame(double realSeconds) {
   for (auto& s : systems_) s->beginFrame(*this);
   deliverQueuedMessages();
   runFixedSteps();
+  for (auto& s : systems_) s->fixedStepsDone(*this);
   runUpdates();
   for (auto& s : systems_) s->update(*this);
   runRoutines(false);

@@ -1,7 +1,5 @@
 #include "platform/nav/nav_mesh_agent.h"
 
-#include <DetourCommon.h>
-
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -58,12 +56,7 @@ bool NavMeshAgent::setDestination(const Vec3& target) {
 
 void NavMeshAgent::resetPath() {
   hasDestination_ = false;
-  if (!nav_) return;
-  Navigation::Impl& im = *nav_->impl_;
-  AgentSlot& s = im.slots[static_cast<size_t>(slot_)];
-  if (s.crowdIndex >= 0) im.crowd->resetMoveTarget(s.crowdIndex);
-  s.targetSet = false;
-  im.halt(s);
+  if (nav_) nav_->impl_->resetPath(*this);
 }
 
 void NavMeshAgent::setStoppingDistance(float m) { stoppingDistance_ = atLeast(m, 0); }
@@ -76,7 +69,7 @@ void NavMeshAgent::setBaseOffset(float m) { baseOffset_ = std::isfinite(m) ? m :
 
 void NavMeshAgent::setStopped(bool stopped) {
   stopped_ = stopped;
-  if (stopped && nav_) nav_->impl_->halt(nav_->impl_->slots[static_cast<size_t>(slot_)]);
+  if (stopped && nav_) nav_->impl_->stopAgent(*this);
 }
 
 bool NavMeshAgent::isOnNavMesh() const {
@@ -84,62 +77,37 @@ bool NavMeshAgent::isOnNavMesh() const {
 }
 
 Vec3 NavMeshAgent::velocity() const {
-  if (!nav_) return Vec3(0);
-  const Navigation::Impl& im = *nav_->impl_;
-  const dtCrowdAgent* ag = im.crowdAgent(im.slots[static_cast<size_t>(slot_)]);
-  return ag ? Vec3(ag->vel[0], ag->vel[1], ag->vel[2]) : Vec3(0);
+  return nav_ ? nav_->impl_->view(nav_->impl_->slotOf(*this)).velocity : Vec3(0);
 }
 
 bool NavMeshAgent::hasPath() const {
   if (!nav_ || !hasDestination_) return false;
-  const AgentSlot& s = nav_->impl_->slots[static_cast<size_t>(slot_)];
-  const dtCrowdAgent* ag = nav_->impl_->crowdAgent(s);
-  return ag && s.targetSet && ag->targetState != DT_CROWDAGENT_TARGET_FAILED;
+  const AgentSlot& s = nav_->impl_->slotOf(*this);
+  return s.crowdIndex >= 0 && s.targetSet &&
+         nav_->impl_->view(s).targetState != DT_CROWDAGENT_TARGET_FAILED;
 }
 
 bool NavMeshAgent::pathPending() const {
   if (!nav_ || !hasDestination_) return false;
-  const AgentSlot& s = nav_->impl_->slots[static_cast<size_t>(slot_)];
-  const dtCrowdAgent* ag = nav_->impl_->crowdAgent(s);
-  if (!ag || !s.targetSet) return false;
-  return ag->targetState == DT_CROWDAGENT_TARGET_REQUESTING ||
-         ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-         ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+  const AgentSlot& s = nav_->impl_->slotOf(*this);
+  if (s.crowdIndex < 0 || !s.targetSet) return false;
+  const unsigned char state = nav_->impl_->view(s).targetState;
+  return state == DT_CROWDAGENT_TARGET_REQUESTING ||
+         state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+         state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
 }
 
 float NavMeshAgent::remainingDistance() const {
   if (!hasDestination_) return 0;
-  const Vec3 here = gameObject().transform().position() - Vec3(0, baseOffset_, 0);
   if (nav_) {
-    const AgentSlot& s = nav_->impl_->slots[static_cast<size_t>(slot_)];
-    const dtCrowdAgent* ag = nav_->impl_->crowdAgent(s);
-    if (ag && s.targetSet && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0) {
-      float len = 0;
-      const float* prev = ag->npos;
-      for (int i = 0; i < ag->ncorners; ++i) {
-        len += dtVdist(prev, &ag->cornerVerts[i * 3]);
-        prev = &ag->cornerVerts[i * 3];
-      }
-      // Corners look a few turns ahead only; the rest is counted straight.
-      if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
-        len += dtVdist(prev, ag->corridor.getTarget());
-      return len;
-    }
+    const float left = nav_->impl_->view(nav_->impl_->slotOf(*this)).pathLeft;
+    if (left >= 0) return left;
   }
+  const Vec3 here = gameObject().transform().position() - Vec3(0, baseOffset_, 0);
   return glm::length(destination_ - here);
 }
 
-bool NavMeshAgent::warp(const Vec3& position) {
-  if (!nav_ || !nav_->impl_->crowd) return false;
-  Navigation::Impl& im = *nav_->impl_;
-  AgentSlot& s = im.slots[static_cast<size_t>(slot_)];
-  const int before = s.crowdIndex;
-  im.removeFromCrowd(s);
-  if (im.place(s, position)) return true;
-  // Not near the mesh: stay where the agent was.
-  if (before >= 0) im.place(s, s.written);
-  return false;
-}
+bool NavMeshAgent::warp(const Vec3& position) { return nav_ && nav_->impl_->warp(*this, position); }
 
 void NavMeshAgent::describe(nlohmann::json& out) const {
   out["destination"] = {destination_.x, destination_.y, destination_.z};

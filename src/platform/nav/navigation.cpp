@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/core/log.h"
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/nav/internal/nav_impl.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -50,15 +51,23 @@ Navigation::Navigation(NavSettings settings) : impl_(std::make_unique<Impl>()) {
 }
 
 Navigation::~Navigation() {
+  impl_->settle();
   for (AgentSlot& s : impl_->slots) {
     s.agent->nav_ = nullptr;
     s.agent->slot_ = -1;
   }
 }
 
-void Navigation::update(World& world) { step(static_cast<float>(world.time().deltaTime)); }
+void Navigation::beginFrame(World& world) {
+  impl_->begin(static_cast<float>(world.time().deltaTime), world.service<WorkerPool>());
+}
 
-void Navigation::step(float dt) { impl_->step(dt); }
+void Navigation::fixedStepsDone(World&) { impl_->land(); }
+
+void Navigation::step(float dt) {
+  impl_->begin(dt, nullptr);
+  impl_->land();
+}
 
 void Navigation::sceneUnloading(World&) { impl_->deactivate(); }
 
@@ -66,6 +75,7 @@ void Navigation::sceneBuilt(World& world) { bake(world); }
 
 bool Navigation::bake(World& world) {
   Impl& im = *impl_;
+  im.settle();
   // Agents enabled before this system was installed join now.
   for (NavMeshAgent* a : world.findObjectsOfType<NavMeshAgent>())
     if (!a->nav_ && a->isActiveAndEnabled()) im.registerAgent(*this, *a);
@@ -95,6 +105,7 @@ bool Navigation::bake(World& world) {
 }
 
 void Navigation::clear() {
+  impl_->settle();
   impl_->deactivate();
   impl_->query.reset();
   impl_->mesh.reset();
@@ -146,6 +157,8 @@ int Navigation::crowdCapacity() const { return impl_->crowd ? impl_->capacity : 
 
 // ---- mesh and crowd life ----
 
+Navigation::Impl::~Impl() { settle(); }
+
 void Navigation::Impl::activate() {
   if (!mesh) return;
   if (!query) {
@@ -163,6 +176,8 @@ void Navigation::Impl::activate() {
 }
 
 void Navigation::Impl::deactivate() {
+  settle();
+  ++crowdGeneration;
   for (AgentSlot& s : slots) {
     s.crowdIndex = -1;
     s.targetSet = false;
@@ -185,7 +200,9 @@ void Navigation::Impl::createCrowd(int newCapacity, float maxRadius) {
   std::vector<std::pair<size_t, Vec3>> keep;
   for (size_t i = 0; i < slots.size(); ++i)
     if (const dtCrowdAgent* ag = crowdAgent(slots[i])) keep.emplace_back(i, toVec(ag->npos));
+  settle();
   if (crowd) ++stats.crowdRebuilds;
+  ++crowdGeneration;
   for (AgentSlot& s : slots) {
     s.crowdIndex = -1;
     s.targetSet = false;
@@ -229,7 +246,8 @@ void Navigation::Impl::registerAgent(Navigation& owner, NavMeshAgent& agent) {
   s.agent = &agent;
   s.transform = &agent.gameObject().transform();
   slots.push_back(s);
-  if (crowd) place(slots.back(), s.transform->position());
+  if (crowd && !defer({PendingChange::Kind::Place, &agent}))
+    place(slots.back(), s.transform->position());
 }
 
 void Navigation::Impl::unregisterAgent(NavMeshAgent& agent) {
@@ -238,7 +256,19 @@ void Navigation::Impl::unregisterAgent(NavMeshAgent& agent) {
                 slots[static_cast<size_t>(agent.slot_)].agent == &agent,
             "removing a navigation agent whose slot holds another");
   const size_t i = static_cast<size_t>(agent.slot_);
-  removeFromCrowd(slots[i]);
+  if (stepping) {
+    // The crowd place is freed once the step has landed; nothing queued for the agent stays.
+    std::erase_if(pending, [&](const PendingChange& c) { return c.agent == &agent; });
+    AgentSlot& s = slots[i];
+    if (s.crowdIndex >= 0)
+      pending.push_back(
+          {PendingChange::Kind::Remove, nullptr, Vec3(0), s.crowdIndex, crowdGeneration});
+    s.crowdIndex = -1;
+    s.targetSet = false;
+    s.halted = false;
+  } else {
+    removeFromCrowd(slots[i]);
+  }
   if (i + 1 != slots.size()) {
     slots[i] = slots.back();
     slots[i].agent->slot_ = static_cast<int>(i);
@@ -475,8 +505,11 @@ void Navigation::Impl::finish(AgentSlot& slot, float dt) {
   NavMeshAgent& a = *slot.agent;
   if (!slot.halted && a.hasDestination_ && withinReach(slot, *ag)) halt(slot);
   if (!slot.halted) trackHeadway(slot, *ag, dt);
-  const Vec3 p = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
   Transform& t = *slot.transform;
+  // Other code moved the object while the crowd stepped: that move stands, and the next step's
+  // hand-over follows it as any outside move.
+  if (t.version() != slot.writtenVersion && t.position() != slot.written) return;
+  const Vec3 p = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
   std::optional<Quat> turned;
   const float speed2 = ag->vel[0] * ag->vel[0] + ag->vel[2] * ag->vel[2];
   if (a.updateRotation_ && a.angularSpeed_ > 0 && speed2 > 0.01f) {
@@ -499,7 +532,8 @@ void Navigation::Impl::finish(AgentSlot& slot, float dt) {
   slot.writtenVersion = t.version();
 }
 
-void Navigation::Impl::step(float dt) {
+void Navigation::Impl::begin(float dt, WorkerPool* pool) {
+  land();  // a frame left unfinished (its game code threw) lands first
   if (!crowd || slots.empty()) return;
   dt = std::min(dt, settings.maxStep);
   if (!(dt > 0)) return;  // paused: nothing moves
@@ -513,9 +547,125 @@ void Navigation::Impl::step(float dt) {
   }
   for (size_t i = 0; i < slots.size(); ++i) prepare(slots[i]);
   if (!crowd) return;
-  crowd->update(dt, nullptr);
+  for (AgentSlot& s : slots) s.seen = liveView(s);
+  stepping = true;
+  stepDt = dt;
+  // The same step runs whatever the thread count; only where it runs differs.
+  auto run = [c = crowd.get(), dt] { c->update(dt, nullptr); };
+  if (pool && pool->threads() > 1)
+    job = pool->launch(run);
+  else
+    run();
+}
+
+void Navigation::Impl::settle() {
+  if (!job) return;
+  job->wait();
+  job.reset();
+}
+
+void Navigation::Impl::land() {
+  if (!stepping) return;
+  settle();
+  stepping = false;
   boosted = 0;
-  for (size_t i = 0; i < slots.size(); ++i) finish(slots[i], dt);
+  if (crowd)
+    for (size_t i = 0; i < slots.size(); ++i) finish(slots[i], stepDt);
+  std::vector<PendingChange> changes;
+  changes.swap(pending);
+  for (const PendingChange& c : changes) runPending(c);
+}
+
+bool Navigation::Impl::defer(PendingChange change) {
+  if (!stepping) return false;
+  pending.push_back(change);
+  return true;
+}
+
+void Navigation::Impl::runPending(const PendingChange& c) {
+  using Kind = PendingChange::Kind;
+  if (c.kind == Kind::Remove) {
+    if (crowd && c.crowdGeneration == crowdGeneration) {
+      crowd->removeAgent(c.crowdIndex);
+      --inCrowd;
+    }
+    return;
+  }
+  NavMeshAgent& a = *c.agent;
+  switch (c.kind) {
+    case Kind::Halt:
+      stopAgent(a);
+      break;
+    case Kind::ResetPath:
+      resetPath(a);
+      break;
+    case Kind::Warp:
+      warp(a, c.at);
+      break;
+    case Kind::Place:
+      if (AgentSlot& s = slotOf(a); s.crowdIndex < 0) place(s, s.transform->position());
+      break;
+    case Kind::Remove:
+      break;
+  }
+}
+
+AgentView Navigation::Impl::liveView(const AgentSlot& slot) const {
+  AgentView v;
+  const dtCrowdAgent* ag = crowdAgent(slot);
+  if (!ag) return v;
+  v.velocity = toVec(ag->vel);
+  v.targetState = ag->targetState;
+  if (slot.targetSet && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0) {
+    float len = 0;
+    const float* prev = ag->npos;
+    for (int i = 0; i < ag->ncorners; ++i) {
+      len += dtVdist(prev, &ag->cornerVerts[i * 3]);
+      prev = &ag->cornerVerts[i * 3];
+    }
+    // Corners look a few turns ahead only; the rest is counted straight.
+    if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
+      len += dtVdist(prev, ag->corridor.getTarget());
+    v.pathLeft = len;
+  }
+  return v;
+}
+
+AgentView Navigation::Impl::view(const AgentSlot& slot) const {
+  if (slot.crowdIndex < 0) return AgentView{};
+  return stepping ? slot.seen : liveView(slot);
+}
+
+void Navigation::Impl::stopAgent(NavMeshAgent& agent) {
+  if (!defer({PendingChange::Kind::Halt, &agent})) halt(slotOf(agent));
+}
+
+void Navigation::Impl::resetPath(NavMeshAgent& agent) {
+  if (defer({PendingChange::Kind::ResetPath, &agent})) return;
+  AgentSlot& s = slotOf(agent);
+  if (s.crowdIndex >= 0) crowd->resetMoveTarget(s.crowdIndex);
+  s.targetSet = false;
+  halt(s);
+}
+
+bool Navigation::Impl::warp(NavMeshAgent& agent, const Vec3& position) {
+  if (!crowd) return false;
+  if (stepping) {
+    // The mesh alone answers (the step reads it too, never writes it); the move waits.
+    dtPolyRef ref = 0;
+    float pt[3];
+    if (!nearestPoint(position - Vec3(0, agent.baseOffset_, 0), kPlaceExtents, &ref, pt))
+      return false;
+    pending.push_back({PendingChange::Kind::Warp, &agent, position});
+    return true;
+  }
+  AgentSlot& s = slotOf(agent);
+  const int before = s.crowdIndex;
+  removeFromCrowd(s);
+  if (place(s, position)) return true;
+  // Not near the mesh: stay where the agent was.
+  if (before >= 0) place(s, s.written);
+  return false;
 }
 
 }  // namespace bs

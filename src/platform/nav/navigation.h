@@ -48,6 +48,12 @@ struct NavStats {
 };
 
 /// Owns the navigation mesh and the crowd; install with world.addSystem<Navigation>().
+///
+/// The crowd steps beside the frame's physics steps: beginFrame hands the agents' goals and
+/// positions to the crowd and starts its step (on a worker of the world's WorkerPool, or at
+/// once without one), and fixedStepsDone writes the moves to the objects. Until then agents
+/// answer from the state at the step's start, and calls that change the crowd wait in a queue
+/// that runs in call order right after the moves are written.
 class Navigation : public System {
  public:
   explicit Navigation(NavSettings settings = {});
@@ -55,7 +61,8 @@ class Navigation : public System {
   Navigation(const Navigation&) = delete;
   Navigation& operator=(const Navigation&) = delete;
 
-  void update(World& world) override;
+  void beginFrame(World& world) override;
+  void fixedStepsDone(World& world) override;
   void sceneUnloading(World& world) override;
   void sceneBuilt(World& world) override;
 
@@ -78,7 +85,7 @@ class Navigation : public System {
   /// Number of agents the crowd can hold before it is rebuilt larger.
   int crowdCapacity() const;
 
-  /// Runs one crowd step of `dt` game seconds (update() calls it with the frame's time).
+  /// Runs one whole crowd step of `dt` game seconds at once, on the calling thread.
   void step(float dt);
 
   struct Impl;

@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/navigation.h"
 
 namespace bs {
 
 class World;
 class Transform;
+class WorkerPool;
+class BackgroundJob;
 
 namespace nav {
 
@@ -70,6 +73,23 @@ inline constexpr int kAvoidStuck = 2;  // best quality, for agents that stopped 
 
 }  // namespace nav
 
+/// What game code reads of an agent's crowd state.
+struct AgentView {
+  Vec3 velocity{0};
+  unsigned char targetState = DT_CROWDAGENT_TARGET_NONE;
+  float pathLeft = -1;  // along the path's corners to its end; negative without a valid path
+};
+
+/// A change of the crowd asked for while the crowd steps; run once the step has landed.
+struct PendingChange {
+  enum class Kind { Halt, ResetPath, Warp, Place, Remove };
+  Kind kind;
+  NavMeshAgent* agent = nullptr;  // dropped from the queue when the agent leaves
+  Vec3 at{0};                     // Warp: where to
+  int crowdIndex = -1;            // Remove: the crowd place to free...
+  uint64_t crowdGeneration = 0;   // ...in this crowd (a rebuilt crowd has none of it)
+};
+
 /// One registered agent: kept densely so the per-frame passes walk a flat array.
 struct AgentSlot {
   NavMeshAgent* agent = nullptr;  // unregisters itself before it goes (onDisable, destructor)
@@ -88,6 +108,7 @@ struct AgentSlot {
   bool stuck = false;          // no headway for a while: steering with the best avoidance
   float closest = std::numeric_limits<float>::infinity();  // nearest it came to the goal
   float noHeadway = 0;  // seconds since it last came noticeably nearer
+  AgentView seen;       // the crowd state when the step in flight began
 };
 
 struct Navigation::Impl {
@@ -104,8 +125,15 @@ struct Navigation::Impl {
   bool largeCrowd = false;  // avoidance runs at the cheapest quality
   int boosted = 0;          // agents steering with the best avoidance, counted per step
   std::vector<AgentSlot> slots;
+  // The step in flight: from begin() until land(), Detour belongs to it.
+  bool stepping = false;
+  float stepDt = 0;
+  std::shared_ptr<BackgroundJob> job;
+  std::vector<PendingChange> pending;
+  uint64_t crowdGeneration = 0;  // counts crowds made and dropped
 
   Impl() = default;
+  ~Impl();
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
 
@@ -129,7 +157,25 @@ struct Navigation::Impl {
   bool withinReach(const AgentSlot& slot, const dtCrowdAgent& ag) const;
   void prepare(AgentSlot& slot);
   void finish(AgentSlot& slot, float dt);
-  void step(float dt);
+  /// Hands goals and positions to the crowd and starts its step (on `pool` when it has workers).
+  void begin(float dt, WorkerPool* pool);
+  /// Waits for the step, writes its moves to the objects and runs the queued changes.
+  void land();
+  /// Waits for the step in flight, if any; the crowd may be touched afterwards.
+  void settle();
+  /// Queues a change while the crowd steps; false when it may be made now.
+  bool defer(PendingChange change);
+  void runPending(const PendingChange& change);
+  AgentSlot& slotOf(const NavMeshAgent& agent) { return slots[static_cast<size_t>(agent.slot_)]; }
+  const AgentSlot& slotOf(const NavMeshAgent& agent) const {
+    return slots[static_cast<size_t>(agent.slot_)];
+  }
+  /// The agent's crowd state: as the step in flight began, else as it is now.
+  AgentView view(const AgentSlot& slot) const;
+  AgentView liveView(const AgentSlot& slot) const;
+  void stopAgent(NavMeshAgent& agent);
+  void resetPath(NavMeshAgent& agent);
+  bool warp(NavMeshAgent& agent, const Vec3& position);
   int avoidanceType() const { return largeCrowd ? nav::kAvoidLargeCrowd : nav::kAvoidNormal; }
   dtCrowdAgentParams paramsOf(const AgentSlot& slot) const;
   void trackHeadway(AgentSlot& slot, const dtCrowdAgent& ag, float dt);
