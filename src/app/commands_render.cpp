@@ -125,6 +125,12 @@ void registerRenderCommands(ScriptRunner& runner) {
                       j["shadowProjection"] = static_cast<int>(q.shadowProjection);
                       j["shadowDistance"] = q.shadowDistance;
                       j["ambient"] = {amb.r, amb.g, amb.b};
+                      if (const auto& m = q.machine()) {
+                        const int def = q.defaultLevelFor(*m);
+                        j["machine"] = {{"cores", m->cores},
+                                        {"softwareRenderer", m->softwareRenderer},
+                                        {"defaultQuality", q.names()[static_cast<size_t>(def)]}};
+                      }
                       runner.session().output().line("graphics " + j.dump());
                       return std::nullopt;
                     });

@@ -31,6 +31,7 @@
 #ifdef BS_HAVE_WINDOW
 #include "content/models.h"
 #include "platform/gl/gl_renderer.h"
+#include "platform/gl/png_io.h"
 #include "platform/window/window.h"
 #endif
 
@@ -95,8 +96,9 @@ void buildRenderField(World& world, int units) {
 }
 
 int usage() {
-  std::fprintf(
-      stderr, "usage: battlesim bench --render --units N [--frames F] [--quality NAME] [--gles]\n");
+  std::fprintf(stderr,
+               "usage: battlesim bench --render --units N [--frames F] [--quality NAME] [--gles] "
+               "[--passes] [--screenshot FILE.png]\n");
   return 2;
 }
 
@@ -104,8 +106,8 @@ int usage() {
 
 int runRenderBench(int argc, char** argv, int first) {
   int units = 0, frames = 120;
-  bool gles = false;
-  std::string quality;
+  bool gles = false, passes = false;
+  std::string quality, screenshot;
   for (int i = first; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--render") continue;
@@ -113,9 +115,17 @@ int runRenderBench(int argc, char** argv, int first) {
       gles = true;
       continue;
     }
+    if (a == "--passes") {
+      passes = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     if (a == "--quality") {
       quality = argv[++i];
+      continue;
+    }
+    if (a == "--screenshot") {
+      screenshot = argv[++i];
       continue;
     }
     char* end = nullptr;
@@ -162,6 +172,8 @@ int runRenderBench(int argc, char** argv, int first) {
   world.addSystem<Animation>();
   world.addScene("Render bench", [units](World& w) { buildRenderField(w, units); });
   world.start("Render bench");
+  // The level this machine starts at, unless one is asked for.
+  QualitySettings::of(world).startAtDefaultFor(MachineProfile::detect(renderer.name()));
   if (!quality.empty()) {
     const auto names = QualitySettings::of(world).names();
     const auto it = std::find(names.begin(), names.end(), quality);
@@ -187,22 +199,77 @@ int runRenderBench(int argc, char** argv, int first) {
     renderer.finish();
     const auto drawn = Clock::now();
     if (capture) {
-      // The slowest of three bare draws: the rasteriser's own cost, without luck.
+      // The middle one of three bare draws: the rasteriser's own cost, without luck.
       std::vector<double> bare;
       for (int k = 0; k < 3; ++k) bare.push_back(renderer.bareDraw());
       std::sort(bare.begin(), bare.end());
       bareMs = bare[1];
     }
+    const auto presentBegan = Clock::now();
     renderer.present();
     window.present();
+    const auto shown = Clock::now();
     if (f < warmUp) continue;
     renderSeconds += std::chrono::duration<double>(drawn - drawBegan).count();
-    wallSeconds += std::chrono::duration<double>(drawn - began).count();
+    // The whole frame as the player gets it: simulated, drawn and shown in the window.
+    wallSeconds += std::chrono::duration<double>((drawn - began) + (shown - presentBegan)).count();
     drawCalls = renderer.stats().drawCalls;
   }
   std::printf("render units=%d fps=%.1f frame_ms=%.2f draw_calls=%d bare_ms=%.2f\n", units,
               wallSeconds > 0 ? frames / wallSeconds : 0, 1000.0 * renderSeconds / frames,
               drawCalls, bareMs);
+  if (!screenshot.empty()) {
+    renderer.render(world, window.width(), window.height());
+    if (const auto failed = writePng(screenshot, renderer.readFrame())) {
+      std::fprintf(stderr, "bench: %s\n", failed->c_str());
+      engineLog().removeSink(sink);
+      return 1;
+    }
+  }
+  if (passes) {
+    // Where a frame's time goes: a few more frames, the GPU waited for after each part.
+    const int timed = 10;
+    GlPassTimes sum;
+    double simMs = 0, presentMs = 0, blitMs = 0;
+    renderer.setPassTiming(true);
+    for (int f = 0; f < timed; ++f) {
+      window.pump();
+      const auto began = Clock::now();
+      world.frame(1.0 / 60.0);
+      const auto simulated = Clock::now();
+      renderer.render(world, window.width(), window.height());
+      const GlPassTimes& t = renderer.passTimes();
+      for (auto [total, part] : {std::pair{&sum.shadows, t.shadows},
+                                 {&sum.opaque, t.opaque},
+                                 {&sum.sky, t.sky},
+                                 {&sum.effects, t.effects},
+                                 {&sum.ui, t.ui},
+                                 {&sum.resolve, t.resolve}}) {
+        total->wall += part.wall / timed;
+        total->cpu += part.cpu / timed;
+      }
+      const auto presentBegan = Clock::now();
+      renderer.present();
+      renderer.finish();
+      const auto blitted = Clock::now();
+      window.present();
+      renderer.finish();
+      simMs += std::chrono::duration<double, std::milli>(simulated - began).count() / timed;
+      blitMs += std::chrono::duration<double, std::milli>(blitted - presentBegan).count() / timed;
+      presentMs +=
+          std::chrono::duration<double, std::milli>(Clock::now() - presentBegan).count() / timed;
+    }
+    const GlRenderStats& st = renderer.stats();
+    // Each part as wall-clock/processor milliseconds.
+    std::printf(
+        "render passes shadows_ms=%.1f/%.1f opaque_ms=%.1f/%.1f sky_ms=%.1f/%.1f "
+        "effects_ms=%.1f/%.1f ui_ms=%.1f/%.1f resolve_ms=%.1f/%.1f present_ms=%.1f (blit %.1f) "
+        "sim_ms=%.1f "
+        "triangles=%zu shadow_triangles=%zu instances=%zu\n",
+        sum.shadows.wall, sum.shadows.cpu, sum.opaque.wall, sum.opaque.cpu, sum.sky.wall,
+        sum.sky.cpu, sum.effects.wall, sum.effects.cpu, sum.ui.wall, sum.ui.cpu, sum.resolve.wall,
+        sum.resolve.cpu, presentMs, blitMs, simMs, st.triangles, st.shadowTriangles, st.instances);
+  }
   engineLog().removeSink(sink);
   return 0;
 }

@@ -8,6 +8,7 @@
 #ifdef BS_HAVE_WINDOW
 #include "platform/audio/audio_backend.h"
 #include "platform/audio/mixer_backend.h"
+#include "platform/core/log.h"
 #include "platform/core/platform_info.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/png_io.h"
@@ -78,12 +79,17 @@ int runWindow(GameSession& session) {
     return 1;
   }
   World& world = session.world();
+  // Until the player picks a level (stored settings win), one this machine draws smoothly.
+  QualitySettings& quality = QualitySettings::of(world);
+  quality.startAtDefaultFor(MachineProfile::detect(renderer.name()));
+  engineLog().info("Graphics: \"" + quality.names()[static_cast<size_t>(quality.qualityLevel())] +
+                   "\" by default on " + std::to_string(quality.machine()->cores) + " cores" +
+                   (quality.machine()->softwareRenderer ? " drawing in software" : ""));
   AudioDevice::of(world).setBackend(makeMixerBackend(world));
   window.setInputSink([&session](const InputEvent& e) {
     if (auto* input = session.world().system<Input>()) input->post(e);
   });
   bool open = true;
-  bool drawn = false;
   auto followWindowSize = [&] {
     if (auto* info = world.service<PlatformInfo>()) {
       info->screenWidth = window.width();  // pointer positions and canvases follow resizes
@@ -95,11 +101,14 @@ int runWindow(GameSession& session) {
     renderer.present();
     window.setSwapInterval(QualitySettings::of(world).vSyncCount);
     window.present();
-    drawn = true;
   };
   session.setScreenshot([&](const std::string& path) -> std::optional<std::string> {
-    if (!drawn) draw();
-    return writePng(path, renderer.readFrame());
+    // The world as it stands drawn once more, read before the window shows (and may drop) it.
+    renderer.render(world, window.width(), window.height());
+    const FrameImage frame = renderer.readFrame();
+    renderer.present();
+    window.present();
+    return writePng(path, frame);
   });
   followWindowSize();
   session.start();

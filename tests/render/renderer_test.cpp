@@ -188,6 +188,53 @@ TEST_F(QualityTest, SwitchingLevelReplacesSubSettings) {
   EXPECT_TRUE(log.contains("Quality level 6"));
 }
 
+TEST_F(QualityTest, AMachineStartsAtALevelItDrawsSmoothly) {
+  const struct {
+    int cores;
+    bool software;
+    const char* level;
+  } cases[] = {{1, true, "Low"},     {2, true, "Low"},     {4, true, "Low"},   {8, true, "Medium"},
+               {1, false, "Medium"}, {2, false, "Medium"}, {4, false, "High"}, {16, false, "High"}};
+  QualitySettings& q = QualitySettings::of(world);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cores) + (c.software ? " cores, software" : " cores, GPU"));
+    q.antiAliasing = 8;
+    q.startAtDefaultFor({c.cores, c.software});
+    EXPECT_EQ(q.names()[static_cast<size_t>(q.qualityLevel())], c.level);
+    EXPECT_EQ(q.antiAliasing, c.software                       ? 0
+                              : c.level == std::string("High") ? 2
+                                                               : 0)
+        << "the level's own settings";
+    ASSERT_TRUE(q.machine().has_value());
+    EXPECT_EQ(q.machine()->cores, c.cores);
+  }
+  // A list without the level's name keeps its level.
+  QualitySettings custom({{"Fast"}, {"Pretty"}}, 1);
+  EXPECT_EQ(custom.defaultLevelFor({2, true}), 1);
+}
+
+TEST(MachineProfileTest, SoftwareRasterisersAreToldByTheirNames) {
+  const struct {
+    const char* renderer;
+    bool software;
+  } cases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+               {"softpipe", true},
+               {"Google SwiftShader", true},
+               {"Software Rasterizer", true},
+               {"GDI Generic", true},
+               {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+               {"Mali-G76", false},
+               {"Adreno (TM) 640", false},
+               {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.renderer);
+    EXPECT_EQ(MachineProfile::isSoftwareRenderer(c.renderer), c.software);
+  }
+  const MachineProfile here = MachineProfile::detect("llvmpipe");
+  EXPECT_GE(here.cores, 1);
+  EXPECT_TRUE(here.softwareRenderer);
+}
+
 TEST_F(QualityTest, AmbientLightIsOneServicePerWorld) {
   RenderSettings::of(world).ambientLight = Vec4(0.7f, 0.7f, 0.7f, 1);
   EXPECT_FLOAT_EQ(world.service<RenderSettings>()->ambientLight.r, 0.7f);

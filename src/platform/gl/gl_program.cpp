@@ -28,10 +28,12 @@ GLuint compile(GLenum type, const std::string& source, std::string& error) {
 
 }  // namespace
 
-GLuint buildProgram(bool gles, const char* vertex, const char* fragment, std::string& error) {
-  const std::string head = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                  "precision highp sampler2DShadow;\n"
-                                : "#version 330 core\n";
+GLuint buildProgram(bool gles, const char* vertex, const char* fragment, std::string& error,
+                    const std::string& defines) {
+  const std::string head = (gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                   "precision highp sampler2DShadow;\n"
+                                 : "#version 330 core\n") +
+                           defines;
   GLuint vs = compile(GL_VERTEX_SHADER, head + vertex, error);
   if (!vs) return 0;
   GLuint fs = compile(GL_FRAGMENT_SHADER, head + fragment, error);

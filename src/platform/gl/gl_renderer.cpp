@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <unordered_map>
 
@@ -29,6 +30,8 @@ namespace {
 // ---- shaders ----
 
 // Per-instance model matrix (locations 3..6) and colour (7) beside the mesh's attributes.
+// TEXTURED, SHADOWED and FOGGED (defined or not) pick the parts a draw needs: each combination
+// is its own program, since a software rasteriser pays for both sides of a branch.
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -42,75 +45,105 @@ uniform mat4 uViewProj;
 uniform vec3 uCamPos;
 uniform vec3 uCamForward;
 uniform vec3 uLightDir;
+uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform int uUnlit;
-out vec3 vShadowWorld;
+// The colour as lit by the ambient light (and, without shadows, by the sun too), and alpha.
+out vec4 vLit;
+#ifdef TEXTURED
 out vec2 vUv;
-out vec4 vColor;
+#endif
+#ifdef SHADOWED
+uniform mat4 uLightView;
+out vec3 vSunLit;  // what the sun adds where it is not shadowed
+out vec3 vLightPos;
+#endif
+#if defined(SHADOWED) || defined(FOGGED)
 out float vDepth;
-out float vDiffuse;
-out vec3 vAmbientLight;
+#endif
 void main() {
   mat4 m = mat4(iM0, iM1, iM2, iM3);
   vec4 w = m * vec4(aPos, 1.0);
   // Scale each axis back out of the normal (exact for rotation times scale).
   vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
   vec3 n = normalize(mat3(m) * (aNormal / max(s2, vec3(1e-8))));
-  vDepth = dot(w.xyz - uCamPos, uCamForward);
+  float depth = dot(w.xyz - uCamPos, uCamForward);
   // Lit per vertex (the models are low-poly); shadows are looked up per pixel, from a point
   // pushed off the surface by more where the shadow map's texels are larger.
   float ndl = dot(n, uLightDir);
-  vDiffuse = uUnlit == 1 ? 0.0 : max(ndl, 0.0);
-  vAmbientLight = uUnlit == 1 ? vec3(1.0) : uAmbient * (0.75 + 0.25 * n.y);
-  float bias = (0.03 + 0.004 * max(vDepth, 0.0)) * (1.5 - abs(ndl));
-  vShadowWorld = w.xyz + n * bias;
+  vec3 direct = uUnlit == 1 ? vec3(0.0) : uLightColor * max(ndl, 0.0);
+  vec3 ambient = uUnlit == 1 ? vec3(1.0) : uAmbient * (0.75 + 0.25 * n.y);
+#ifdef SHADOWED
+  vLit = vec4(iColor.rgb * ambient, iColor.a);
+  vSunLit = iColor.rgb * direct;
+  float bias = (0.03 + 0.004 * max(depth, 0.0)) * (1.5 - abs(ndl));
+  vLightPos = (uLightView * vec4(w.xyz + n * bias, 1.0)).xyz;
+#else
+  vLit = vec4(iColor.rgb * (ambient + direct), iColor.a);
+#endif
+#if defined(SHADOWED) || defined(FOGGED)
+  vDepth = depth;
+#endif
+#ifdef TEXTURED
   vUv = aUv;
-  vColor = iColor;
+#endif
   gl_Position = uViewProj * w;
 }
 )";
 
 const char* kMeshFragment = R"(
-in vec3 vShadowWorld;
-in vec2 vUv;
-in vec4 vColor;
-in float vDepth;
-in float vDiffuse;
-in vec3 vAmbientLight;
+in vec4 vLit;
 out vec4 fragColor;
+#ifdef TEXTURED
+in vec2 vUv;
 uniform sampler2D uTex;
-uniform int uUseTex;
-uniform vec3 uLightColor;
+#endif
+#if defined(SHADOWED) || defined(FOGGED)
+in float vDepth;
+#endif
+#ifdef SHADOWED
+in vec3 vSunLit;
+in vec3 vLightPos;
 uniform sampler2DShadow uShadowMap;
-uniform mat4 uShadowMatrix[4];
+// Each cascade's box scales and moves the light-view position into its tile of the map.
+uniform vec3 uCascadeScale[4];
+uniform vec3 uCascadeOffset[4];
 uniform vec4 uSplits;
 uniform int uCascades;
 uniform float uShadowDistance;
-uniform vec4 uFogColor;
-uniform vec2 uFogRange;
 
 float shadowFactor() {
-  if (uCascades == 0 || vDiffuse <= 0.0 || vDepth > uShadowDistance) return 1.0;
   int c = 0;
   if (vDepth > uSplits.x) c = 1;
   if (vDepth > uSplits.y) c = 2;
   if (vDepth > uSplits.z) c = 3;
   c = min(c, uCascades - 1);
-  vec4 p = uShadowMatrix[c] * vec4(vShadowWorld, 1.0);
+  vec3 p = vLightPos * uCascadeScale[c] + uCascadeOffset[c];
   // One filtered lookup: the sampler blends the four nearest depth tests.
-  float lit = texture(uShadowMap, p.xyz);
+  float lit = texture(uShadowMap, p);
   // Fade out over the last tenth of the shadow distance.
   float fade = clamp((uShadowDistance - vDepth) / (0.1 * uShadowDistance), 0.0, 1.0);
   return mix(1.0, lit, fade);
 }
+#endif
+#ifdef FOGGED
+uniform vec4 uFogColor;
+uniform vec2 uFogRange;
+#endif
 
 void main() {
-  vec4 base = vColor;
-  if (uUseTex == 1) base *= texture(uTex, vUv);
-  vec3 color = base.rgb * (vAmbientLight + uLightColor * (vDiffuse * shadowFactor()));
+  vec4 color = vLit;
+#ifdef SHADOWED
+  color.rgb += vSunLit * shadowFactor();
+#endif
+#ifdef TEXTURED
+  color *= texture(uTex, vUv);
+#endif
+#ifdef FOGGED
   float fog = clamp((vDepth - uFogRange.x) / max(uFogRange.y - uFogRange.x, 1e-3), 0.0, 1.0);
-  color = mix(color, uFogColor.rgb, fog * uFogColor.a);
-  fragColor = vec4(color, base.a);
+  color.rgb = mix(color.rgb, uFogColor.rgb, fog * uFogColor.a);
+#endif
+  fragColor = color;
 }
 )";
 
@@ -129,34 +162,55 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// A full-screen triangle at the far plane; the colour comes from the view direction.
+// The screen as a grid of kSkyColumns x kSkyRows cells at the far plane, its colour from the
+// view direction worked out per corner (the gradient is smooth), so that each pixel only
+// interpolates. With SUN (only while the sun is in view) the sun's disc is added per pixel.
+constexpr int kSkyColumns = 16, kSkyRows = 32;
 const char* kSkyVertex = R"(
-out vec2 vNdc;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(
-in vec2 vNdc;
-out vec4 fragColor;
 uniform mat4 uInvViewProj;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
+uniform ivec2 uCells;
+out vec3 vColor;
+out vec3 vDir;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;
+  // Two triangles per cell, wound counter-clockwise.
+  int cx = corner == 1 || corner == 2 || corner == 4 ? 1 : 0;
+  int cy = corner == 2 || corner == 4 || corner == 5 ? 1 : 0;
+  vec2 p = vec2(float(cell % uCells.x + cx) / float(uCells.x),
+                float(cell / uCells.x + cy) / float(uCells.y)) * 2.0 - 1.0;
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  // Linear across the screen, so that interpolating it is exact.
+  vDir = b.xyz / b.w - a.xyz / a.w;
+  vec3 dir = normalize(vDir);
   float up = dir.y;
   vec3 sky = mix(uHorizon, uZenith, smoothstep(0.0, 0.55, up));
   sky = mix(sky, uGround, smoothstep(0.0, -0.08, up));
   float sun = max(dot(dir, uSunDir), 0.0);
-  sky += uSunColor * (pow(sun, 600.0) * 1.5 + pow(sun, 12.0) * 0.18);
+  vColor = sky + uSunColor * (pow(sun, 12.0) * 0.18);
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec3 vColor;
+in vec3 vDir;
+out vec4 fragColor;
+#ifdef SUN
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+#endif
+void main() {
+  vec3 sky = vColor;
+#ifdef SUN
+  float sun = max(dot(normalize(vDir), uSunDir), 0.0);
+  sky += uSunColor * (pow(sun, 600.0) * 1.5);
+#endif
   fragColor = vec4(sky, 1.0);
 }
 )";
@@ -207,7 +261,6 @@ out vec4 fragColor;
 void main() { fragColor = vec4(0.5, 0.5, 0.5, 1.0); }
 )";
 
-constexpr int kShadowMapSize = 2048;
 constexpr GLenum kMaxAnisotropy = 0x84FE;     // GL_TEXTURE_MAX_ANISOTROPY(_EXT)
 constexpr GLenum kMaxMaxAnisotropy = 0x84FF;  // GL_MAX_TEXTURE_MAX_ANISOTROPY(_EXT)
 
@@ -252,14 +305,41 @@ struct Group {
   const GpuTexture* texture = nullptr;
   bool unlit = false;
   std::vector<Instance> instances;
+  float nearest = 0;  // the least view depth any instance reaches
 };
 
 struct TransparentItem {
   float distance;
+  float nearest;
   const GpuMesh* mesh;
   const GpuTexture* texture;
   bool unlit;
   Instance instance;
+};
+
+// The parts of the mesh program a draw needs: the bits of its variant.
+enum MeshFeature : unsigned { kTextured = 1, kShadowed = 2, kFogged = 4, kMeshVariants = 8 };
+
+// One variant of the mesh program and its uniforms.
+struct MeshProgram {
+  GLuint id = 0;
+  GLint viewProj = -1, camPos = -1, camForward = -1, lightDir = -1, lightColor = -1, ambient = -1,
+        unlit = -1, lightView = -1, cascadeScale = -1, cascadeOffset = -1, splits = -1,
+        cascades = -1, shadowDistance = -1, fogColor = -1, fogRange = -1;
+  uint64_t viewStamp = 0;  // the view its uniforms were last set for
+};
+
+// What the mesh programs draw with during one view (the main camera's, a portrait's, the map's).
+struct MeshView {
+  Mat4 viewProj{1};
+  Vec3 camPos{0}, camForward{0, 0, 1}, lightDir{0, 1, 0}, lightColor{0}, ambient{0};
+  Mat4 lightView{1};
+  std::array<Vec3, 4> cascadeScale{}, cascadeOffset{};
+  Vec4 splits{1e9f};
+  int cascades = 0;
+  float shadowDistance = 0;
+  Vec4 fogColor{0};  // alpha 0: no fog
+  Vec2 fogRange{0, 1};
 };
 
 // One pass of captured world-space triangles for the bare draw.
@@ -313,9 +393,17 @@ struct GlRenderer::Impl {
   bool gles;
   bool ok = false;
   std::string error;
-  GLuint meshProgram = 0, depthProgram = 0, skyProgram = 0, billboardProgram = 0, bareProgram = 0;
+  std::string rendererName;
+  std::array<MeshProgram, kMeshVariants> meshPrograms;
+  MeshView meshView;
+  uint64_t viewStamp = 0;
+  GLuint skySunProgram = 0;  // the sky with the sun's disc
+  GLuint depthProgram = 0, skyProgram = 0, billboardProgram = 0, bareProgram = 0;
   GLuint emptyVao = 0, instanceVbo = 0, billboardVao = 0, billboardVbo = 0;
   GLuint shadowTex = 0, shadowFbo = 0;
+  int shadowSize = 0;  // texels along a side of the shadow map
+  // Per cascade, the casters inside its box by mesh.
+  std::array<std::unordered_map<const GpuMesh*, std::vector<Instance>>, 4> cascadeCasters;
   GLuint whiteTex = 0;
   // Frame targets: an optional multisampled one, resolved into the frame image.
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
@@ -341,6 +429,11 @@ struct GlRenderer::Impl {
   std::unique_ptr<UiPainter> ui;
   GlRenderStats stats;
   bool captureNext = false;
+  bool passTiming = false;
+  bool inShadowPass = false;
+  GlPassTimes times;
+  std::chrono::steady_clock::time_point lapStart;
+  double lapCpuStart = 0;
   uint64_t frameCounter = 0;
   std::vector<CapturedPass> captured;
 
@@ -351,8 +444,7 @@ struct GlRenderer::Impl {
       GLuint* out;
       const char* vs;
       const char* fs;
-    } programs[] = {{&meshProgram, kMeshVertex, kMeshFragment},
-                    {&depthProgram, kDepthVertex, kDepthFragment},
+    } programs[] = {{&depthProgram, kDepthVertex, kDepthFragment},
                     {&skyProgram, kSkyVertex, kSkyFragment},
                     {&billboardProgram, kBillboardVertex, kBillboardFragment},
                     {&bareProgram, kBareVertex, kBareFragment}};
@@ -360,6 +452,37 @@ struct GlRenderer::Impl {
       *p.out = gl::buildProgram(gles, p.vs, p.fs, error);
       if (!*p.out) return false;
     }
+    skySunProgram = gl::buildProgram(gles, kSkyVertex, kSkyFragment, error, "#define SUN\n");
+    if (!skySunProgram) return false;
+    for (unsigned f = 0; f < kMeshVariants; ++f) {
+      std::string defines;
+      if (f & kTextured) defines += "#define TEXTURED\n";
+      if (f & kShadowed) defines += "#define SHADOWED\n";
+      if (f & kFogged) defines += "#define FOGGED\n";
+      MeshProgram& m = meshPrograms[f];
+      m.id = gl::buildProgram(gles, kMeshVertex, kMeshFragment, error, defines);
+      if (!m.id) return false;
+      const GLuint id = m.id;
+      m.viewProj = gl::uniform(id, "uViewProj");
+      m.camPos = gl::uniform(id, "uCamPos");
+      m.camForward = gl::uniform(id, "uCamForward");
+      m.lightDir = gl::uniform(id, "uLightDir");
+      m.lightColor = gl::uniform(id, "uLightColor");
+      m.ambient = gl::uniform(id, "uAmbient");
+      m.unlit = gl::uniform(id, "uUnlit");
+      m.lightView = gl::uniform(id, "uLightView");
+      m.cascadeScale = gl::uniform(id, "uCascadeScale");
+      m.cascadeOffset = gl::uniform(id, "uCascadeOffset");
+      m.splits = gl::uniform(id, "uSplits");
+      m.cascades = gl::uniform(id, "uCascades");
+      m.shadowDistance = gl::uniform(id, "uShadowDistance");
+      m.fogColor = gl::uniform(id, "uFogColor");
+      m.fogRange = gl::uniform(id, "uFogRange");
+      glUseProgram(id);
+      glUniform1i(gl::uniform(id, "uTex"), 0);
+      glUniform1i(gl::uniform(id, "uShadowMap"), 1);
+    }
+    glUseProgram(0);
     glGenVertexArrays(1, &emptyVao);
     glGenBuffers(1, &instanceVbo);
     glGenVertexArrays(1, &billboardVao);
@@ -382,9 +505,7 @@ struct GlRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
     glGenTextures(1, &shadowTex);
-    glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    ensureShadowMap(2048);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -431,8 +552,21 @@ struct GlRenderer::Impl {
     glDeleteBuffers(1, &billboardVbo);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteVertexArrays(1, &billboardVao);
-    for (GLuint p : {meshProgram, depthProgram, skyProgram, billboardProgram, bareProgram})
+    for (const MeshProgram& m : meshPrograms)
+      if (m.id) glDeleteProgram(m.id);
+    for (GLuint p : {skySunProgram, depthProgram, skyProgram, billboardProgram, bareProgram})
       if (p) glDeleteProgram(p);
+  }
+
+  // Gives the shadow map `size` x `size` texels (a power of two from 256 to 4096).
+  void ensureShadowMap(int size) {
+    int s = 256;
+    while (s < size && s < 4096) s *= 2;
+    if (s == shadowSize) return;
+    shadowSize = s;
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, s, s, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
   }
 
   void releaseTargets() {
@@ -466,13 +600,17 @@ struct GlRenderer::Impl {
                   : requestedSamples >= 2 ? 2
                                           : 0;
     samples = std::min(samples, maxSamples);
-    if (w == targetW && h == targetH && samples == targetSamples && frameFbo) return;
+    if (w == targetW && h == targetH && samples == targetSamples) return;
     releaseTargets();
     targetW = w;
     targetH = h;
     targetSamples = samples;
-    frameFbo = makeTarget(w, h, 0, frameColor, frameDepth);
-    if (samples > 0) msFbo = makeTarget(w, h, samples, msColor, msDepth);
+    // Without multisampling the frame is drawn straight into the window's back buffer: a copy
+    // of every pixel less per frame, which a software rasteriser feels.
+    if (samples > 0) {
+      msFbo = makeTarget(w, h, samples, msColor, msDepth);
+      frameFbo = makeTarget(w, h, 0, frameColor, frameDepth);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
@@ -571,6 +709,7 @@ struct GlRenderer::Impl {
     ++stats.drawCalls;
     stats.triangles += static_cast<size_t>(m.count / 3) * inst.size();
     stats.instances += inst.size();
+    if (inShadowPass) stats.shadowTriangles += static_cast<size_t>(m.count / 3) * inst.size();
     if (captureNext && !captured.empty()) {
       auto& tri = captured.back().triangles;
       const Mesh& mesh = *m.mesh;
@@ -578,6 +717,50 @@ struct GlRenderer::Impl {
         for (uint32_t idx : mesh.indices)
           tri.push_back(Vec3(in.model * Vec4(mesh.vertices[idx].position, 1.0f)));
     }
+  }
+
+  void setView(const MeshView& v) {
+    meshView = v;
+    ++viewStamp;
+  }
+
+  // Makes the mesh program variant current, its uniforms set for the current view.
+  const MeshProgram& useMesh(unsigned features) {
+    MeshProgram& p = meshPrograms[features];
+    glUseProgram(p.id);
+    if (p.viewStamp == viewStamp) return p;
+    p.viewStamp = viewStamp;
+    const MeshView& v = meshView;
+    glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+    glUniform3fv(p.camPos, 1, &v.camPos[0]);
+    glUniform3fv(p.camForward, 1, &v.camForward[0]);
+    glUniform3fv(p.lightDir, 1, &v.lightDir[0]);
+    glUniform3fv(p.lightColor, 1, &v.lightColor[0]);
+    glUniform3fv(p.ambient, 1, &v.ambient[0]);
+    glUniformMatrix4fv(p.lightView, 1, GL_FALSE, &v.lightView[0][0]);
+    glUniform3fv(p.cascadeScale, 4, &v.cascadeScale[0][0]);
+    glUniform3fv(p.cascadeOffset, 4, &v.cascadeOffset[0][0]);
+    glUniform4fv(p.splits, 1, &v.splits[0]);
+    glUniform1i(p.cascades, v.cascades);
+    glUniform1f(p.shadowDistance, v.shadowDistance);
+    glUniform4fv(p.fogColor, 1, &v.fogColor[0]);
+    glUniform2fv(p.fogRange, 1, &v.fogRange[0]);
+    return p;
+  }
+
+  // Draws instances lit (or unlit) with the cheapest program variant that shows them right:
+  // shadow lookups only where some instance comes within the shadow distance.
+  void drawLit(const GpuMesh& m, const GpuTexture* tex, bool unlit, float nearest,
+               const std::vector<Instance>& inst) {
+    if (inst.empty()) return;
+    unsigned features = 0;
+    if (tex) features |= kTextured;
+    if (!unlit && meshView.cascades > 0 && nearest < meshView.shadowDistance) features |= kShadowed;
+    if (meshView.fogColor.a > 0) features |= kFogged;
+    const MeshProgram& p = useMesh(features);
+    glBindTexture(GL_TEXTURE_2D, tex ? tex->id : whiteTex);
+    glUniform1i(p.unlit, unlit ? 1 : 0);
+    drawInstanced(m, inst);
   }
 
   void beginCapture(GLuint fbo, int x, int y, int w, int h, const Mat4& vp, bool depthOnly) {
@@ -593,8 +776,31 @@ struct GlRenderer::Impl {
     captured.push_back(std::move(p));
   }
 
-  void gather(World& world, const Vec3& camPos, const Mat4& viewProj) {
-    for (Group& g : groups) g.instances.clear();
+  static double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+  }
+
+  // With pass timing on: waits for the GPU and adds the time since the last lap to `part`.
+  void lap(GlPassTimes::Part* part) {
+    if (!passTiming) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    const double cpu = processCpuMs();
+    if (part) {
+      part->wall += std::chrono::duration<double, std::milli>(now - lapStart).count();
+      part->cpu += cpu - lapCpuStart;
+    }
+    lapStart = now;
+    lapCpuStart = cpu;
+  }
+
+  void gather(World& world, const Vec3& camPos, const Vec3& camFwd, const Mat4& viewProj) {
+    for (Group& g : groups) {
+      g.instances.clear();
+      g.nearest = 1e30f;
+    }
     for (auto& [k, v] : casters) v.clear();
     transparent.clear();
     const auto planes = frustumPlanes(viewProj);
@@ -629,9 +835,10 @@ struct GlRenderer::Impl {
       }
       if (!sphereVisible(planes, center, radius)) continue;
       const GpuTexture* tex = mat && !mat->texture.empty() ? gpuTexture(mat->texture) : nullptr;
+      const float nearest = glm::dot(center - camPos, camFwd) - radius;
       if (!opaque) {
         transparent.push_back(
-            {glm::length(center - camPos), gm, tex, shader->unlit, {model, color}});
+            {glm::length(center - camPos), nearest, gm, tex, shader->unlit, {model, color}});
         continue;
       }
       size_t group = groups.size();
@@ -642,6 +849,7 @@ struct GlRenderer::Impl {
         groups.push_back({gm, tex, shader->unlit, {}});
       }
       groups[group].instances.push_back({model, color});
+      groups[group].nearest = std::min(groups[group].nearest, nearest);
     }
     std::sort(
         transparent.begin(), transparent.end(),
@@ -679,9 +887,11 @@ struct GlRenderer::Impl {
     }
   }
 
-  // Light view-projections covering slices of the camera's view up to the shadow distance.
+  // The light's view and, per cascade, a projection covering a slice of the camera's view up
+  // to the shadow distance.
   int shadowMatrices(const Camera& cam, const Vec3& lightDir, const QualitySettings& q,
-                     std::array<Mat4, 4>& lightVP, Vec4& splits, float& distance) {
+                     Mat4& lightView, std::array<Mat4, 4>& lightProj, Vec4& splits,
+                     float& distance) {
     const int cascades = q.shadowCascades >= 4 ? 4 : q.shadowCascades >= 2 ? 2 : 1;
     distance = std::min(q.shadowDistance, cam.farClip);
     const float nearD = std::max(cam.nearClip, 0.05f);
@@ -696,12 +906,13 @@ struct GlRenderer::Impl {
     splits = Vec4(cuts[1], cascades > 2 ? cuts[2] : 1e9f, cascades > 3 ? cuts[3] : 1e9f, 1e9f);
     if (cascades == 2) splits = Vec4(cuts[1], 1e9f, 1e9f, 1e9f);
     const int tiles = cascades == 1 ? 1 : 2;
-    const float tileRes = static_cast<float>(kShadowMapSize / tiles);
+    const float tileRes = static_cast<float>(shadowSize / tiles);
     const Vec3 up = std::abs(lightDir.y) > 0.99f ? Vec3(1, 0, 0) : Vec3(0, 1, 0);
+    lightView = glm::lookAt(Vec3(0), -lightDir, up);
+    const Mat4& view = lightView;
     for (int c = 0; c < cascades; ++c) {
       const auto corners =
           sliceCorners(cam, cuts[static_cast<size_t>(c)], cuts[static_cast<size_t>(c + 1)]);
-      const Mat4 view = glm::lookAt(Vec3(0), -lightDir, up);
       Vec3 lo(1e30f), hi(-1e30f);
       if (q.shadowProjection == ShadowProjection::StableFit) {
         // A sphere round the slice: the same size whichever way the camera turns, moved in
@@ -726,40 +937,53 @@ struct GlRenderer::Impl {
         }
       }
       // Casters behind the slice (toward the light) still throw shadows into it.
-      const Mat4 proj = glm::ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - 80.0f, -lo.z + 5.0f);
-      lightVP[static_cast<size_t>(c)] = proj * view;
+      lightProj[static_cast<size_t>(c)] =
+          glm::ortho(lo.x, hi.x, lo.y, hi.y, -hi.z - 80.0f, -lo.z + 5.0f);
     }
     return cascades;
   }
 
-  void renderShadows(int cascades, const std::array<Mat4, 4>& lightVP) {
+  // Draws each cascade's casters into its tile of the shadow map; false (and nothing drawn)
+  // when no caster reaches any cascade.
+  bool renderShadows(int cascades, const Mat4& lightView, const std::array<Mat4, 4>& lightProj) {
+    const int tiles = cascades == 1 ? 1 : 2;
+    const int size = shadowSize / tiles;
+    bool any = false;
+    for (int c = 0; c < cascades; ++c) {
+      const Mat4 vp = lightProj[static_cast<size_t>(c)] * lightView;
+      // Only what lies inside this cascade's box throws a shadow into it.
+      const auto planes = frustumPlanes(vp);
+      for (auto& [mesh, list] : casters) {
+        auto& inside = cascadeCasters[static_cast<size_t>(c)][mesh];
+        inside.clear();
+        for (const Caster& k : list)
+          if (sphereVisible(planes, k.center, k.radius)) inside.push_back(k.instance);
+        any = any || !inside.empty();
+      }
+    }
+    if (!any) return false;
+    inShadowPass = true;
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glViewport(0, 0, shadowSize, shadowSize);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(depthProgram);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glDisable(GL_CULL_FACE);
-    const int tiles = cascades == 1 ? 1 : 2;
-    const int size = kShadowMapSize / tiles;
     for (int c = 0; c < cascades; ++c) {
       const int x = (c % tiles) * size, y = (c / tiles) * size;
+      const Mat4 vp = lightProj[static_cast<size_t>(c)] * lightView;
       glViewport(x, y, size, size);
-      glUniformMatrix4fv(gl::uniform(depthProgram, "uViewProj"), 1, GL_FALSE,
-                         &lightVP[static_cast<size_t>(c)][0][0]);
-      beginCapture(shadowFbo, x, y, size, size, lightVP[static_cast<size_t>(c)], true);
-      // Only what lies inside this cascade's box throws a shadow into it.
-      const auto planes = frustumPlanes(lightVP[static_cast<size_t>(c)]);
-      for (auto& [mesh, list] : casters) {
-        upload.clear();
-        for (const Caster& k : list)
-          if (sphereVisible(planes, k.center, k.radius)) upload.push_back(k.instance);
-        drawInstanced(*mesh, upload);
-      }
+      glUniformMatrix4fv(gl::uniform(depthProgram, "uViewProj"), 1, GL_FALSE, &vp[0][0]);
+      beginCapture(shadowFbo, x, y, size, size, vp, true);
+      for (auto& [mesh, list] : casters)
+        drawInstanced(*mesh, cascadeCasters[static_cast<size_t>(c)][mesh]);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glEnable(GL_CULL_FACE);
+    inShadowPass = false;
+    return true;
   }
 
   // Draws a template's figure into a sprite: framed from the front and a little above, lit from
@@ -813,29 +1037,12 @@ struct GlRenderer::Impl {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    const GLuint p = meshProgram;
-    glUseProgram(p);
-    const Vec3 lightDir = glm::normalize(Vec3(-0.4f, 0.8f, 0.6f));
-    const Vec3 light(0.85f), ambient(0.55f), none(0);
-    glUniformMatrix4fv(gl::uniform(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3fv(gl::uniform(p, "uCamPos"), 1, &eye[0]);
-    glUniform3fv(gl::uniform(p, "uCamForward"), 1, &f[0]);
-    glUniform3fv(gl::uniform(p, "uLightDir"), 1, &lightDir[0]);
-    glUniform3fv(gl::uniform(p, "uLightColor"), 1, &light[0]);
-    glUniform3fv(gl::uniform(p, "uAmbient"), 1, &ambient[0]);
-    glUniform1i(gl::uniform(p, "uCascades"), 0);
-    const Vec4 noFog(0);
-    glUniform4fv(gl::uniform(p, "uFogColor"), 1, &noFog[0]);
-    glUniform1i(gl::uniform(p, "uUseTex"), 0);
-    glUniform1i(gl::uniform(p, "uUnlit"), 0);
-    glBindTexture(GL_TEXTURE_2D, whiteTex);
+    setView({viewProj, eye, f, glm::normalize(Vec3(-0.4f, 0.8f, 0.6f)), Vec3(0.85f), Vec3(0.55f)});
     std::vector<Instance> one(1);
     for (const auto& [mesh, inst] : parts) {
       one[0] = inst;
-      bindInstances(*mesh, one);
-      glDrawElementsInstanced(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr, 1);
+      drawLit(*mesh, nullptr, false, 0, one);
     }
-    (void)none;
     TextureImage img;
     img.name = req.sprite;
     img.width = img.height = kSize;
@@ -889,7 +1096,7 @@ struct GlRenderer::Impl {
     const Mat4 viewProj =
         glm::ortho(-map.size.x / 2, map.size.x / 2, -map.size.y / 2, map.size.y / 2, 1.0f, 400.0f) *
         view;
-    gather(world, eye, viewProj);
+    gather(world, eye, Vec3(0, -1, 0), viewProj);
     GLuint color = 0, depth = 0;
     const GLuint fbo = makeTarget(width, height, 0, color, depth);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -900,29 +1107,9 @@ struct GlRenderer::Impl {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    const GLuint p = meshProgram;
-    glUseProgram(p);
-    const Vec3 lightDir = glm::normalize(Vec3(-0.3f, 1.0f, 0.2f)), light(0.7f), ambient(0.5f);
-    const Vec3 down(0, -1, 0);
-    glUniformMatrix4fv(gl::uniform(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3fv(gl::uniform(p, "uCamPos"), 1, &eye[0]);
-    glUniform3fv(gl::uniform(p, "uCamForward"), 1, &down[0]);
-    glUniform3fv(gl::uniform(p, "uLightDir"), 1, &lightDir[0]);
-    glUniform3fv(gl::uniform(p, "uLightColor"), 1, &light[0]);
-    glUniform3fv(gl::uniform(p, "uAmbient"), 1, &ambient[0]);
-    glUniform1i(gl::uniform(p, "uCascades"), 0);
-    const Vec4 noFog(0);
-    glUniform4fv(gl::uniform(p, "uFogColor"), 1, &noFog[0]);
-    const GLint useTex = gl::uniform(p, "uUseTex"), unlit = gl::uniform(p, "uUnlit");
-    for (const Group& g : groups) {
-      if (g.instances.empty()) continue;
-      glBindTexture(GL_TEXTURE_2D, g.texture ? g.texture->id : whiteTex);
-      glUniform1i(useTex, g.texture ? 1 : 0);
-      glUniform1i(unlit, g.unlit ? 1 : 0);
-      bindInstances(*g.mesh, g.instances);
-      glDrawElementsInstanced(GL_TRIANGLES, g.mesh->count, GL_UNSIGNED_INT, nullptr,
-                              static_cast<GLsizei>(g.instances.size()));
-    }
+    setView({viewProj, eye, Vec3(0, -1, 0), glm::normalize(Vec3(-0.3f, 1.0f, 0.2f)), Vec3(0.7f),
+             Vec3(0.5f)});
+    for (const Group& g : groups) drawLit(*g.mesh, g.texture, g.unlit, g.nearest, g.instances);
     TextureImage img;
     img.name = map.sprite;
     img.width = width;
@@ -948,6 +1135,8 @@ struct GlRenderer::Impl {
         shown(world, map.sprite))
       drawMap(world, map, mapCam ? mapCam->backgroundColor : Vec4(0.2f, 0.3f, 0.2f, 1));
     stats = {};
+    times = {};
+    lap(nullptr);
     if (captureNext) captured.clear();
     QualitySettings& q = QualitySettings::of(world);
     ensureTargets(std::max(w, 1), std::max(h, 1), q.antiAliasing);
@@ -957,7 +1146,7 @@ struct GlRenderer::Impl {
       appliedAnisotropy = static_cast<int>(q.anisotropicFiltering);
       for (auto& [k, t] : textures) applyTextureSettings(t, q.textureLimit, q.anisotropicFiltering);
     }
-    const GLuint target = msFbo ? msFbo : frameFbo;
+    const GLuint target = msFbo;  // 0: the window's back buffer
     Camera* cam = Camera::main(world);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -972,7 +1161,7 @@ struct GlRenderer::Impl {
       const Mat4 viewProj = proj * view;
       const Transform& ct = cam->gameObject().transform();
       const Vec3 camPos = ct.position(), camFwd = ct.forward();
-      gather(world, camPos, viewProj);
+      gather(world, camPos, camFwd, viewProj);
       gatherBillboards(world, *cam);
 
       // The first enabled directional light lights the scene and throws the shadows.
@@ -986,14 +1175,18 @@ struct GlRenderer::Impl {
         lightShadows = l->shadows;
         break;
       }
-      std::array<Mat4, 4> lightVP{};
+      Mat4 lightView(1.0f);
+      std::array<Mat4, 4> lightProj{};
       Vec4 splits(1e9f);
       float shadowDistance = 0;
       int cascades = 0;
       if (lightShadows && q.shadowDistance > 0 && glm::length(lightColor) > 0) {
-        cascades = shadowMatrices(*cam, lightDir, q, lightVP, splits, shadowDistance);
-        renderShadows(cascades, lightVP);
+        ensureShadowMap(q.shadowResolution);
+        cascades = shadowMatrices(*cam, lightDir, q, lightView, lightProj, splits, shadowDistance);
+        // Nothing in reach throws a shadow: the map stays as it is and nothing looks it up.
+        if (!renderShadows(cascades, lightView, lightProj)) cascades = 0;
       }
+      lap(&times.shadows);
 
       glBindFramebuffer(GL_FRAMEBUFFER, target);
       glViewport(0, 0, w, h);
@@ -1004,56 +1197,49 @@ struct GlRenderer::Impl {
       beginCapture(target, 0, 0, w, h, viewProj, false);
 
       const RenderSettings& rs = RenderSettings::of(world);
-      glUseProgram(meshProgram);
-      const GLuint p = meshProgram;
-      glUniformMatrix4fv(gl::uniform(p, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-      glUniform3fv(gl::uniform(p, "uCamPos"), 1, &camPos[0]);
-      glUniform3fv(gl::uniform(p, "uCamForward"), 1, &camFwd[0]);
-      glUniform3fv(gl::uniform(p, "uLightDir"), 1, &lightDir[0]);
-      glUniform3fv(gl::uniform(p, "uLightColor"), 1, &lightColor[0]);
-      const Vec3 ambient = Vec3(rs.ambientLight) * rs.ambientIntensity;
-      glUniform3fv(gl::uniform(p, "uAmbient"), 1, &ambient[0]);
-      glUniformMatrix4fv(gl::uniform(p, "uShadowMatrix"), 4, GL_FALSE,
-                         &shadowLookup(lightVP, cascades)[0][0][0]);
-      glUniform4fv(gl::uniform(p, "uSplits"), 1, &splits[0]);
-      glUniform1i(gl::uniform(p, "uCascades"), cascades);
-      glUniform1f(gl::uniform(p, "uShadowDistance"), shadowDistance);
-      const Vec4 fog = rs.fog ? Vec4(Vec3(rs.fogColor), 1.0f) : Vec4(0);
-      glUniform4fv(gl::uniform(p, "uFogColor"), 1, &fog[0]);
-      glUniform2f(gl::uniform(p, "uFogRange"), cam->farClip * 0.3f, cam->farClip);
-      glUniform1i(gl::uniform(p, "uTex"), 0);
-      glUniform1i(gl::uniform(p, "uShadowMap"), 1);
+      MeshView v{viewProj, camPos,     camFwd,
+                 lightDir, lightColor, Vec3(rs.ambientLight) * rs.ambientIntensity};
+      shadowLookup(lightProj, cascades, v.cascadeScale, v.cascadeOffset);
+      v.lightView = lightView;
+      v.splits = splits;
+      v.cascades = cascades;
+      v.shadowDistance = shadowDistance;
+      if (rs.fog) v.fogColor = Vec4(Vec3(rs.fogColor), 1.0f);
+      v.fogRange = Vec2(cam->farClip * 0.3f, cam->farClip);
+      setView(v);
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, shadowTex);
       glActiveTexture(GL_TEXTURE0);
-      const GLint useTex = gl::uniform(p, "uUseTex"), unlit = gl::uniform(p, "uUnlit");
-      for (const Group& g : groups) {
-        if (g.instances.empty()) continue;
-        glBindTexture(GL_TEXTURE_2D, g.texture ? g.texture->id : whiteTex);
-        glUniform1i(useTex, g.texture ? 1 : 0);
-        glUniform1i(unlit, g.unlit ? 1 : 0);
-        drawInstanced(*g.mesh, g.instances);
-      }
+      for (const Group& g : groups) drawLit(*g.mesh, g.texture, g.unlit, g.nearest, g.instances);
+      lap(&times.opaque);
 
       // Sky where nothing opaque was drawn (at the far plane, after the opaque meshes, so that
       // covered pixels are never shaded): the camera's background colour overhead, paler
       // toward the horizon.
-      glUseProgram(skyProgram);
+      // The sun's disc fades out within about 8 degrees of its centre.
+      const float sunAt = std::clamp(0.5f * cam->farClip, 2.0f * cam->nearClip, 100.0f);
+      const bool sunInView = glm::length(lightColor) > 0 &&
+                             sphereVisible(frustumPlanes(viewProj), camPos + lightDir * sunAt,
+                                           sunAt * std::tan(glm::radians(8.5f)));
+      const GLuint sky = sunInView ? skySunProgram : skyProgram;
+      glUseProgram(sky);
       const Mat4 invVP = glm::inverse(viewProj);
-      glUniformMatrix4fv(gl::uniform(skyProgram, "uInvViewProj"), 1, GL_FALSE, &invVP[0][0]);
+      glUniformMatrix4fv(gl::uniform(sky, "uInvViewProj"), 1, GL_FALSE, &invVP[0][0]);
       const Vec3 zenith = srgbish(bg) * 0.85f;
       const Vec3 horizon = glm::mix(srgbish(bg), Vec3(1.0f), 0.45f);
-      glUniform3fv(gl::uniform(skyProgram, "uZenith"), 1, &zenith[0]);
-      glUniform3fv(gl::uniform(skyProgram, "uHorizon"), 1, &horizon[0]);
+      glUniform3fv(gl::uniform(sky, "uZenith"), 1, &zenith[0]);
+      glUniform3fv(gl::uniform(sky, "uHorizon"), 1, &horizon[0]);
       const Vec3 groundTint = horizon * 0.8f;
-      glUniform3fv(gl::uniform(skyProgram, "uGround"), 1, &groundTint[0]);
-      glUniform3fv(gl::uniform(skyProgram, "uSunDir"), 1, &lightDir[0]);
+      glUniform3fv(gl::uniform(sky, "uGround"), 1, &groundTint[0]);
+      glUniform3fv(gl::uniform(sky, "uSunDir"), 1, &lightDir[0]);
       const Vec3 sunColor = glm::min(lightColor, Vec3(1.0f));
-      glUniform3fv(gl::uniform(skyProgram, "uSunColor"), 1, &sunColor[0]);
+      glUniform3fv(gl::uniform(sky, "uSunColor"), 1, &sunColor[0]);
+      glUniform2i(gl::uniform(sky, "uCells"), kSkyColumns, kSkyRows);
       glDepthMask(GL_FALSE);
       glBindVertexArray(emptyVao);
-      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glDrawArrays(GL_TRIANGLES, 0, 6 * kSkyColumns * kSkyRows);
       ++stats.drawCalls;
+      lap(&times.sky);
 
       // Particles and bars, then transparent meshes from far to near.
       glEnable(GL_BLEND);
@@ -1077,24 +1263,23 @@ struct GlRenderer::Impl {
         ++stats.drawCalls;
         stats.triangles += billboards.size() * 2;
       }
-      if (!transparent.empty()) {
-        glUseProgram(meshProgram);
-        size_t i = 0;
-        while (i < transparent.size()) {
-          const TransparentItem& first = transparent[i];
-          upload.clear();
-          size_t j = i;
-          while (j < transparent.size() && transparent[j].mesh == first.mesh &&
-                 transparent[j].texture == first.texture && transparent[j].unlit == first.unlit)
-            upload.push_back(transparent[j++].instance);
-          glBindTexture(GL_TEXTURE_2D, first.texture ? first.texture->id : whiteTex);
-          glUniform1i(useTex, first.texture ? 1 : 0);
-          glUniform1i(unlit, first.unlit ? 1 : 0);
-          drawInstanced(*first.mesh, upload);
-          i = j;
+      size_t i = 0;
+      while (i < transparent.size()) {
+        const TransparentItem& first = transparent[i];
+        upload.clear();
+        float nearest = 1e30f;
+        size_t j = i;
+        for (; j < transparent.size() && transparent[j].mesh == first.mesh &&
+               transparent[j].texture == first.texture && transparent[j].unlit == first.unlit;
+             ++j) {
+          upload.push_back(transparent[j].instance);
+          nearest = std::min(nearest, transparent[j].nearest);
         }
+        drawLit(*first.mesh, first.texture, first.unlit, nearest, upload);
+        i = j;
       }
       glDepthMask(GL_TRUE);
+      lap(&times.effects);
     } else {
       glBindFramebuffer(GL_FRAMEBUFFER, target);
       glViewport(0, 0, w, h);
@@ -1110,20 +1295,23 @@ struct GlRenderer::Impl {
     stats.drawCalls += ui->draw(world, w, h);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
+    lap(&times.ui);
 
     if (msFbo) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, msFbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frameFbo);
       glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
+    lap(&times.resolve);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindVertexArray(0);
     captureNext = false;
   }
 
-  // Shadow lookups: light clip space into the cascade's tile of the map, depth into 0..1.
-  static std::array<Mat4, 4> shadowLookup(const std::array<Mat4, 4>& lightVP, int cascades) {
-    std::array<Mat4, 4> out{};
+  // Shadow lookups: from the light's view into the cascade's tile of the map (depth into
+  // 0..1). The projections are orthographic, so each is a scale and an offset per axis.
+  static void shadowLookup(const std::array<Mat4, 4>& lightProj, int cascades,
+                           std::array<Vec3, 4>& scale, std::array<Vec3, 4>& offset) {
     const int tiles = cascades <= 1 ? 1 : 2;
     const float s = 1.0f / static_cast<float>(tiles);
     for (int c = 0; c < std::max(cascades, 1); ++c) {
@@ -1133,9 +1321,10 @@ struct GlRenderer::Impl {
       bias[1][1] = 0.5f * s;
       bias[2][2] = 0.5f;
       bias[3] = Vec4(ox + 0.5f * s, oy + 0.5f * s, 0.5f, 1.0f);
-      out[static_cast<size_t>(c)] = bias * lightVP[static_cast<size_t>(c)];
+      const Mat4 m = bias * lightProj[static_cast<size_t>(c)];
+      scale[static_cast<size_t>(c)] = Vec3(m[0][0], m[1][1], m[2][2]);
+      offset[static_cast<size_t>(c)] = Vec3(m[3]);
     }
-    return out;
   }
 
   double bareDraw() {
@@ -1190,13 +1379,15 @@ GlRenderer::GlRenderer(bool gles) : impl_(std::make_unique<Impl>(gles)) {
     const auto* s = reinterpret_cast<const char*>(glGetString(what));
     return std::string(s ? s : "?");
   };
-  engineLog().info("Renderer: " + text(GL_VERSION) + " on " + text(GL_RENDERER));
+  impl_->rendererName = text(GL_RENDERER);
+  engineLog().info("Renderer: " + text(GL_VERSION) + " on " + impl_->rendererName);
 }
 
 GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::ok() const { return impl_->ok; }
 const std::string& GlRenderer::error() const { return impl_->error; }
+const std::string& GlRenderer::name() const { return impl_->rendererName; }
 const GlRenderStats& GlRenderer::stats() const { return impl_->stats; }
 
 void GlRenderer::render(World& world, int width, int height) {
@@ -1214,12 +1405,13 @@ void GlRenderer::present() {
 
 FrameImage GlRenderer::readFrame() {
   FrameImage out;
-  if (!impl_->ok || !impl_->frameFbo) return out;
+  if (!impl_->ok || impl_->targetW <= 0) return out;
   out.width = impl_->targetW;
   out.height = impl_->targetH;
   const size_t row = static_cast<size_t>(out.width) * 4;
   std::vector<uint8_t> raw(row * static_cast<size_t>(out.height));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->frameFbo);
+  if (!impl_->frameFbo) glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -1235,6 +1427,9 @@ FrameImage GlRenderer::readFrame() {
 void GlRenderer::finish() {
   if (impl_->ok) glFinish();
 }
+
+void GlRenderer::setPassTiming(bool on) { impl_->passTiming = on; }
+const GlPassTimes& GlRenderer::passTimes() const { return impl_->times; }
 
 void GlRenderer::captureNextFrame() { impl_->captureNext = true; }
 

@@ -16,6 +16,18 @@ struct GlRenderStats {
   int drawCalls = 0;
   size_t triangles = 0;
   size_t instances = 0;
+  size_t shadowTriangles = 0;  // of `triangles`, those drawn into the shadow map
+};
+
+/// Milliseconds each part of the last frame took until the GPU was done with it (measured only
+/// when asked for: the renderer then waits for the GPU after each part): wall-clock time, and
+/// the processor time of the whole process (a software rasteriser's threads included), which
+/// other programs on a busy machine disturb less.
+struct GlPassTimes {
+  struct Part {
+    double wall = 0, cpu = 0;
+  };
+  Part shadows, opaque, sky, effects, ui, resolve;
 };
 
 /// A frame image: 8-bit RGBA, rows from top to bottom.
@@ -37,17 +49,25 @@ class GlRenderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
   bool ok() const;
   const std::string& error() const;
+  /// The GL implementation's name for itself (GL_RENDERER), e.g. to tell software drawing.
+  const std::string& name() const;
 
-  /// Draws one frame of `world` into the frame image of `width` x `height` pixels.
+  /// Draws one frame of `world`, `width` x `height` pixels: into the window's back buffer, or
+  /// (multisampled) into a frame image that present() copies there.
   void render(World& world, int width, int height);
-  /// Copies the frame image to the window's framebuffer.
+  /// Copies the frame image to the window's back buffer (when it was not drawn there).
   void present();
-  /// The last frame as the player sees it.
+  /// The last frame as the player sees it. Call it before the window shows the frame: the
+  /// frame may be in the window's back buffer, whose content is undefined after a swap.
   FrameImage readFrame();
   const GlRenderStats& stats() const;
 
   /// Waits until the GPU has drawn everything asked of it.
   void finish();
+
+  /// Times each part of the following frames (slower: the GPU is waited for after each).
+  void setPassTiming(bool on);
+  const GlPassTimes& passTimes() const;
 
   /// Keeps the triangles of the next frame in world space, so that bareDraw can draw them.
   void captureNextFrame();

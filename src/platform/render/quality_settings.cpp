@@ -1,5 +1,13 @@
 #include "platform/render/quality_settings.h"
 
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -12,12 +20,12 @@ std::vector<QualityPreset> defaultLevels() {
   using BW = BlendWeights;
   using SP = ShadowProjection;
   return {
-      {"Very Low", 0, 0, 1, BW::OneBone, AF::Disable, 15.0f, 0, SP::StableFit},
-      {"Low", 0, 0, 0, BW::TwoBones, AF::Disable, 20.0f, 0, SP::StableFit},
-      {"Medium", 0, 1, 0, BW::TwoBones, AF::Enable, 20.0f, 0, SP::StableFit},
-      {"High", 2, 1, 0, BW::TwoBones, AF::Enable, 40.0f, 2, SP::StableFit},
-      {"Very High", 4, 1, 0, BW::FourBones, AF::ForceEnable, 70.0f, 2, SP::StableFit},
-      {"Ultra", 8, 1, 0, BW::FourBones, AF::ForceEnable, 150.0f, 4, SP::StableFit},
+      {"Very Low", 0, 0, 1, BW::OneBone, AF::Disable, 15.0f, 0, SP::StableFit, 512},
+      {"Low", 0, 0, 0, BW::TwoBones, AF::Disable, 20.0f, 0, SP::StableFit, 1024},
+      {"Medium", 0, 1, 0, BW::TwoBones, AF::Enable, 20.0f, 0, SP::StableFit, 1024},
+      {"High", 2, 1, 0, BW::TwoBones, AF::Enable, 40.0f, 2, SP::StableFit, 2048},
+      {"Very High", 4, 1, 0, BW::FourBones, AF::ForceEnable, 70.0f, 2, SP::StableFit, 2048},
+      {"Ultra", 8, 1, 0, BW::FourBones, AF::ForceEnable, 150.0f, 4, SP::StableFit, 4096},
   };
 }
 
@@ -41,6 +49,43 @@ std::vector<std::string> QualitySettings::names() const {
   return out;
 }
 
+MachineProfile MachineProfile::detect(std::string_view glRenderer) {
+  MachineProfile m;
+  m.cores = static_cast<int>(std::thread::hardware_concurrency());
+#if defined(__linux__)
+  // The cores this process may run on (fewer than the machine's under taskset or a container).
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) m.cores = CPU_COUNT(&set);
+#endif
+  m.cores = std::max(m.cores, 1);
+  m.softwareRenderer = isSoftwareRenderer(glRenderer);
+  return m;
+}
+
+bool MachineProfile::isSoftwareRenderer(std::string_view glRenderer) {
+  std::string name(glRenderer);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* known : {"llvmpipe", "softpipe", "swrast", "swiftshader", "software rasterizer",
+                            "gdi generic", "lavapipe"})
+    if (name.find(known) != std::string::npos) return true;
+  return false;
+}
+
+int QualitySettings::defaultLevelFor(const MachineProfile& m) const {
+  const char* name =
+      m.softwareRenderer ? (m.cores <= 4 ? "Low" : "Medium") : (m.cores <= 2 ? "Medium" : "High");
+  const auto all = names();
+  const auto it = std::find(all.begin(), all.end(), name);
+  return it == all.end() ? level_ : static_cast<int>(it - all.begin());
+}
+
+void QualitySettings::startAtDefaultFor(const MachineProfile& m) {
+  machine_ = m;
+  setQualityLevel(defaultLevelFor(m));
+}
+
 bool QualitySettings::setQualityLevel(int index) {
   if (index < 0 || index >= levelCount()) {
     engineLog().warning("Quality level " + std::to_string(index) + " does not exist (0.." +
@@ -57,6 +102,7 @@ bool QualitySettings::setQualityLevel(int index) {
   shadowDistance = p.shadowDistance;
   shadowCascades = p.shadowCascades;
   shadowProjection = p.shadowProjection;
+  shadowResolution = p.shadowResolution;
   return true;
 }
 

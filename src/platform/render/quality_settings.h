@@ -1,6 +1,8 @@
 #pragma once
 // Graphics quality levels and the settings a level brings with it.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bs {
@@ -22,6 +24,19 @@ struct QualityPreset {
   float shadowDistance = 40.0f;
   int shadowCascades = 1;
   ShadowProjection shadowProjection = ShadowProjection::StableFit;
+  int shadowResolution = 2048;  // texels along a side of the shadow map (all cascades share it)
+};
+
+/// What a machine's default quality level is chosen from.
+struct MachineProfile {
+  int cores = 1;                  // processor cores the game may run on
+  bool softwareRenderer = false;  // the processor draws the frames (no graphics chip)
+
+  /// This machine: the cores this process may use, and whether the GL renderer named
+  /// `glRenderer` (GL_RENDERER) draws in software.
+  static MachineProfile detect(std::string_view glRenderer);
+  /// Whether a GL renderer's name is one of the known software rasterisers.
+  static bool isSoftwareRenderer(std::string_view glRenderer);
 };
 
 /// The current quality level and its sub-settings (a world service, made on first use).
@@ -41,6 +56,15 @@ class QualitySettings {
   /// nothing and returns false.
   bool setQualityLevel(int index);
 
+  /// The level a machine starts at until the player picks one: drawing in software, "Low"
+  /// on up to 4 cores and "Medium" above; with a graphics chip, "Medium" on up to 2 cores and
+  /// "High" above. The current level when the list has no level of that name.
+  int defaultLevelFor(const MachineProfile& m) const;
+  /// Records the machine and switches to its default level.
+  void startAtDefaultFor(const MachineProfile& m);
+  /// The machine the default level was chosen for, once startAtDefaultFor has run.
+  const std::optional<MachineProfile>& machine() const { return machine_; }
+
   int antiAliasing = 0;
   int vSyncCount = 0;
   int textureLimit = 0;
@@ -49,10 +73,12 @@ class QualitySettings {
   float shadowDistance = 40.0f;
   int shadowCascades = 1;
   ShadowProjection shadowProjection = ShadowProjection::StableFit;
+  int shadowResolution = 2048;
 
  private:
   std::vector<QualityPreset> levels_;
   int level_ = 0;
+  std::optional<MachineProfile> machine_;
 };
 
 }  // namespace bs
