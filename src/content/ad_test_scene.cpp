@@ -17,6 +17,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/effects.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 
@@ -62,11 +63,21 @@ GameObject& button(GameObject& parent, const std::string& name, const std::strin
   return obj;
 }
 
-// Names the stand-in on its placeholder picture.
-void caption(GameObject& overlay, const std::string& text) {
-  Text& t = label(overlay, text, 30);
-  t.color = Vec4(0.1f, 0.1f, 0.12f, 0.9f);
-  t.alignment = TextAnchor::LowerCenter;
+// Names the stand-in on its placeholder picture: white with a dark rim, readable on any of the
+// pictures, at the bottom edge or (`top`) at the top edge.
+void caption(GameObject& overlay, const std::string& text, bool top = false) {
+  GameObject& obj = overlay.world().createObject("Caption", &overlay);
+  auto& rt = obj.addComponent<RectTransform>();
+  rt.stretchToParent();
+  rt.sizeDelta = Vec2(-24, -16);  // clear of the picture's border
+  auto& t = obj.addComponent<Text>();
+  t.text = text;
+  t.fontSize = 30;
+  t.raycastTarget = false;
+  t.alignment = top ? TextAnchor::UpperCenter : TextAnchor::LowerCenter;
+  auto& rim = obj.addComponent<Outline>();
+  rim.effectColor = Vec4(0, 0, 0, 0.7f);
+  rim.effectDistance = Vec2(1.5f, -1.5f);
 }
 
 // The slot the game's native interstitial uses, so that closing the stand-in resolves what the
@@ -121,7 +132,7 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   GameObject& video = world.createObject("FullVideo", &canvas);
   stretch(video);
   video.addComponent<Image>();
-  caption(video, "全屏视频广告（测试）");
+  caption(video, "全屏视频广告（测试）", true);  // the play button sits at the bottom
   overlayClose(video, "关闭").getComponent<Button>()->onClick.addListener([h = video.handle()] {
     if (GameObject* v = h.get()) v->setActive(false);
   });

@@ -145,6 +145,9 @@ ControllerPtr endPanelController(Vec2 shown, Vec2 hidden) {
     clip->localScale("Victory", {{0, Vec3(won ? 1.f : 0.f)}});
     clip->localScale("Defeat", {{0, Vec3(won ? 0.f : 1.f)}});
     clip->localScale("Next", {{0, Vec3(won ? 1.f : 0.f)}});
+    // Without "Next" the two other buttons close up round the middle.
+    clip->curve("Retry", "anchoredPosition.x", {{0, won ? -160.f : -90.f}});
+    clip->curve("Menu", "anchoredPosition.x", {{0, won ? 160.f : 90.f}});
     return clip;
   };
   c->addState("Idle", 1, false, slideClip("End panel idle", hidden, hidden));
@@ -252,11 +255,18 @@ void buildLeftPanel(Ui& ui) {
   grid.childAlignment = TextAnchor::UpperCenter;
   ui.cp.characterPanel = troops.handle();
 
+  // The tabs sit right above the content they switch, so that a short screen (a wide phone)
+  // never puts the content over them.
   auto tab = [&](const char* name, const char* caption, float x, bool stats) -> Image& {
-    Button& b = addButton(w, panel, name,
-                          {Vec2(0, 1), Vec2(0, 1), Vec2(0, 1), Vec2(x, -330), Vec2(150, 36)},
-                          caption, kWhite, 18);
+    Button& b =
+        addButton(w, panel, name, {Vec2(0, 0), Vec2(0, 0), Vec2(0, 0), Vec2(x, 248), Vec2(150, 36)},
+                  caption, kWhite, 18);
     b.onClick.addListener(ui.cp, [stats](CharacterPlacement& c) { c.switchPanelContent(stats); });
+    // The captions take the tab colours in turn (white on the accent, the accent on white): a
+    // dark rim keeps both readable.
+    auto& rim = b.gameObject().findChild("Text")->addComponent<Outline>();
+    rim.effectColor = Vec4(0, 0, 0, 0.55f);
+    rim.effectDistance = Vec2(1, -1);
     return *b.gameObject().getComponent<Image>();
   };
   ui.cp.statsButton = &tab("Stats Tab", "属性", 10, true);
@@ -351,9 +361,13 @@ void buildSetupButtons(Ui& ui) {
 
 void buildGridPanel(Ui& ui, int cellsPerSide, bool mobile) {
   World& w = ui.world;
-  const Vec2 shown(170, -10), hidden(1100, -10);
-  GameObject& panel =
-      uiObject(w, "Grid Panel", ui.canvas, at(Vec2(0.5f), mobile ? shown : hidden, Vec2(480, 540)));
+  // Hung under the balance bar and drawn smaller than laid out, so that it clears the bar and
+  // the set-up buttons on a wide phone too (a canvas about 640 units high).
+  const Vec2 shown(170, -92), hidden(1100, -92);
+  GameObject& panel = uiObject(
+      w, "Grid Panel", ui.canvas,
+      {Vec2(0.5f, 1), Vec2(0.5f, 1), Vec2(0.5f, 1), mobile ? shown : hidden, Vec2(480, 540)});
+  panel.transform().setLocalScale(Vec3(0.83f, 0.83f, 1));
   addImage(panel, kPanelColor, "panel");
   ui.cp.grid = &panel.addComponent<Animator>(
       slideController("Grid panel", "show", shown, hidden, true, false));

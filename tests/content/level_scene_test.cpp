@@ -47,6 +47,8 @@ class LevelScene : public ::testing::Test {
     o.prefsPath = ":memory:";
     o.assetsRoot = BS_SOURCE_DIR "/assets";
     o.mobile = mobile;
+    o.screenWidth = screen.x;
+    o.screenHeight = screen.y;
     session = std::make_unique<GameSession>(o, nullptr);
     World& w = session->world();
     w.provide(std::make_shared<VykCallTrace>(
@@ -96,10 +98,18 @@ class LevelScene : public ::testing::Test {
   }
   void waitFor(const std::string& text) { run("until " + text + " 120"); }
 
+  /// The screen rectangle of the element at `path`.
+  Rect rectOf(const std::string& path) { return component<RectTransform>(path).screenRect(); }
+
+  glm::ivec2 screen{1280, 720};
   std::unique_ptr<GameSession> session;
   std::unique_ptr<ScriptRunner> runner;
   std::vector<std::string> calls;
 };
+
+bool overlap(const Rect& a, const Rect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
 
 TEST_F(LevelScene, OpensWithTitleCoinsGridAndThreeTroopButtons) {
   open(0);
@@ -304,6 +314,39 @@ TEST_F(LevelScene, MobileModeCouplesTheGridPanelToTheLeftPanel) {
   EXPECT_EQ(cp().currentDemoCharacter.get(), nullptr);
 }
 
+// On a 16:9 monitor, a wide phone and a 4:3 screen, on the desktop and in mobile mode, the
+// shown grid panel keeps clear of the balance bar and the set-up buttons, and the left panel's
+// tabs of the content they switch and of the troop buttons.
+TEST_F(LevelScene, PanelsKeepClearOfEachOtherOnEveryScreenShape) {
+  for (glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(2400, 1080), glm::ivec2(1280, 1024)})
+    for (bool mobile : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) +
+                   (mobile ? " mobile" : " desktop"));
+      screen = size;
+      open(0, mobile);
+      if (!mobile) run("click Canvas/Set-up Buttons/Grid Button");
+      run("frames 40");
+      const Rect grid = rectOf("Canvas/Grid Panel");
+      EXPECT_GT(grid.min.x, rectOf("Canvas/Left Panel/Hide Button").max.x);
+      EXPECT_LE(grid.max.x, static_cast<float>(size.x));
+      EXPECT_FALSE(overlap(grid, rectOf("Canvas/Balance")));
+      for (const char* b : {"Grid Button", "Erase", "Clear", "Start"}) {
+        const std::string path = std::string("Canvas/Set-up Buttons/") + b;
+        if (at(path)->activeInHierarchy()) {
+          EXPECT_FALSE(overlap(grid, rectOf(path))) << b;
+        }
+      }
+      for (const char* tab : {"Stats Tab", "Map Tab"}) {
+        const Rect t = rectOf(std::string("Canvas/Left Panel/") + tab);
+        EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Stats Panel"))) << tab;
+        EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Map Panel"))) << tab;
+        for (int i = 0; i < 3; ++i)
+          EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Troops/" + std::to_string(i))))
+              << tab << " troop " << i;
+      }
+    }
+}
+
 TEST_F(LevelScene, StartingWithoutUnitsShowsTheHintForOneSecondOnly) {
   open(0);
   calls.clear();
@@ -429,6 +472,12 @@ TEST_F(LevelScene, DefeatOffersRetryWhichReloadsTheSameLevel) {
   EXPECT_FALSE(session->prefs().hasKey("level1"));
   run("frames 40");
   EXPECT_TRUE(tryRun("click Canvas/End Panel/Next")) << "no next level after a defeat";
+  // Retry and Menu close up round the middle, leaving no hole where Next would be.
+  const Rect panel = rectOf("Canvas/End Panel"), retry = rectOf("Canvas/End Panel/Retry"),
+             menu = rectOf("Canvas/End Panel/Menu");
+  EXPECT_NEAR((retry.center().x + menu.center().x) / 2, panel.center().x, 1);
+  EXPECT_GT(menu.min.x, retry.max.x);
+  EXPECT_LT(menu.min.x - retry.max.x, retry.width() / 2);
   calls.clear();
   run("click Canvas/End Panel/Retry");
   EXPECT_EQ(calls, (std::vector<std::string>{"CallRefreshBanner(\"ban\", false)",

@@ -109,6 +109,20 @@ std::vector<uint8_t> bleedIntoClear(const SpriteImage& img) {
   return out;
 }
 
+// Marks that belong to the text before them (CJK full stops, commas, closing brackets).
+bool closingPunctuation(unsigned int c) {
+  static constexpr unsigned int kMarks[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B,
+                                            0xFF1F, 0xFF01, 0xFF09, 0x3009, 0x300B, 0x300D,
+                                            0x300F, 0x3011, 0x201D, 0x2019, 0x2026};
+  return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
+}
+
+// Light marks on dark controls, dark marks on light ones.
+Vec4 markColorOn(Vec4 background, float alpha) {
+  const float luma = 0.30f * background.r + 0.59f * background.g + 0.11f * background.b;
+  return luma > 0.55f ? Vec4(0.15f, 0.15f, 0.18f, alpha) : Vec4(0.92f, 0.93f, 0.95f, alpha);
+}
+
 }  // namespace
 
 std::string findUiFont() {
@@ -396,6 +410,12 @@ struct UiPainter::Impl {
           unsigned int c = 0;
           brk = p + std::max(1, ImTextCharFromUtf8(&c, p, nl));
         }
+        // Closing punctuation never starts a line: it hangs at the end of this one.
+        for (unsigned int c = 0; brk < nl;) {
+          const int n = ImTextCharFromUtf8(&c, brk, nl);
+          if (n <= 0 || !closingPunctuation(c)) break;
+          brk += n;
+        }
         const char* e = brk;
         while (e > p && e[-1] == ' ') --e;
         lines.push_back({p, e});
@@ -431,8 +451,11 @@ struct UiPainter::Impl {
     const float t = std::clamp(s.normalizedValue(), 0.0f, 1.0f);
     const float fx = a.x + (b.x - a.x) * t;
     const float alpha = s.isInteractable() ? 1.0f : 0.5f;
+    // A mid-grey track with a dark rim shows on dark panels and over the field alike.
     d->AddRectFilled(ImVec2(a.x, cy - th / 2), ImVec2(b.x, cy + th / 2),
-                     toColor(Vec4(0.12f, 0.12f, 0.14f, 0.85f * alpha)), th / 2);
+                     toColor(Vec4(0.50f, 0.52f, 0.58f, 0.70f * alpha)), th / 2);
+    d->AddRect(ImVec2(a.x, cy - th / 2), ImVec2(b.x, cy + th / 2),
+               toColor(Vec4(0, 0, 0, 0.35f * alpha)), th / 2, 0, 1.0f);
     d->AddRectFilled(ImVec2(a.x, cy - th / 2), ImVec2(fx, cy + th / 2),
                      toColor(Vec4(0.95f, 0.70f, 0.20f, alpha)), th / 2);
     const float knob = std::max(7.0f, std::min(b.y - a.y, 26.0f * pixelScale) * 0.5f);
@@ -500,7 +523,8 @@ struct UiPainter::Impl {
   void drawObject(GameObject& o) {
     if (!o.activeInHierarchy()) return;
     const RectTransform* rt = o.getComponent<RectTransform>();
-    if (rt) {
+    // An element scaled to nothing (a hidden end-panel button) draws nothing, not 1-pixel text.
+    if (rt && rt->pixelScale().x > 0 && rt->pixelScale().y > 0) {
       const Rect r = rt->screenRect();
       const float pixelScale = rt->pixelScale().y;
       const Button* button = o.getComponent<Button>();
@@ -535,7 +559,7 @@ struct UiPainter::Impl {
       if (const Slider* s = o.getComponent<Slider>(); s && s->enabled())
         drawSlider(*s, r, pixelScale);
       if (const Dropdown* dd = o.getComponent<Dropdown>(); dd && dd->enabled()) {
-        drawDropdownArrow(r, pixelScale, Vec4(0.15f, 0.15f, 0.18f, tint.a));
+        drawDropdownArrow(r, pixelScale, markColorOn(img ? img->color : Vec4(1), tint.a));
         if (dd->expanded()) openLists.push_back({dd, pixelScale});
       }
     }
