@@ -1,8 +1,8 @@
 #pragma once
 // The headless balance runner behind `battlesim sim`: one level, one army, one battle.
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +36,8 @@ struct SimRequest {
   int threads = 0;
   /// A battle still running after this many game seconds counts as lost.
   double timeLimit = 300;
+  /// False: no hit or fall effects are made (they never change the battle).
+  bool effects = true;
 };
 
 /// How one run ended.
@@ -53,6 +55,8 @@ struct SimResult {
   uint64_t hash = 0;
   /// Flying arrows the archers of both sides shot during the battle.
   uint64_t arrows = 0;
+  /// Hit and fall effects made during the battle, by effect template.
+  std::map<std::string, uint64_t> effects;
   /// Game seconds of the longest time a unit stood still next to a living target beyond its
   /// reach, and who that was.
   double longestStandStill = 0;

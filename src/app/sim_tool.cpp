@@ -21,6 +21,7 @@
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
 #include "units/archer.h"
+#include "units/battle_effects.h"
 #include "units/unit.h"
 
 namespace bs {
@@ -300,6 +301,8 @@ SimResult runSimBattle(const SimRequest& request) {
   }
 
   // The battle starts as the start control starts it; one side's last unit decides.
+  BattleEffects& effects = BattleEffects::of(world);
+  if (!request.effects) effects.mostLive = 0;
   controller->startBattle();
   const double began = world.time().time;
   const uint64_t shotBefore = ArrowCount::of(world).shot;
@@ -317,6 +320,7 @@ SimResult runSimBattle(const SimRequest& request) {
   result.time = world.time().time - began;
   result.hash = endStateHash(world);
   result.arrows = ArrowCount::of(world).shot - shotBefore;
+  result.effects = effects.made();
   return result;
 }
 

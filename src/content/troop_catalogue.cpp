@@ -114,6 +114,12 @@ std::optional<std::vector<TroopSpec>> parseTroopSpecs(const std::string& file, c
     if (t.ok() && !s.ranged && !s.arrow.empty()) t.fail("arrow", "only ranged troops shoot");
     if (t.ok() && s.ranged && !isArrowTemplateName(s.arrow))
       t.fail("arrow", "no arrow template named \"" + s.arrow + "\"");
+    for (auto [field, member] : {std::pair{"hitEffect", &TroopSpec::hitEffect},
+                                 std::pair{"fallEffect", &TroopSpec::fallEffect}}) {
+      s.*member = t.string(field, "");
+      if (t.ok() && !(s.*member).empty() && !isEffectTemplateName(s.*member))
+        t.fail(field, "no effect template named \"" + s.*member + "\"");
+    }
     if (!t.ok()) return fail(t.error());
     out.push_back(std::move(s));
   }

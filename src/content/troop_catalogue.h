@@ -30,6 +30,10 @@ struct TroopSpec : UnitTuning {
   std::string weapon;
   /// Ranged troops: the flying arrow's template.
   std::string arrow;
+  /// Effect template left where its blows (a ranged troop's arrows) land; empty for none.
+  std::string hitEffect;
+  /// Effect template left where it falls; empty for none.
+  std::string fallEffect;
 };
 
 /// Name of the troop data asset.
@@ -46,10 +50,13 @@ std::string enemyTemplateName(const TroopSpec& troop);
 
 /// The arrow templates that ranged troops may name.
 bool isArrowTemplateName(std::string_view name);
+/// The effect templates that troops may name for their hits and falls.
+bool isEffectTemplateName(std::string_view name);
 
 /// Parses and checks the troop data; nullopt (the first problem logged and appended to
 /// `problems`) when a field is missing, has the wrong type or lies out of range, a name is
-/// used twice, an arrow template does not exist or fewer troops than levels offer are given.
+/// used twice, an arrow or effect template does not exist or fewer troops than levels offer are
+/// given.
 std::optional<std::vector<TroopSpec>> parseTroopSpecs(const std::string& file,
                                                       const nlohmann::json& data,
                                                       std::vector<std::string>* problems = nullptr);

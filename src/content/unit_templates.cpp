@@ -171,6 +171,10 @@ void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) 
   if (GameObject* ragdoll = world.findTemplate(std::string(side.tag) + " ragdoll/" + t.name))
     b.ragdoll = ragdoll->handle();
   b.dust = !t.ranged;
+  for (auto [name, effect] :
+       {std::pair{&t.hitEffect, &b.hitEffect}, std::pair{&t.fallEffect, &b.fallEffect}})
+    if (GameObject* tpl = name->empty() ? nullptr : world.findTemplate(*name))
+      *effect = tpl->handle();
   const std::string attackClip = "attack " + (t.weapon.empty() ? std::string("fist") : t.weapon);
   b.attackAudio = clips.find(attackClip) ? clips.find(attackClip) : clips.add(attackClip, 0.6f);
   b.runAudio = clips.find("footsteps") ? clips.find("footsteps") : clips.add("footsteps", 1.0f);
@@ -181,6 +185,10 @@ void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) 
 }
 
 }  // namespace
+
+bool isEffectTemplateName(std::string_view name) {
+  return name == kHitSparksTemplate || name == kDustCloudTemplate;
+}
 
 bool isArrowTemplateName(std::string_view name) {
   for (const ArrowLook& look : kArrows)

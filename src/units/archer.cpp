@@ -62,6 +62,7 @@ Routine Archer::shoot() {
       a->arrowOwner = gameObject().handle();
       // The side is known now: an archer killed before the arrow's set-up leaves it the same.
       a->archerTag = gameObject().tag();
+      if (const Unit* unit = gameObject().getComponent<Unit>()) a->hitEffect = unit->hitEffect;
     }
     ++ArrowCount::of(world()).shot;
   }

@@ -5,6 +5,7 @@
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
+#include "units/battle_effects.h"
 
 namespace bs {
 
@@ -23,6 +24,7 @@ void Arrow::onTriggerEnter(Collider& other) {
       body->setKinematic(true);
     }
     gameObject().transform().setParent(&hit.transform(), true);
+    BattleEffects::of(world()).spawn(world(), hitEffect, gameObject().transform().position());
     return;
   }
   if (hit.compareTag("Battle ground")) world().destroy(gameObject());

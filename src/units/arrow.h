@@ -11,7 +11,7 @@ namespace bs {
 /// Behaviour of each flying arrow.
 class Arrow : public Behaviour {
   BS_COMPONENT(Arrow)
-  BS_HANDLES(arrowOwner)
+  BS_HANDLES(arrowOwner, hitEffect)
 
  public:
   /// Seconds after its set-up at which an arrow removes itself.
@@ -21,10 +21,13 @@ class Arrow : public Behaviour {
   Handle arrowOwner;
   /// The owner's tag, taken at set-up.
   std::string archerTag;
+  /// Effect template left where the arrow sticks into a unit, if any (the archer's).
+  Handle hitEffect;
 
   /// Set-up: takes the owner's tag and schedules the arrow's removal.
   void start() override;
-  /// Sticks into units of the other side; destroyed by the battle ground.
+  /// Sticks into units of the other side (leaving `hitEffect` there); destroyed by the battle
+  /// ground.
   void onTriggerEnter(Collider& other) override;
 
   void describe(nlohmann::json& out) const override;

@@ -1,6 +1,8 @@
 #include "units/unit.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/anim/animator.h"
@@ -12,6 +14,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/ui/controls.h"
 #include "units/archer.h"
+#include "units/battle_effects.h"
 #include "units/battle_index.h"
 #include "units/walk_area.h"
 
@@ -22,6 +25,10 @@ namespace {
 constexpr const char* kAttacking = "Attacking";
 constexpr float kWanderStoppingDistance = 2.0f;
 constexpr float kWanderArrival = 3.0f;
+/// Where in the attack cycle the swing comes down through the target (the figures' pose).
+constexpr float kStrikeProgress = 0.8f;
+/// A blow lands at this share of the smaller body's height.
+constexpr float kStrikeHeight = 0.6f;
 
 Slider* sliderOf(const Handle& h) {
   GameObject* o = h.get();
@@ -31,7 +38,8 @@ Slider* sliderOf(const Handle& h) {
 }  // namespace
 
 void Unit::start() {
-  if (gameObject().getComponent<Archer>() || gameObject().compareTag("Enemy")) spread = false;
+  swings_ = gameObject().getComponent<Archer>() == nullptr;
+  if (!swings_ || gameObject().compareTag("Enemy")) spread = false;
   source = gameObject().getComponent<AudioSource>();
   maxAlliesPerEnemy = 1;
   agent = gameObject().getComponent<NavMeshAgent>();
@@ -107,6 +115,7 @@ void Unit::fixedUpdate() {
     switchClip(attackAudio);
     if (Unit* victim = target->getComponent<Unit>())
       victim->lives -= damage * static_cast<float>(world().time().fixedDeltaTime);
+    landBlow(*target);
   }
 
   if (attacking() && targetDistance(target->transform().position(), self.position()) > reach) {
@@ -152,12 +161,43 @@ Vec3 Unit::getRandomPosition(const WalkArea& walkArea) {
 
 Routine Unit::die() {
   dead = true;
-  if (const GameObject* body = ragdoll.get()) {
-    const Transform& t = gameObject().transform();
+  const Transform& t = gameObject().transform();
+  if (const GameObject* body = ragdoll.get())
     world().instantiate(*body, t.position(), t.rotation());
-  }
+  BattleEffects::of(world()).spawn(world(), fallEffect, t.position());
   co_await EndOfFrame{};
   world().destroy(gameObject());
+}
+
+void Unit::landBlow(const GameObject& target) {
+  if (!hitEffect || !swings_) return;
+  const Animator* anim = animator.get();
+  if (!anim) return;
+  const AnimStateInfo state = anim->currentState();
+  if (!state.isName("Attack")) {
+    blowsLanded = 0;
+    return;
+  }
+  // Blows counted so far in this run of the state: one each time the cycle passes the strike.
+  const auto blows = static_cast<int32_t>(std::floor(state.normalizedTime + 1 - kStrikeProgress));
+  if (blows <= blowsLanded) {
+    blowsLanded = std::min(blowsLanded, blows);  // the state began again
+    return;
+  }
+  blowsLanded = blows;
+  // On the target's side that faces the attacker, at the height both bodies share.
+  const Vec3 self = gameObject().transform().position();
+  const Vec3 victim = target.transform().position();
+  Vec3 toward(self.x - victim.x, 0, self.z - victim.z);
+  toward = glm::length(toward) > 1e-4f ? glm::normalize(toward) : kForward;
+  const NavMeshAgent* own = agent.get();
+  const NavMeshAgent* theirs = target.getComponent<NavMeshAgent>();
+  const float height = std::min(own ? own->height() : 1.8f, theirs ? theirs->height() : 1.8f);
+  const float radius = theirs ? theirs->radius() : 0.4f;
+  const Vec3 at = victim + toward * radius + kUp * (kStrikeHeight * height);
+  // The burst flies back at the attacker and up.
+  const Quat turn(kUp, glm::normalize(toward + kUp));
+  BattleEffects::of(world()).spawn(world(), hitEffect, at, turn);
 }
 
 bool Unit::attacking() const {

@@ -21,7 +21,8 @@ class WalkArea;
 /// A unit's behaviour; its tag ("Knight" or "Enemy") is its side.
 class Unit : public Behaviour {
   BS_COMPONENT(Unit)
-  BS_HANDLES(ragdoll, currentTarget, agent, health, healthbar, animator, source, area, dustEffect)
+  BS_HANDLES(ragdoll, hitEffect, fallEffect, currentTarget, agent, health, healthbar, animator,
+             source, area, dustEffect)
 
  public:
   /// Current health; its value at set-up is the maximum.
@@ -32,6 +33,10 @@ class Unit : public Behaviour {
   std::string attackTag = "Enemy";
   /// Object template of the lifeless body that replaces the unit when it dies.
   Handle ragdoll;
+  /// Effect template left where each of its blows lands (by its arrows for an archer), if any.
+  Handle hitEffect;
+  /// Effect template left where it falls, if any.
+  Handle fallEffect;
   /// Played while attacking.
   AudioClipPtr attackAudio;
   /// Played while moving after an attack.
@@ -64,6 +69,8 @@ class Unit : public Behaviour {
   int32_t maxAlliesPerEnemy = 1;
   /// Set once the dying routine has begun.
   bool dead = false;
+  /// Blows landed in the current run of the "Attack" state.
+  int32_t blowsLanded = 0;
 
   /// Set-up: runs before the unit's first active step (after its release for frozen units).
   void start() override;
@@ -78,15 +85,21 @@ class Unit : public Behaviour {
   void walkRandomly();
   /// A random point on the colliders inside `walkArea`, or the zero point when none is hit.
   Vec3 getRandomPosition(const WalkArea& walkArea);
-  /// The dying routine: marks the unit dead, leaves a ragdoll, removes the unit at frame end.
+  /// The dying routine: marks the unit dead, leaves a ragdoll (and `fallEffect`), removes the
+  /// unit at frame end.
   Routine die();
 
   void describe(nlohmann::json& out) const override;
 
  private:
+  /// Leaves `hitEffect` on `target` once per attack cycle, as the swing comes down.
+  void landBlow(const GameObject& target);
   bool attacking() const;
   void setAttacking(bool on);
   void switchClip(const AudioClipPtr& clip);
+
+  // Archers' blows are their arrows.
+  bool swings_ = true;
 };
 
 }  // namespace bs

@@ -69,6 +69,8 @@ void buildUnit(GameObject& root, const UnitBlueprint& b) {
   unit.attackTag = b.attackTag;
   unit.spread = b.spread;
   unit.ragdoll = b.ragdoll;
+  unit.hitEffect = b.hitEffect;
+  unit.fallEffect = b.fallEffect;
   unit.attackAudio = b.attackAudio;
   unit.runAudio = b.runAudio;
 

@@ -44,6 +44,9 @@ struct UnitBlueprint : UnitTuning {
   bool archer = false;
   Handle arrow;
   Handle ragdoll;
+  /// Effect templates: where its blows (or arrows) land and where it falls; empty for none.
+  Handle hitEffect;
+  Handle fallEffect;
   /// Adds a "dust" child with a particle effect.
   bool dust = false;
   AudioClipPtr attackAudio;

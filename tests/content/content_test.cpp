@@ -178,6 +178,10 @@ TEST_F(GameContent, UnitTemplatesOfBothSides) {
       if (archer) {
         EXPECT_TRUE(archer->arrow.get()) << side.name;
       }
+      // The data's effects, as templates: none where the data names none.
+      const auto effectName = [](const Handle& h) { return h ? h->name() : std::string(); };
+      EXPECT_EQ(effectName(u->hitEffect), t.hitEffect) << side.name;
+      EXPECT_EQ(effectName(u->fallEffect), t.fallEffect) << side.name;
     }
   }
 }
@@ -194,6 +198,9 @@ TEST_F(GameContent, RagdollsArrowsAndEffectsRemoveThemselves) {
   for (const char* name : {kHitSparksTemplate, kDustCloudTemplate}) {
     GameObject* fx = world.findTemplate(name);
     ASSERT_NE(fx, nullptr);
+    // Only seen and heard: nothing in the battle can meet an effect.
+    EXPECT_TRUE(fx->getComponentsInChildren<Collider>(true).empty()) << name;
+    EXPECT_TRUE(fx->getComponentsInChildren<Rigidbody>(true).empty()) << name;
     const float lifetime = fx->getComponent<DeleteParticles>()->lifetime;
     GameObject& copy = world.instantiate(*fx);
     const Handle h = copy.handle();

@@ -133,6 +133,12 @@ TEST_F(BrokenData, TroopCatalogueOutOfRangeNamesFileAndField) {
        "'troops[4].name'"},
       {"an unknown arrow", [](Json& d) { d["troops"][1]["arrow"] = "Spear"; }, "'troops[1].arrow'"},
       {"too few troops", [](Json& d) { d["troops"].erase(d["troops"].size() - 1); }, "'troops'"},
+      {"an unknown hit effect", [](Json& d) { d["troops"][2]["hitEffect"] = "Smoke"; },
+       "'troops[2].hitEffect'"},
+      {"an arrow as fall effect", [](Json& d) { d["troops"][0]["fallEffect"] = "Arrow"; },
+       "'troops[0].fallEffect'"},
+      {"a hit effect that is no text", [](Json& d) { d["troops"][1]["hitEffect"] = 1; },
+       "'troops[1].hitEffect'"},
   };
   const Json good = shipped("troops");
   ASSERT_TRUE(good["troops"][1]["arrow"].is_string()) << "troop 1 is expected to shoot";

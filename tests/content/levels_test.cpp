@@ -120,6 +120,29 @@ TEST(SimRunner, ArchersShootAtTheGamesFrameRates) {
   }
 }
 
+// The shipped troops leave sparks where blows and arrows land and dust where the heavy ones
+// fall; the effects are only seen: without them every battle ends the same.
+TEST(SimRunner, HitAndFallEffectsAppearAndChangeNothing) {
+  for (int level : {2, 15}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    std::string error;
+    auto placements = loadPlacements(placementsFile(level), &error);
+    ASSERT_TRUE(placements) << error;
+    SimRequest with = request(level, *placements);
+    SimRequest without = with;
+    without.effects = false;
+    const SimResult a = runSimBattle(with);
+    const SimResult b = runSimBattle(without);
+    ASSERT_EQ(a.status, SimResult::Status::Played) << a.error;
+    EXPECT_EQ(formatSimResult(with, a), formatSimResult(without, b));
+    EXPECT_GT(a.effects.count("Hit sparks") ? a.effects.at("Hit sparks") : 0, 0u);
+    if (level == 15) {
+      EXPECT_GT(a.effects.count("Dust cloud") ? a.effects.at("Dust cloud") : 0, 0u);
+    }
+    for (const auto& [name, made] : b.effects) EXPECT_EQ(made, 0u) << name;
+  }
+}
+
 TEST(SimRunner, RefusesPlacementsOutsideTheRulesNamingTheEntry) {
   const struct {
     const char* name;
