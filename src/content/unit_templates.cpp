@@ -151,10 +151,22 @@ void buildArrowTemplate(GameObject& root, const ArrowLook& look) {
   }
 }
 
-void buildEffect(GameObject& root, Vec4 color, float rate, float lifetime, float speed,
-                 float removeAfter) {
-  burst(root, color, rate, lifetime, speed);
-  root.addComponent<DeleteParticles>().lifetime = removeAfter;
+// A one-off burst of particles that removes its object after `removeAfter` seconds.
+struct EffectLook {
+  Vec4 color;
+  float rate;
+  float lifetime;
+  float speed;
+  float size;
+  float spread;
+  float removeAfter;
+};
+
+void buildEffect(GameObject& root, const EffectLook& look) {
+  ParticleSystem& ps = burst(root, look.color, look.rate, look.lifetime, look.speed);
+  ps.startSize = look.size;
+  ps.spreadAngle = look.spread;
+  root.addComponent<DeleteParticles>().lifetime = look.removeAfter;
 }
 
 void buildTroopTemplate(GameObject& root, const TroopSpec& t, const Side& side) {
@@ -208,12 +220,14 @@ void registerUnitTemplates(World& world) {
                            [shape](GameObject& root) { buildRagdollTemplate(root, shape); });
   for (const ArrowLook& look : kArrows)
     world.registerTemplate(look.name, [look](GameObject& root) { buildArrowTemplate(root, look); });
+  // Sparks: a quick bright spray where a blow or an arrow lands, small beside the figures.
   world.registerTemplate(kHitSparksTemplate, [](GameObject& root) {
-    buildEffect(root, Vec4(1.0f, 0.85f, 0.3f, 1), 200, 0.25f, 4, 0.5f);
+    buildEffect(root, {Vec4(1.0f, 0.85f, 0.35f, 1), 160, 0.3f, 3.5f, 0.3f, 60, 0.5f});
     addSound(root, "hit", 0.3f, 0.6f);
   });
+  // Dust: a low, pale puff that spreads along the ground and fades.
   world.registerTemplate(kDustCloudTemplate, [](GameObject& root) {
-    buildEffect(root, Vec4(0.75f, 0.68f, 0.55f, 0.6f), 60, 1.0f, 0.8f, 1.5f);
+    buildEffect(root, {Vec4(0.86f, 0.82f, 0.74f, 0.65f), 120, 1.2f, 1.4f, 0.8f, 80, 1.5f});
   });
 
   const Assets* assets = world.service<Assets>();
