@@ -1,6 +1,7 @@
 // Scene objects: handles, destruction, activity, finding, templates and messages.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
 
 #include "support/world_fixture.h"
@@ -194,6 +195,70 @@ TEST_F(ObjectsTest, FindingByTagReturnsTheEarliestActiveObjectInCreationOrder) {
   EXPECT_EQ(world.findWithTag("Nobody"), nullptr);
 }
 
+TEST_F(ObjectsTest, IndicesStayExactThroughChurnOfTagsNamesComponentsAndDestruction) {
+  // Many removals after queries that reorder the indices: finding must keep matching a plain
+  // list in creation order, and only living behaviours may step.
+  auto journal = std::make_shared<std::vector<std::string>>();
+  std::vector<GameObject*> alive;
+  std::mt19937 rng(7);
+  int made = 0;
+  auto expectMatchesModel = [&] {
+    std::vector<GameObject*> tagged, named, journaled;
+    for (GameObject* o : alive) {
+      if (o->tag() == "Enemy") tagged.push_back(o);
+      if (o->name() == "Odd") named.push_back(o);
+      if (o->getComponent<Journal>()) journaled.push_back(o);
+    }
+    EXPECT_EQ(world.findObjectsWithTag("Enemy"), tagged);
+    EXPECT_EQ(world.countWithTag("Enemy"), tagged.size());
+    EXPECT_EQ(world.find("Odd"), named.empty() ? nullptr : named.front());
+    std::vector<GameObject*> found;
+    for (Journal* j : world.findObjectsOfType<Journal>()) found.push_back(&j->gameObject());
+    EXPECT_EQ(found, journaled);
+    journal->clear();
+    frames(1);
+    std::vector<std::string> updates;
+    for (const std::string& line : *journal)
+      if (line.ends_with(":update")) updates.push_back(line);
+    std::vector<std::string> expected;
+    for (GameObject* o : journaled) expected.push_back(o->getComponent<Journal>()->id_ + ":update");
+    EXPECT_EQ(updates, expected);
+  };
+  for (int round = 0; round < 30; ++round) {
+    for (int i = 0; i < 8; ++i) {
+      GameObject& o = world.createObject(made % 3 == 1 ? "Odd" : "Even");
+      if (rng() % 2) o.setTag("Enemy");
+      if (rng() % 3) o.addComponent<Journal>(journal, std::to_string(made));
+      alive.push_back(&o);
+      ++made;
+    }
+    for (int i = 0; i < 4 && !alive.empty(); ++i) {
+      const size_t k = rng() % alive.size();
+      GameObject* o = alive[k];
+      switch (rng() % 4) {
+        case 0:
+          world.destroy(*o);
+          alive.erase(alive.begin() + static_cast<std::ptrdiff_t>(k));
+          break;
+        case 1:
+          o->setTag(o->tag() == "Enemy" ? "Untagged" : "Enemy");
+          break;
+        case 2:
+          o->setName(o->name() == "Odd" ? "Even" : "Odd");
+          break;
+        default:
+          if (Journal* j = o->getComponent<Journal>()) {
+            world.destroy(*j);
+            frames(1);  // the component leaves at the end of the frame
+          }
+      }
+    }
+    frames(1);  // destroyed objects leave at the end of the frame
+    SCOPED_TRACE(round);
+    expectMatchesModel();
+  }
+}
+
 TEST_F(ObjectsTest, DirectChildByNameSeesInactiveChildrenOnly) {
   GameObject& root = world.createObject("Root");
   GameObject& health = world.createObject("Health", &root);
@@ -201,7 +266,7 @@ TEST_F(ObjectsTest, DirectChildByNameSeesInactiveChildrenOnly) {
   health.setActive(false);
   EXPECT_EQ(root.findChild("Health"), &health);
   EXPECT_EQ(root.findChild("Bar"), nullptr);  // a grandchild is not a direct child
-  EXPECT_EQ(world.find("Health"), nullptr);    // finding by name sees active objects only
+  EXPECT_EQ(world.find("Health"), nullptr);   // finding by name sees active objects only
   EXPECT_EQ(root.findPath("Health/Bar")->name(), "Bar");
 }
 

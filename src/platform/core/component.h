@@ -73,6 +73,8 @@ class Component {
   GameObject* owner_ = nullptr;
   uint64_t serial_ = 0;
   uint32_t slot_ = 0;
+  uint32_t typePos_ = 0;  // place in the world's index of its class
+  uint32_t stepPos_ = 0;  // place in the world's step list (behaviours)
   bool enabled_ = true;
   bool awoken_ = false;
   bool enableSent_ = false;  // onEnable delivered and onDisable not yet

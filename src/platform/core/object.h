@@ -113,6 +113,8 @@ class GameObject {
   uint64_t serial_ = 0;
   std::string name_;
   std::string tag_ = "Untagged";
+  uint32_t tagPos_ = 0;   // place in the world's tag index
+  uint32_t namePos_ = 0;  // place in the world's name index
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;

@@ -18,10 +18,22 @@ std::string PlatformInfo::languageFromLocale(const std::string& locale) {
     return "ChineseSimplified";
   }
   static constexpr std::array<std::pair<std::string_view, const char*>, 16> kLanguages{{
-      {"en", "English"},    {"fr", "French"},     {"de", "German"},   {"es", "Spanish"},
-      {"it", "Italian"},    {"pt", "Portuguese"}, {"ru", "Russian"},  {"ja", "Japanese"},
-      {"ko", "Korean"},     {"ar", "Arabic"},     {"nl", "Dutch"},    {"pl", "Polish"},
-      {"tr", "Turkish"},    {"vi", "Vietnamese"}, {"th", "Thai"},     {"id", "Indonesian"},
+      {"en", "English"},
+      {"fr", "French"},
+      {"de", "German"},
+      {"es", "Spanish"},
+      {"it", "Italian"},
+      {"pt", "Portuguese"},
+      {"ru", "Russian"},
+      {"ja", "Japanese"},
+      {"ko", "Korean"},
+      {"ar", "Arabic"},
+      {"nl", "Dutch"},
+      {"pl", "Polish"},
+      {"tr", "Turkish"},
+      {"vi", "Vietnamese"},
+      {"th", "Thai"},
+      {"id", "Indonesian"},
   }};
   for (const auto& [prefix, name] : kLanguages)
     if (code == prefix) return name;

@@ -24,8 +24,8 @@ struct RoutineId {
 struct WaitState {
   enum class Kind { None, GameSeconds, RealSeconds, NextFrame, EndOfFrame, Until };
   Kind kind = Kind::None;
-  double until = 0;              // wake time on the game or real clock
-  uint64_t frame = 0;            // frame the wait began in
+  double until = 0;    // wake time on the game or real clock
+  uint64_t frame = 0;  // frame the wait began in
   std::function<bool()> predicate;
 };
 
@@ -105,8 +105,8 @@ struct WaitSeconds {
   double seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<>) const noexcept {
-    *detail::currentWait() = {WaitState::Kind::GameSeconds, detail::gameClock() + seconds,
-                              detail::frameCount(), {}};
+    *detail::currentWait() = {
+        WaitState::Kind::GameSeconds, detail::gameClock() + seconds, detail::frameCount(), {}};
   }
   void await_resume() const noexcept {}
 };
@@ -116,8 +116,8 @@ struct WaitRealSeconds {
   double seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(std::coroutine_handle<>) const noexcept {
-    *detail::currentWait() = {WaitState::Kind::RealSeconds, detail::realClock() + seconds,
-                              detail::frameCount(), {}};
+    *detail::currentWait() = {
+        WaitState::Kind::RealSeconds, detail::realClock() + seconds, detail::frameCount(), {}};
   }
   void await_resume() const noexcept {}
 };

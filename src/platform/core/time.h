@@ -7,10 +7,10 @@ namespace bs {
 /// more than the physics steps one frame may run (maxFixedStepsPerFrame) cover.
 struct Time {
   float timeScale = 1.0f;
-  double deltaTime = 0;          // game seconds of this frame
-  double unscaledDeltaTime = 0;  // real seconds of this frame
-  double time = 0;               // game seconds since the world started
-  double timeSinceLevelLoad = 0; // game seconds since the active scene loaded
+  double deltaTime = 0;           // game seconds of this frame
+  double unscaledDeltaTime = 0;   // real seconds of this frame
+  double time = 0;                // game seconds since the world started
+  double timeSinceLevelLoad = 0;  // game seconds since the active scene loaded
   double realtimeSinceStartup = 0;
   double fixedDeltaTime = 0.02;  // game seconds of one physics step
   double fixedTime = 0;          // game time at the current physics step

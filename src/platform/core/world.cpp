@@ -157,8 +157,8 @@ GameObject& World::newObject(std::string name, GameObject* parent, bool asTempla
   if (obj.isTemplate_) {
     obj.activeInHierarchy_ = false;
   } else {
-    indexAdd(byTag_, obj.tag_, &obj);
-    indexAdd(byName_, obj.name_, &obj);
+    indexAdd(byTag_, obj.tag_, &obj, &GameObject::tagPos_);
+    indexAdd(byName_, obj.name_, &obj, &GameObject::namePos_);
   }
   return obj;
 }
@@ -261,8 +261,10 @@ void World::componentAttached(Component& c) {
   if (o.isTemplate_) return;
   auto& bucket = byType_[typeid(c)];
   if (!bucket.items.empty() && bucket.items.back()->serial_ > c.serial_) bucket.sorted = false;
+  c.typePos_ = static_cast<uint32_t>(bucket.items.size());
   bucket.items.push_back(&c);
   if (c.isBehaviour()) {
+    c.stepPos_ = static_cast<uint32_t>(behaviours_.size());
     behaviours_.push_back(static_cast<Behaviour*>(&c));
   }
   if (batchDepth_ > 0) {
@@ -376,40 +378,62 @@ void World::parentChanged(GameObject& obj, bool wasRoot) {
 
 void World::tagChanged(GameObject& obj, const std::string& oldTag) {
   if (obj.isTemplate_) return;
-  indexRemove(byTag_, oldTag, &obj);
-  indexAdd(byTag_, obj.tag_, &obj);
+  indexRemove(byTag_, oldTag, &obj, &GameObject::tagPos_);
+  indexAdd(byTag_, obj.tag_, &obj, &GameObject::tagPos_);
 }
 
 void World::nameChanged(GameObject& obj, const std::string& oldName) {
   if (obj.isTemplate_) return;
-  indexRemove(byName_, oldName, &obj);
-  indexAdd(byName_, obj.name_, &obj);
+  indexRemove(byName_, oldName, &obj, &GameObject::namePos_);
+  indexAdd(byName_, obj.name_, &obj, &GameObject::namePos_);
 }
 
 // ---- indices ----
 
+namespace {
+
+/// Removes `item` from `v` by moving the last entry into its place; each entry keeps its own
+/// place in `pos`, so no search is needed. False when `item` is not where it says it is.
+template <class T, class Pos>
+bool swapRemoveAt(std::vector<T*>& v, T* item, Pos pos) {
+  const uint32_t at = item->*pos;
+  if (at >= v.size() || v[at] != item) return false;
+  v[at] = v.back();
+  v[at]->*pos = at;
+  v.pop_back();
+  return true;
+}
+
+template <class T, class Pos>
+void renumber(std::vector<T*>& v, Pos pos) {
+  for (size_t k = 0; k < v.size(); ++k)
+    if (v[k]) v[k]->*pos = static_cast<uint32_t>(k);
+}
+
+}  // namespace
+
 void World::indexAdd(std::unordered_map<std::string, Index>& idx, const std::string& key,
-                     GameObject* obj) {
+                     GameObject* obj, IndexPos pos) {
   Index& i = idx[key];
   if (!i.items.empty() && i.items.back()->serial_ > obj->serial_) i.sorted = false;
+  obj->*pos = static_cast<uint32_t>(i.items.size());
   i.items.push_back(obj);
 }
 
 void World::indexRemove(std::unordered_map<std::string, Index>& idx, const std::string& key,
-                        GameObject* obj) {
+                        GameObject* obj, IndexPos pos) {
   auto it = idx.find(key);
   BS_ASSERT(it != idx.end(), "removing an object from an index key it was never added under");
   auto& v = it->second.items;
-  auto pos = std::find(v.begin(), v.end(), obj);
-  BS_ASSERT(pos != v.end(), "removing an object that its index does not hold");
+  const bool last = !v.empty() && v.back() == obj;
   // Swap-remove keeps removal cheap; order is restored lazily on the next query.
-  *pos = v.back();
-  v.pop_back();
-  if (pos != v.end()) it->second.sorted = false;
+  const bool removed = swapRemoveAt(v, obj, pos);
+  BS_ASSERT(removed, "removing an object that its index does not hold");
+  if (removed && !last) it->second.sorted = false;
 }
 
 std::vector<GameObject*> World::activeIn(std::unordered_map<std::string, Index>& idx,
-                                         std::string_view key) {
+                                         std::string_view key, IndexPos pos) {
   std::vector<GameObject*> out;
   auto it = idx.find(std::string(key));
   if (it == idx.end()) return out;
@@ -417,6 +441,7 @@ std::vector<GameObject*> World::activeIn(std::unordered_map<std::string, Index>&
   if (!i.sorted) {
     std::sort(i.items.begin(), i.items.end(),
               [](GameObject* a, GameObject* b) { return a->serial_ < b->serial_; });
+    renumber(i.items, pos);
     i.sorted = true;
   }
   out.reserve(i.items.size());
@@ -436,7 +461,7 @@ GameObject* World::findWithTag(std::string_view tag) {
 }
 
 std::vector<GameObject*> World::findObjectsWithTag(std::string_view tag) {
-  return activeIn(byTag_, tag);
+  return activeIn(byTag_, tag, &GameObject::tagPos_);
 }
 
 size_t World::countWithTag(std::string_view tag) {
@@ -449,7 +474,7 @@ size_t World::countWithTag(std::string_view tag) {
 GameObject* World::find(std::string_view nameOrPath) {
   const size_t slash = nameOrPath.find('/');
   if (slash == std::string_view::npos) {
-    auto all = activeIn(byName_, nameOrPath);
+    auto all = activeIn(byName_, nameOrPath, &GameObject::namePos_);
     return all.empty() ? nullptr : all.front();
   }
   const std::string_view head = nameOrPath.substr(0, slash);
@@ -472,6 +497,7 @@ std::vector<Component*> World::componentsMatching(std::type_index, bool (*matche
     if (bucket.items.empty() || !matches(bucket.items.front())) continue;
     if (!bucket.sorted) {
       std::sort(bucket.items.begin(), bucket.items.end(), bySerial);
+      renumber(bucket.items, &Component::typePos_);
       bucket.sorted = true;
     }
     const auto mid = static_cast<std::ptrdiff_t>(out.size());
@@ -542,8 +568,8 @@ void World::destroyNow(GameObject& obj) {
     std::erase(rootsList_, &obj);
   }
   if (!obj.isTemplate_) {
-    indexRemove(byTag_, obj.tag_, &obj);
-    indexRemove(byName_, obj.name_, &obj);
+    indexRemove(byTag_, obj.tag_, &obj, &GameObject::tagPos_);
+    indexRemove(byName_, obj.name_, &obj, &GameObject::namePos_);
   }
   for (auto it = templates_.begin(); it != templates_.end(); ++it)
     if (it->second.id() == obj.id()) {
@@ -590,20 +616,23 @@ void World::unregisterComponent(GameObject& obj, Component& c) {
   }
   if (obj.isTemplate_) return;  // template components were never registered
   if (c.isBehaviour()) {
-    auto it = std::find(behaviours_.begin(), behaviours_.end(), static_cast<Behaviour*>(&c));
-    BS_ASSERT(it != behaviours_.end(), "a behaviour leaving the world was not in its step list");
-    *it = nullptr;
-    ++nullBehaviours_;
+    const uint32_t at = c.stepPos_;
+    const bool listed = at < behaviours_.size() && behaviours_[at] == &c;
+    BS_ASSERT(listed, "a behaviour leaving the world was not in its step list");
+    if (listed) {
+      // A hole, not a swap: the step order is creation order.
+      behaviours_[at] = nullptr;
+      ++nullBehaviours_;
+    }
   }
   const Component& dynamicType = c;
   auto bt = byType_.find(typeid(dynamicType));
   BS_ASSERT(bt != byType_.end(), "a component leaving the world has no class index");
   auto& v = bt->second.items;
-  auto pos = std::find(v.begin(), v.end(), &c);
-  BS_ASSERT(pos != v.end(), "a component leaving the world was not in its class index");
-  *pos = v.back();
-  v.pop_back();
-  if (pos != v.end()) bt->second.sorted = false;
+  const bool last = !v.empty() && v.back() == &c;
+  const bool removed = swapRemoveAt(v, &c, &Component::typePos_);
+  BS_ASSERT(removed, "a component leaving the world was not in its class index");
+  if (removed && !last) bt->second.sorted = false;
 }
 
 void World::processDestroys() {
@@ -627,6 +656,7 @@ void World::processDestroys() {
   }
   if (nullBehaviours_ > 64 && nullBehaviours_ * 4 > behaviours_.size()) {
     std::erase(behaviours_, nullptr);
+    renumber(behaviours_, &Component::stepPos_);
     nullBehaviours_ = 0;
   }
 }

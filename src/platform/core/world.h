@@ -59,8 +59,8 @@ class World {
   GameObject& createObject(std::string name = "GameObject", GameObject* parent = nullptr);
   /// A copy of `original` (a template or a live object) named "<name>(Clone)".
   GameObject& instantiate(const GameObject& original, GameObject* parent = nullptr);
-  GameObject& instantiate(const GameObject& original, const Vec3& position,
-                          const Quat& rotation, GameObject* parent = nullptr);
+  GameObject& instantiate(const GameObject& original, const Vec3& position, const Quat& rotation,
+                          GameObject* parent = nullptr);
   /// Destroys at the end of this frame, or once `delaySeconds` of game time have passed.
   void destroy(GameObject& obj, float delaySeconds = 0);
   void destroy(Component& component);
@@ -89,9 +89,8 @@ class World {
   template <class T>
   std::vector<T*> findObjectsOfType() {
     std::vector<T*> out;
-    for (Component* c : componentsMatching(typeid(T), [](Component* probe) {
-           return dynamic_cast<T*>(probe) != nullptr;
-         }))
+    for (Component* c : componentsMatching(
+             typeid(T), [](Component* probe) { return dynamic_cast<T*>(probe) != nullptr; }))
       out.push_back(dynamic_cast<T*>(c));
     return out;
   }
@@ -222,14 +221,15 @@ class World {
   void deactivateComponent(Component& c);
   void queueStart(Behaviour& b);
   void flushStarts();
+  /// Where an object's place in an index is kept (tagPos_ or namePos_).
+  using IndexPos = uint32_t GameObject::*;
   void indexAdd(std::unordered_map<std::string, Index>& idx, const std::string& key,
-                GameObject* obj);
+                GameObject* obj, IndexPos pos);
   void indexRemove(std::unordered_map<std::string, Index>& idx, const std::string& key,
-                   GameObject* obj);
+                   GameObject* obj, IndexPos pos);
   std::vector<GameObject*> activeIn(std::unordered_map<std::string, Index>& idx,
-                                    std::string_view key);
-  std::vector<Component*> componentsMatching(std::type_index exact,
-                                             bool (*matches)(Component*));
+                                    std::string_view key, IndexPos pos);
+  std::vector<Component*> componentsMatching(std::type_index exact, bool (*matches)(Component*));
   void runFixedSteps();
   void runUpdates();
   void runLateUpdates();
