@@ -1,12 +1,15 @@
 #include "content/troop_models.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "content/models.h"
 #include "content/unit_templates.h"
 #include "platform/anim/animator.h"
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
@@ -348,9 +351,49 @@ void UnitPose::start() {
   legR_ = find(model, "Leg R");
   const char* horse[4] = {"Horse leg 0", "Horse leg 1", "Horse leg 2", "Horse leg 3"};
   for (int i = 0; i < 4; ++i) horseLegs_[i] = find(model, horse[i]);
+  started_ = true;
 }
 
+namespace {
+
+/// Which frame the figures were last posed in.
+struct PoseBatch {
+  uint64_t frame = 0;
+};
+
+constexpr size_t kPosesPerTask = 64;
+
+}  // namespace
+
 void UnitPose::update() {
+  World& w = world();
+  PoseBatch& batch = w.serviceOrCreate<PoseBatch>();
+  if (batch.frame == w.frameCount()) return;
+  batch.frame = w.frameCount();
+  // Poses that would update this frame: started, enabled, active (the list holds active ones).
+  std::vector<UnitPose*> side, alone;
+  for (UnitPose* p : w.findObjectsOfType<UnitPose>()) {
+    if (!p->started_ || !p->enabled()) continue;
+    // A figure under a watched transform tells its watcher of changes: that stays in order.
+    (p->gameObject().transform().reachesWatcher() ? alone : side).push_back(p);
+  }
+  // A pose reads its own animator, agent and the clock, and writes only its own parts and
+  // fields, while no engine step runs: the figures can be posed in any order.
+  WorkerPool* pool = w.service<WorkerPool>();
+  const size_t tasks = (side.size() + kPosesPerTask - 1) / kPosesPerTask;
+  auto run = [&](size_t task) {
+    const size_t end = std::min(side.size(), (task + 1) * kPosesPerTask);
+    for (size_t i = task * kPosesPerTask; i < end; ++i) side[i]->poseNow();
+  };
+  if (pool && pool->threads() > 1 && tasks > 1) {
+    pool->parallelFor(tasks, run);
+  } else {
+    for (size_t t = 0; t < tasks; ++t) run(t);
+  }
+  for (UnitPose* p : alone) p->poseNow();
+}
+
+void UnitPose::poseNow() {
   const Animator* anim = gameObject().getComponent<Animator>();
   const NavMeshAgent* agent = gameObject().getComponent<NavMeshAgent>();
   const bool live = anim && anim->hasParameter("Start") ? anim->getBool("Start") : true;

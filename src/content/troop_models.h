@@ -35,6 +35,8 @@ class UnitPose : public Behaviour {
   float strideRate = 0.9f;
 
   void start() override;
+  /// The first pose to update in a frame poses every figure, side by side on the world's
+  /// workers: each writes only its own figure's parts.
   void update() override;
   void describe(nlohmann::json& out) const override;
   /// What the figure does now: "idle", "run", "attack" or "draw".
@@ -46,7 +48,11 @@ class UnitPose : public Behaviour {
     Handle handle;
     float written = std::numeric_limits<float>::quiet_NaN();
   };
+  /// Poses this figure; touches nothing outside it.
+  void poseNow();
+
   Part armL_, armR_, legL_, legR_, horseLegs_[4];
+  bool started_ = false;
   Handle body_;
   float bodyBob_ = std::numeric_limits<float>::quiet_NaN();
   float phase_ = 0;

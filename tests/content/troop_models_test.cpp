@@ -10,6 +10,7 @@
 #include "content/game.h"
 #include "content/troop_catalogue.h"
 #include "platform/anim/animator.h"
+#include "platform/core/workers.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/render/renderer.h"
@@ -131,6 +132,58 @@ TEST_F(TroopModels, ThePoseFollowsWhatTheUnitDoes) {
     highest = std::max(highest, hand.y);
   }
   EXPECT_GT(highest, 0.5f) << "the hand goes up over the shoulder";
+}
+
+// Every troop's figure in three states, posed for a while on a pool of `threads`: each part's
+// local rotation and position, figure after figure. One figure hangs under a watched transform;
+// `watched` counts what its watcher heard.
+std::vector<Vec4> poseFigures(int threads, uint64_t& watched) {
+  World world{1};
+  world.provide(std::make_shared<Prefs>(":memory:"));
+  world.provide(std::make_shared<Assets>(BS_SOURCE_DIR "/assets"));
+  world.provide(std::make_shared<PlatformInfo>());
+  world.provide(std::make_shared<WorkerPool>(threads));
+  world.addScene("Test", [](World&) {});
+  world.start();
+  registerGame(world);
+  const auto& specs = troopSpecs(world);
+  std::vector<GameObject*> figures;
+  for (size_t i = 0; i < 150; ++i) {
+    GameObject* tpl = world.findTemplate(specs[i % specs.size()].name);
+    GameObject& u = world.instantiate(*tpl);
+    u.getComponent<Unit>()->setEnabled(false);
+    u.getComponent<NavMeshAgent>()->setEnabled(false);
+    if (i % 3 != 2) u.getComponent<Animator>()->setBool("Start", true);
+    if (i % 3 == 0) u.getComponent<Animator>()->setBool("Attacking", true);
+    figures.push_back(&u);
+  }
+  watched = 0;
+  figures[7]->findChild("Model")->findChild("Body")->findChild("Arm R")->transform().watchChanges(
+      &watched);
+  for (int f = 0; f < 40; ++f) world.frame(1.0 / 60.0);
+  std::vector<Vec4> out;
+  for (GameObject* u : figures)
+    for (const MeshRenderer* r : u->getComponentsInChildren<MeshRenderer>(true)) {
+      const Transform& t = r->gameObject().transform();
+      const Quat q = t.parent()->localRotation();
+      out.emplace_back(q.w, q.x, q.y, q.z);
+      out.emplace_back(t.parent()->localPosition(), 0);
+    }
+  figures[7]->findChild("Model")->findChild("Body")->findChild("Arm R")->transform().watchChanges(
+      nullptr);
+  return out;
+}
+
+TEST(TroopPoses, FiguresPoseTheSameOnEveryPoolAndWatchersHearOfIt) {
+  uint64_t watchedOne = 0, watchedFour = 0;
+  const std::vector<Vec4> one = poseFigures(1, watchedOne);
+  const std::vector<Vec4> four = poseFigures(4, watchedFour);
+  ASSERT_EQ(one.size(), four.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < one.size(); ++i) differ += one[i] != four[i];
+  EXPECT_EQ(differ, 0u);
+  EXPECT_GT(watchedOne, 0u) << "a posed figure under a watched transform tells its watcher";
+  EXPECT_EQ(watchedFour, watchedOne);
 }
 
 }  // namespace

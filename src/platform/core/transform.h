@@ -78,6 +78,8 @@ class Transform {
   /// Adds one to *counter whenever version() grows, so that a system can learn that one of many
   /// idle transforms moved without polling them all. One watcher at a time; nullptr stops.
   void watchChanges(uint64_t* counter);
+  /// Whether a change here reaches a watcher (this transform or one below it is watched).
+  bool reachesWatcher() const { return watchedBelow_ != 0; }
 
  private:
   friend class World;
