@@ -87,6 +87,14 @@ Mesh withCoarse(Mesh full, Mesh coarse, float distance) {
   return full;
 }
 
+// The same with a third copy, coarser still, beyond `farDistance`.
+Mesh withCoarse(Mesh full, Mesh coarse, float distance, Mesh far, float farDistance) {
+  far.name = full.name + " (far)";
+  coarse.lowDetail = std::make_shared<const Mesh>(std::move(far));
+  coarse.lowDetailDistance = farDistance;
+  return withCoarse(std::move(full), std::move(coarse), distance);
+}
+
 // An icosahedron split once, its corners pushed in and out: a faceted boulder.
 Mesh rock(int variant) {
   const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
@@ -183,8 +191,12 @@ int wrap(int v, int n) { return ((v % n) + n) % n; }
 void registerModelMeshes() {
   std::call_once(meshesOnce, [] {
     Mesh::add(withCoarse(cone(8), cone(5), 30.0f));
-    Mesh::add(withCoarse(ball(5, 8), ball(3, 5), 30.0f));
-    Mesh::add(withCoarse(pill(8), pill(5), 30.0f));
+    // Heads, shoulders and legs are a few pixels across beyond about 50 m (the distances
+    // are scaled by the part's size, about a quarter).
+    Mesh::add(withCoarse(ball(5, 8), ball(3, 5), 30.0f, ball(2, 4), 200.0f));
+    Mesh::add(withCoarse(pill(8), pill(5), 30.0f,
+                         latheMesh("Pill", {{0, -1}, {0.5f, -0.6f}, {0.5f, 0.6f}, {0, 1}}, 4),
+                         180.0f));
     Mesh::add(withCoarse(rod(6), rod(4), 30.0f));
     for (int i = 0; i < 4; ++i) Mesh::add(rock(i));
     Mesh::add(bow());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -13,6 +14,7 @@
 #include "platform/core/workers.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
+#include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
 #include "support/world_fixture.h"
 #include "units/unit.h"
@@ -69,6 +71,32 @@ TEST_F(TroopModels, EveryTroopHasAFigureOfItsOwnInBothSidesColours) {
     EXPECT_EQ(partsIn(*enemy, blue), 0);
     // Bigger bodies stand taller.
     EXPECT_NE(knight->getComponent<UnitPose>(), nullptr);
+  }
+}
+
+// Triangles of a figure drawn `distance` away, each part at the level of detail chosen for it.
+size_t trianglesAt(const GameObject& root, float distance) {
+  size_t n = 0;
+  for (const MeshRenderer* r : root.getComponentsInChildren<MeshRenderer>(true)) {
+    if (!r->mesh) continue;
+    const Mat4& m = r->gameObject().transform().localToWorld();
+    const float scale =
+        std::max({glm::length(Vec3(m[0])), glm::length(Vec3(m[1])), glm::length(Vec3(m[2]))});
+    n += detailFor(r->mesh, distance, scale)->triangleCount();
+  }
+  return n;
+}
+
+TEST_F(TroopModels, DistantFiguresAreDrawnWithFewerTriangles) {
+  for (const TroopSpec& t : troopSpecs(world)) {
+    SCOPED_TRACE(t.name);
+    const GameObject* figure = world.findTemplate(t.name);
+    ASSERT_NE(figure, nullptr);
+    const size_t near = trianglesAt(*figure, 3), middle = trianglesAt(*figure, 25),
+                 far = trianglesAt(*figure, 70);
+    EXPECT_LT(middle, near * 3 / 4) << "troops in the middle distance use coarse parts";
+    EXPECT_LT(far, middle);
+    EXPECT_LE(far, 400u) << "a troop a few dozen pixels tall";
   }
 }
 

@@ -131,7 +131,7 @@ TEST(Meshes, BuiltInsAreWellFormedAndFaceOutward) {
       const Vertex& b = m->vertices[m->indices[t + 1]];
       const Vertex& d = m->vertices[m->indices[t + 2]];
       const Vec3 cross = glm::cross(b.position - a.position, d.position - a.position);
-      if (glm::length(cross) < 1e-8f) continue;  // pole triangles of revolved shapes
+      ASSERT_GT(glm::length(cross), 1e-8f) << "a triangle of no area, at index " << t;
       const Vec3 normal = a.normal + b.normal + d.normal;
       ASSERT_LT(glm::dot(cross, normal), 0) << "triangle " << t / 3;
       if (c.closed) {

@@ -305,7 +305,8 @@ struct Group {
   const GpuTexture* texture = nullptr;
   bool unlit = false;
   std::vector<Instance> instances;
-  float nearest = 0;  // the least view depth any instance reaches
+  float nearest = 0;        // the least view depth any instance reaches
+  float nearestCentre = 0;  // the least view depth of an instance's centre
 };
 
 struct TransparentItem {
@@ -417,6 +418,7 @@ struct GlRenderer::Impl {
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const TextureImage*, GpuTexture> textures;
   std::vector<Group> groups;
+  std::vector<size_t> frontToBack;  // the opaque groups with instances, nearest first
   struct Caster {
     Instance instance;
     Vec3 center;
@@ -424,6 +426,9 @@ struct GlRenderer::Impl {
   };
   std::vector<std::pair<const GpuMesh*, std::vector<Caster>>> casters;
   std::vector<TransparentItem> transparent;
+  // The transparent instances by kind, the kinds in the order of their farthest instance.
+  std::vector<Group> transparentGroups;
+  size_t transparentKinds = 0;
   std::vector<Billboard> billboards;
   std::vector<Instance> upload;
   std::unique_ptr<UiPainter> ui;
@@ -799,7 +804,7 @@ struct GlRenderer::Impl {
   void gather(World& world, const Vec3& camPos, const Vec3& camFwd, const Mat4& viewProj) {
     for (Group& g : groups) {
       g.instances.clear();
-      g.nearest = 1e30f;
+      g.nearest = g.nearestCentre = 1e30f;
     }
     for (auto& [k, v] : casters) v.clear();
     transparent.clear();
@@ -815,13 +820,7 @@ struct GlRenderer::Impl {
       const float scale = std::sqrt(std::max({glm::dot(Vec3(model[0]), Vec3(model[0])),
                                               glm::dot(Vec3(model[1]), Vec3(model[1])),
                                               glm::dot(Vec3(model[2]), Vec3(model[2]))}));
-      // Pick the level of detail by distance relative to the object's size.
-      const MeshPtr* mesh = &r->mesh;
-      const float distance = glm::length(Vec3(model[3]) - camPos);
-      const float detailScale = std::clamp(scale, 0.25f, 1.0f);
-      while ((*mesh)->lowDetail && distance > (*mesh)->lowDetailDistance * detailScale)
-        mesh = &(*mesh)->lowDetail;
-      GpuMesh* gm = gpuMesh(*mesh);
+      GpuMesh* gm = gpuMesh(detailFor(r->mesh, glm::length(Vec3(model[3]) - camPos), scale));
       const Vec3 center = Vec3(model * Vec4(gm->center, 1.0f));
       const float radius = gm->radius * scale;
       const bool opaque = !shader->transparent && color.a >= 0.999f;
@@ -835,7 +834,8 @@ struct GlRenderer::Impl {
       }
       if (!sphereVisible(planes, center, radius)) continue;
       const GpuTexture* tex = mat && !mat->texture.empty() ? gpuTexture(mat->texture) : nullptr;
-      const float nearest = glm::dot(center - camPos, camFwd) - radius;
+      const float centreDepth = glm::dot(center - camPos, camFwd);
+      const float nearest = centreDepth - radius;
       if (!opaque) {
         transparent.push_back(
             {glm::length(center - camPos), nearest, gm, tex, shader->unlit, {model, color}});
@@ -850,10 +850,41 @@ struct GlRenderer::Impl {
       }
       groups[group].instances.push_back({model, color});
       groups[group].nearest = std::min(groups[group].nearest, nearest);
+      groups[group].nearestCentre = std::min(groups[group].nearestCentre, centreDepth);
     }
+    // Near things first, so that the depth test spares the pixels they hide (the ground's
+    // centre lies beyond the troops and trees in front).
+    frontToBack.clear();
+    for (size_t i = 0; i < groups.size(); ++i)
+      if (!groups[i].instances.empty()) frontToBack.push_back(i);
+    std::sort(frontToBack.begin(), frontToBack.end(), [this](size_t a, size_t b) {
+      return groups[a].nearestCentre < groups[b].nearestCentre;
+    });
     std::sort(
         transparent.begin(), transparent.end(),
         [](const TransparentItem& a, const TransparentItem& b) { return a.distance > b.distance; });
+    // One draw per kind, so that the draw calls do not grow with the number of fading units:
+    // back to front within a kind, the kinds by their farthest instance.
+    transparentKinds = 0;
+    for (const TransparentItem& t : transparent) {
+      size_t k = 0;
+      while (k < transparentKinds &&
+             (transparentGroups[k].mesh != t.mesh || transparentGroups[k].texture != t.texture ||
+              transparentGroups[k].unlit != t.unlit))
+        ++k;
+      if (k == transparentKinds) {
+        if (k == transparentGroups.size()) transparentGroups.emplace_back();
+        Group& g = transparentGroups[k];
+        g.mesh = t.mesh;
+        g.texture = t.texture;
+        g.unlit = t.unlit;
+        g.instances.clear();
+        g.nearest = 1e30f;
+        ++transparentKinds;
+      }
+      transparentGroups[k].instances.push_back(t.instance);
+      transparentGroups[k].nearest = std::min(transparentGroups[k].nearest, t.nearest);
+    }
   }
 
   void gatherBillboards(World& world, const Camera& cam) {
@@ -1210,7 +1241,10 @@ struct GlRenderer::Impl {
       glActiveTexture(GL_TEXTURE1);
       glBindTexture(GL_TEXTURE_2D, shadowTex);
       glActiveTexture(GL_TEXTURE0);
-      for (const Group& g : groups) drawLit(*g.mesh, g.texture, g.unlit, g.nearest, g.instances);
+      for (size_t i : frontToBack) {
+        const Group& g = groups[i];
+        drawLit(*g.mesh, g.texture, g.unlit, g.nearest, g.instances);
+      }
       lap(&times.opaque);
 
       // Sky where nothing opaque was drawn (at the far plane, after the opaque meshes, so that
@@ -1263,20 +1297,9 @@ struct GlRenderer::Impl {
         ++stats.drawCalls;
         stats.triangles += billboards.size() * 2;
       }
-      size_t i = 0;
-      while (i < transparent.size()) {
-        const TransparentItem& first = transparent[i];
-        upload.clear();
-        float nearest = 1e30f;
-        size_t j = i;
-        for (; j < transparent.size() && transparent[j].mesh == first.mesh &&
-               transparent[j].texture == first.texture && transparent[j].unlit == first.unlit;
-             ++j) {
-          upload.push_back(transparent[j].instance);
-          nearest = std::min(nearest, transparent[j].nearest);
-        }
-        drawLit(*first.mesh, first.texture, first.unlit, nearest, upload);
-        i = j;
+      for (size_t k = 0; k < transparentKinds; ++k) {
+        const Group& g = transparentGroups[k];
+        drawLit(*g.mesh, g.texture, g.unlit, g.nearest, g.instances);
       }
       glDepthMask(GL_TRUE);
       lap(&times.effects);

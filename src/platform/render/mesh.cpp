@@ -1,5 +1,6 @@
 #include "platform/render/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -57,12 +58,19 @@ Mesh latheMesh(std::string name, const std::vector<Vec2>& profile, int segments)
                              static_cast<float>(r) / static_cast<float>(rings - 1)}});
     }
   }
+  // Triangles of no area are left out (a ring of radius 0 at a pole; a repeated ring, there
+  // for the flat normals of a cap): they cost a rasteriser work and draw nothing.
   const auto stride = static_cast<uint32_t>(segments + 1);
-  for (uint32_t r = 0; r + 1 < static_cast<uint32_t>(rings); ++r)
+  for (uint32_t r = 0; r + 1 < static_cast<uint32_t>(rings); ++r) {
+    const Vec2 p = profile[r], q = profile[r + 1];
+    if (glm::length(q - p) < 1e-6f) continue;
+    const bool lower = std::abs(p.x) > 1e-6f, upper = std::abs(q.x) > 1e-6f;
     for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
       const uint32_t a = r * stride + s, b = a + 1, c = a + stride, d = c + 1;
-      for (uint32_t i : {a, c, b, b, c, d}) m.indices.push_back(i);
+      if (lower) m.indices.insert(m.indices.end(), {a, c, b});
+      if (upper) m.indices.insert(m.indices.end(), {b, c, d});
     }
+  }
   return m;
 }
 
@@ -168,6 +176,13 @@ std::pair<Vec3, Vec3> Mesh::bounds() const {
     hi = glm::max(hi, v.position);
   }
   return {lo, hi};
+}
+
+const MeshPtr& detailFor(const MeshPtr& mesh, float distance, float scale) {
+  const float detailScale = std::clamp(scale, 0.25f, 1.0f);
+  const MeshPtr* m = &mesh;
+  while ((*m)->lowDetail && distance > (*m)->lowDetailDistance * detailScale) m = &(*m)->lowDetail;
+  return *m;
 }
 
 std::shared_ptr<const Mesh> Mesh::find(std::string_view name) {

@@ -44,6 +44,10 @@ struct Mesh {
 
 using MeshPtr = std::shared_ptr<const Mesh>;
 
+/// The level of detail of `mesh` drawn at `distance` from the camera for an object whose
+/// largest axis is scaled by `scale` (see Mesh::lowDetail).
+const MeshPtr& detailFor(const MeshPtr& mesh, float distance, float scale);
+
 /// A surface of revolution about Y from (radius, height) profile points, bottom to top, with
 /// `segments` steps round the axis (the built-in sphere, capsule and cylinder are made so).
 Mesh latheMesh(std::string name, const std::vector<Vec2>& profile, int segments);
