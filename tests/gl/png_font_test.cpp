@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <cfloat>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/gl/png_io.h"
 #include "platform/gl/ui_painter.h"
@@ -45,6 +49,63 @@ TEST(UiFont, TheSettingWinsElseTheInstalledCjkFont) {
   if (fs::exists("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc")) {
     EXPECT_EQ(found, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
   }
+}
+
+}  // namespace
+}  // namespace bs
+
+namespace bs {
+namespace {
+
+// The UI font's atlas with the glyphs below (the built-in font when no CJK font is installed:
+// its stand-in glyph has one width for every CJK character, which is all the wrapping needs).
+class TextWrap : public testing::Test {
+ protected:
+  void SetUp() override {
+    ImFontGlyphRangesBuilder glyphs;
+    glyphs.AddRanges(atlas.GetGlyphRangesDefault());
+    glyphs.AddText("一二三四五六七八、。」");
+    glyphs.BuildRanges(&ranges);
+    const std::string path = findUiFont();
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec))
+      font = atlas.AddFontFromFileTTF(path.c_str(), 20.0f, nullptr, ranges.Data);
+    if (!font) font = atlas.AddFontDefault();
+    ASSERT_TRUE(atlas.Build());
+  }
+  std::vector<std::string> wrap(const std::string& text, float width) {
+    std::vector<std::string> out;
+    for (const TextLine& l : wrapText(*font, 20.0f, text, width)) out.emplace_back(l.begin, l.end);
+    return out;
+  }
+  float widthOf(const char* s) { return font->CalcTextSizeA(20.0f, FLT_MAX, 0, s).x; }
+
+  ImFontAtlas atlas;
+  ImVector<ImWchar> ranges;
+  ImFont* font = nullptr;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(TextWrap, WordsBreakAtSpacesAndLinesAtNewlines) {
+  EXPECT_EQ(wrap("hello world", widthOf("hello wo")), (Lines{"hello", "world"}));
+  EXPECT_EQ(wrap("ab\n\ncd", 1000), (Lines{"ab", "", "cd"}));
+  EXPECT_EQ(wrap("", 1000), (Lines{""}));
+}
+
+TEST_F(TextWrap, ClosingMarksHangAtTheEndOfALineInsteadOfStartingTheNext) {
+  // Four characters fit a line; the mark after the fourth stays with it.
+  const float four = widthOf("一二三四") + 1;
+  const struct {
+    const char* text;
+    Lines lines;
+  } cases[] = {
+      {"一二三四五六", {"一二三四", "五六"}},
+      {"一二三四。五六", {"一二三四。", "五六"}},
+      {"一二三四」。五六", {"一二三四」。", "五六"}},
+      {"一二三四、五六七八。", {"一二三四、", "五六七八。"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wrap(c.text, four), c.lines) << c.text;
 }
 
 }  // namespace

@@ -125,6 +125,39 @@ Vec4 markColorOn(Vec4 background, float alpha) {
 
 }  // namespace
 
+std::vector<TextLine> wrapText(const ImFont& font, float px, const std::string& text, float width) {
+  const float scale = px / font.FontSize;
+  std::vector<TextLine> lines;
+  const char* s = text.c_str();
+  const char* end = s + text.size();
+  while (s <= end) {
+    const char* nl = std::find(s, end, '\n');
+    const char* p = s;
+    if (p == nl) lines.push_back({p, p});
+    while (p < nl) {
+      const char* brk = font.CalcWordWrapPositionA(scale, p, nl, width);
+      if (brk <= p) {
+        unsigned int c = 0;
+        brk = p + std::max(1, ImTextCharFromUtf8(&c, p, nl));
+      }
+      // Closing punctuation never starts a line: it hangs at the end of this one.
+      for (unsigned int c = 0; brk < nl;) {
+        const int n = ImTextCharFromUtf8(&c, brk, nl);
+        if (n <= 0 || !closingPunctuation(c)) break;
+        brk += n;
+      }
+      const char* e = brk;
+      while (e > p && e[-1] == ' ') --e;
+      lines.push_back({p, e});
+      p = brk;
+      while (p < nl && *p == ' ') ++p;
+    }
+    if (nl == end) break;
+    s = nl + 1;
+  }
+  return lines;
+}
+
 std::string findUiFont() {
   if (const char* env = std::getenv("BATTLESIM_FONT"); env && *env) return env;
   for (const char* path : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
@@ -392,39 +425,7 @@ struct UiPainter::Impl {
     ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
     const float px = std::max(1.0f, static_cast<float>(t.fontSize) * pixelScale);
     const float width = std::max(1.0f, r.width());
-    const float scale = px / font->FontSize;
-    struct Line {
-      const char* b;
-      const char* e;
-    };
-    std::vector<Line> lines;
-    const char* s = t.text.c_str();
-    const char* end = s + t.text.size();
-    while (s <= end) {
-      const char* nl = std::find(s, end, '\n');
-      const char* p = s;
-      if (p == nl) lines.push_back({p, p});
-      while (p < nl) {
-        const char* brk = font->CalcWordWrapPositionA(scale, p, nl, width);
-        if (brk <= p) {
-          unsigned int c = 0;
-          brk = p + std::max(1, ImTextCharFromUtf8(&c, p, nl));
-        }
-        // Closing punctuation never starts a line: it hangs at the end of this one.
-        for (unsigned int c = 0; brk < nl;) {
-          const int n = ImTextCharFromUtf8(&c, brk, nl);
-          if (n <= 0 || !closingPunctuation(c)) break;
-          brk += n;
-        }
-        const char* e = brk;
-        while (e > p && e[-1] == ' ') --e;
-        lines.push_back({p, e});
-        p = brk;
-        while (p < nl && *p == ' ') ++p;
-      }
-      if (nl == end) break;
-      s = nl + 1;
-    }
+    const std::vector<TextLine> lines = wrapText(*font, px, t.text, width);
     const float lineH = px * std::max(0.1f, t.lineSpacing);
     const float total = lineH * static_cast<float>(lines.size());
     const int a = static_cast<int>(t.alignment);
@@ -434,10 +435,11 @@ struct UiPainter::Impl {
     float y = row == 0 ? tl.y : row == 1 ? (tl.y + br.y - total) * 0.5f : br.y - total;
     ImDrawList* d = list();
     const ImU32 c = toColor(color);
-    for (const Line& l : lines) {
-      const float w = font->CalcTextSizeA(px, FLT_MAX, 0, l.b, l.e).x;
+    for (const TextLine& l : lines) {
+      const float w = font->CalcTextSizeA(px, FLT_MAX, 0, l.begin, l.end).x;
       const float x = col == 0 ? tl.x : col == 1 ? (tl.x + br.x - w) * 0.5f : br.x - w;
-      d->AddText(font, px, ImVec2(std::round(x + offset.x), std::round(y - offset.y)), c, l.b, l.e);
+      d->AddText(font, px, ImVec2(std::round(x + offset.x), std::round(y - offset.y)), c, l.begin,
+                 l.end);
       y += lineH;
     }
   }

@@ -3,6 +3,9 @@
 // internal to the GL renderer.
 #include <memory>
 #include <string>
+#include <vector>
+
+struct ImFont;
 
 namespace bs {
 
@@ -11,6 +14,17 @@ class World;
 /// The UI font file: $BATTLESIM_FONT when set, else the first CJK font found among the
 /// usual Debian font paths; empty when there is none.
 std::string findUiFont();
+
+/// One wrapped line of a text: the bytes [begin, end).
+struct TextLine {
+  const char* begin;
+  const char* end;
+};
+
+/// Breaks `text` (UTF-8, "\n" ends a line) into lines at most `width` pixels wide at `px`
+/// pixels a line: at spaces where a word fits, anywhere in CJK runs, never putting a closing
+/// mark such as "。" at the start of a line (it hangs at the end of the line before).
+std::vector<TextLine> wrapText(const ImFont& font, float px, const std::string& text, float width);
 
 /// Paints every screen-space canvas of a world, in sorting order, into the bound framebuffer.
 class UiPainter {
