@@ -203,6 +203,30 @@ TEST_F(ControlsTest, ADropdownListOpensOnClickAndTheNextPressChoosesOrCloses) {
   EXPECT_FALSE(d.expanded());
 }
 
+// An open list stays open while its dropdown stays put, and closes, choosing nothing, when the
+// dropdown moves away under it (its panel slides out) or stops being usable.
+TEST_F(ControlsTest, AnOpenDropdownListClosesWhenItsDropdownMovesOrIsLocked) {
+  GameObject& c = canvas();
+  GameObject& o = rect(c, "Speed", {100, 500}, {200, 40});
+  o.addComponent<Image>();
+  auto& d = o.addComponent<Dropdown>();
+  d.setOptions({"0", "1", "2"});
+  clickAt({200, 520});
+  ASSERT_TRUE(d.expanded());
+  frames(5);
+  EXPECT_TRUE(d.expanded()) << "nothing moved";
+  o.getComponent<RectTransform>()->anchoredPosition += Vec2(0, 60);
+  frames(1);
+  EXPECT_FALSE(d.expanded());
+  EXPECT_EQ(d.value(), 0);
+
+  clickAt({200, 580});
+  ASSERT_TRUE(d.expanded());
+  d.interactable = false;
+  frames(1);
+  EXPECT_FALSE(d.expanded());
+}
+
 TEST_F(ControlsTest, EveryPointerClickOnAnInteractableButtonGivesFeedback) {
   GameObject& c = canvas();
   int clicks = 0, feedback = 0;

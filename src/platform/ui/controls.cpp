@@ -63,7 +63,21 @@ void Dropdown::refreshShownValue() {
 }
 
 void Dropdown::show() {
-  if (isInteractable() && !options.empty()) expanded_ = true;
+  if (!isInteractable() || options.empty()) return;
+  expanded_ = true;
+  openedAt_ = screenRect();
+}
+
+void Dropdown::closeIfMoved() {
+  if (!expanded_) return;
+  const Rect now = screenRect();
+  const Vec2 moved = glm::max(glm::abs(now.min - openedAt_.min), glm::abs(now.max - openedAt_.max));
+  if (!isInteractable() || std::max(moved.x, moved.y) > 0.5f) hide();
+}
+
+Rect Dropdown::screenRect() const {
+  const auto* rt = gameObject().getComponent<RectTransform>();
+  return rt ? rt->screenRect() : Rect{};
 }
 
 Rect Dropdown::optionRect(int i) const {

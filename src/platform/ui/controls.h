@@ -136,14 +136,20 @@ class Dropdown : public Selectable {
   /// The option whose row holds the screen point, or -1.
   int optionAt(Vec2 screen) const;
 
+  /// Closes the open list once the dropdown has moved from where it opened (its panel slid
+  /// away) or can no longer be used; the UI system asks every frame.
+  void closeIfMoved();
+
   void onPointerClick(const PointerEvent& e) override;
   void onDisable() override { expanded_ = false; }
   void describe(nlohmann::json& out) const override;
 
  private:
   bool assign(int v);
+  Rect screenRect() const;
   int value_ = 0;
   bool expanded_ = false;
+  Rect openedAt_;
 };
 
 /// A value between a minimum and a maximum, dragged along the rectangle's width.

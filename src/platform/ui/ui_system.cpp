@@ -180,7 +180,10 @@ void UiSystem::beginFrame(World& world) {
   if (input->getMouseButtonUp(0)) pointerUp(world, kMousePointerId, p, false);
 }
 
-void UiSystem::render(World& world) { applyUiLayouts(world); }
+void UiSystem::render(World& world) {
+  applyUiLayouts(world);
+  for (Dropdown* d : world.findObjectsOfType<Dropdown>()) d->closeIfMoved();
+}
 
 void UiSystem::sceneUnloading(World&) { pointers_.clear(); }
 
