@@ -64,7 +64,7 @@ class TextWrap : public testing::Test {
   void SetUp() override {
     ImFontGlyphRangesBuilder glyphs;
     glyphs.AddRanges(atlas.GetGlyphRangesDefault());
-    glyphs.AddText("一二三四五六七八、。」");
+    glyphs.AddText("一二三四五六七八、。「」");
     glyphs.BuildRanges(&ranges);
     const std::string path = findUiFont();
     std::error_code ec;
@@ -91,6 +91,16 @@ TEST_F(TextWrap, WordsBreakAtSpacesAndLinesAtNewlines) {
   EXPECT_EQ(wrap("hello world", widthOf("hello wo")), (Lines{"hello", "world"}));
   EXPECT_EQ(wrap("ab\n\ncd", 1000), (Lines{"ab", "", "cd"}));
   EXPECT_EQ(wrap("", 1000), (Lines{""}));
+  EXPECT_EQ(wrap("abcdefgh", widthOf("abcd") + 1), (Lines{"abcd", "efgh"})) << "a long word";
+}
+
+// A run of CJK text has no spaces: it breaks between any two characters, so a short prefix
+// such as "3. " keeps the text after it on its line.
+TEST_F(TextWrap, CjkTextBreaksBetweenCharacters) {
+  EXPECT_EQ(wrap("3. 一二三四五六", widthOf("3. 一二三") + 1), (Lines{"3. 一二三", "四五六"}));
+  EXPECT_EQ(wrap("ab 一二三四", widthOf("ab 一二") + 1), (Lines{"ab 一二", "三四"}));
+  EXPECT_EQ(wrap("一二「三四", widthOf("一二「") + 1), (Lines{"一二", "「三四"}))
+      << "an opening mark goes with what it opens";
 }
 
 TEST_F(TextWrap, ClosingMarksHangAtTheEndOfALineInsteadOfStartingTheNext) {

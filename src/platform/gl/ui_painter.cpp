@@ -117,6 +117,19 @@ bool closingPunctuation(unsigned int c) {
   return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
 }
 
+// Marks that belong to the text after them (opening brackets and quotes).
+bool openingPunctuation(unsigned int c) {
+  static constexpr unsigned int kMarks[] = {0xFF08, 0x3008, 0x300A, 0x300C,
+                                            0x300E, 0x3010, 0x201C, 0x2018};
+  return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
+}
+
+// CJK characters and marks: a line may end before or after any of them.
+bool cjk(unsigned int c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
+
 // Light marks on dark controls, dark marks on light ones.
 Vec4 markColorOn(Vec4 background, float alpha) {
   const float luma = 0.30f * background.r + 0.59f * background.g + 0.11f * background.b;
@@ -128,29 +141,47 @@ Vec4 markColorOn(Vec4 background, float alpha) {
 std::vector<TextLine> wrapText(const ImFont& font, float px, const std::string& text, float width) {
   const float scale = px / font.FontSize;
   std::vector<TextLine> lines;
+  auto decode = [](const char* q, const char* end, unsigned int& c) {
+    const int n = ImTextCharFromUtf8(&c, q, end);
+    if (n > 0) return n;
+    c = '?';
+    return 1;
+  };
+  auto advance = [&](unsigned int c) {
+    return (c <= 0xFFFF ? font.GetCharAdvance(static_cast<ImWchar>(c)) : font.FallbackAdvanceX) *
+           scale;
+  };
   const char* s = text.c_str();
   const char* end = s + text.size();
-  while (s <= end) {
+  while (true) {
     const char* nl = std::find(s, end, '\n');
-    const char* p = s;
-    if (p == nl) lines.push_back({p, p});
-    while (p < nl) {
-      const char* brk = font.CalcWordWrapPositionA(scale, p, nl, width);
-      if (brk <= p) {
+    const char* start = s;
+    if (start == nl) lines.push_back({start, start});
+    while (start < nl) {
+      // Greedy: take characters while they fit; on overflow end the line at the last place a
+      // line may end (a space, either side of a CJK character), or mid-word when there is none.
+      const char* breakAt = nullptr;
+      const char* q = start;
+      unsigned int prev = 0;
+      float x = 0;
+      while (q < nl) {
         unsigned int c = 0;
-        brk = p + std::max(1, ImTextCharFromUtf8(&c, p, nl));
+        const int n = decode(q, nl, c);
+        if (q > start && c != ' ' && !closingPunctuation(c) && !openingPunctuation(prev) &&
+            (prev == ' ' || cjk(c) || cjk(prev)))
+          breakAt = q;
+        x += advance(c);
+        // Spaces and closing marks may stick out past the edge.
+        if (x > width && q > start && c != ' ' && !closingPunctuation(c)) break;
+        prev = c;
+        q += n;
       }
-      // Closing punctuation never starts a line: it hangs at the end of this one.
-      for (unsigned int c = 0; brk < nl;) {
-        const int n = ImTextCharFromUtf8(&c, brk, nl);
-        if (n <= 0 || !closingPunctuation(c)) break;
-        brk += n;
-      }
-      const char* e = brk;
-      while (e > p && e[-1] == ' ') --e;
-      lines.push_back({p, e});
-      p = brk;
-      while (p < nl && *p == ' ') ++p;
+      const char* lineEnd = q >= nl ? nl : (breakAt ? breakAt : q);
+      const char* e = lineEnd;
+      while (e > start && e[-1] == ' ') --e;
+      lines.push_back({start, e});
+      start = lineEnd;
+      while (start < nl && *start == ' ') ++start;
     }
     if (nl == end) break;
     s = nl + 1;

@@ -22,8 +22,9 @@ struct TextLine {
 };
 
 /// Breaks `text` (UTF-8, "\n" ends a line) into lines at most `width` pixels wide at `px`
-/// pixels a line: at spaces where a word fits, anywhere in CJK runs, never putting a closing
-/// mark such as "。" at the start of a line (it hangs at the end of the line before).
+/// pixels a line: at spaces (a word longer than a line breaks where it must) and on either side
+/// of a CJK character, never putting a closing mark such as "。" at the start of a line (it
+/// hangs at the end of the line before) nor an opening one at the end.
 std::vector<TextLine> wrapText(const ImFont& font, float px, const std::string& text, float width);
 
 /// Paints every screen-space canvas of a world, in sorting order, into the bound framebuffer.
