@@ -118,5 +118,32 @@ TEST_F(SmallLargeCrowd, SwitchingAvoidanceKeepsArrivedAgentsInPlace) {
   for (NavMeshAgent* a : more) EXPECT_LT(glm::length(pos(*a) - a->destination()), 0.1f);
 }
 
+TEST_F(SmallLargeCrowd, CheapAvoidanceStillKeepsCrossingRanksApart) {
+  // Two blocks of 20 march head-on through each other with the large crowd's settings.
+  std::vector<NavMeshAgent*> all;
+  for (int side = 0; side < 2; ++side)
+    for (int i = 0; i < 20; ++i) {
+      const float sign = side == 0 ? -1.0f : 1.0f;
+      const float rank = static_cast<float>(i % 4), file = static_cast<float>(i / 4);
+      NavMeshAgent& a = agent(Vec3(sign * (8 + rank * 1.2f), 0, file * 1.2f - 2.4f), 4, 0.3f);
+      a.setRadius(0.45f);
+      a.setDestination(Vec3(-sign * (8 + rank * 1.5f), 0, file * 1.5f - 3));
+      all.push_back(&a);
+    }
+  float closest = INFINITY;
+  for (int f = 0; f < 900; ++f) {
+    world.frame(1.0 / 30);
+    for (size_t i = 0; i < all.size(); ++i)
+      for (size_t j = i + 1; j < all.size(); ++j)
+        closest = std::min(closest, flatDistance(pos(*all[i]), pos(*all[j])));
+  }
+  // Brushing shoulders is fine; walking through one another is not.
+  EXPECT_GT(closest, 0.7f);
+  // Some still jostle for their exact goals at the end; every one is through the other block.
+  size_t crossed = 0;
+  for (NavMeshAgent* a : all) crossed += pos(*a).x * a->destination().x > 0;
+  EXPECT_EQ(crossed, all.size());
+}
+
 }  // namespace
 }  // namespace bs::test

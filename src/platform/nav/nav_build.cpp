@@ -568,7 +568,7 @@ dtObstacleAvoidanceParams avoidanceParams(int quality) {
 }
 
 dtCrowdAgentParams agentParams(float radius, float height, float speed, float acceleration,
-                               int avoidanceType) {
+                               int avoidanceType, float queryRange) {
   dtCrowdAgentParams p;
   std::memset(&p, 0, sizeof p);
   p.radius = radius;
@@ -577,7 +577,7 @@ dtCrowdAgentParams agentParams(float radius, float height, float speed, float ac
   p.maxSpeed = speed;
   // Neighbours are capped at six anyway; a short range keeps the proximity queries cheap in
   // dense ranks.
-  p.collisionQueryRange = radius * 6.0f;
+  p.collisionQueryRange = radius * queryRange;
   p.pathOptimizationRange = radius * 30.0f;
   p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                   DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;

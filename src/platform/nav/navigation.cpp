@@ -355,7 +355,8 @@ void Navigation::Impl::applyParams(AgentSlot& slot) {
 dtCrowdAgentParams Navigation::Impl::paramsOf(const AgentSlot& slot) const {
   const NavMeshAgent& a = *slot.agent;
   return nav::agentParams(a.radius_, a.height_, a.speed_, a.acceleration_,
-                          slot.stuck ? nav::kAvoidStuck : avoidanceType());
+                          slot.stuck ? nav::kAvoidStuck : avoidanceType(),
+                          largeCrowd ? settings.largeCrowdQueryRange : settings.queryRange);
 }
 
 void Navigation::Impl::trackHeadway(AgentSlot& slot, const dtCrowdAgent& ag, float dt) {

@@ -32,8 +32,12 @@ struct NavSettings {
   float maxStep = 0.1f;
   /// Velocity-sampling effort of the local avoidance, 0 (cheapest) to 3.
   int avoidanceQuality = 1;
-  /// From this many agents in the crowd on, avoidance runs at the cheapest quality.
+  /// How far an agent looks for neighbours to avoid, in its radii.
+  float queryRange = 6;
+  /// From this many agents in the crowd on, avoidance runs at the cheapest quality and looks
+  /// for neighbours this far (in radii): in a dense crowd the nearest few stand close anyway.
   int largeCrowd = 400;
+  float largeCrowdQueryRange = 4;
 };
 
 /// Counters for diagnostics, tests and benchmarks.

@@ -63,9 +63,10 @@ NavMeshPtr buildNavMesh(const BakeInput& input, const NavSettings& settings, int
 
 /// Obstacle avoidance parameters for a quality level 0..3.
 dtObstacleAvoidanceParams avoidanceParams(int quality);
-/// Crowd parameters of an agent with the given dimensions, motion limits and avoidance slot.
+/// Crowd parameters of an agent with the given dimensions, motion limits, avoidance slot and
+/// neighbour search range (in radii).
 dtCrowdAgentParams agentParams(float radius, float height, float speed, float acceleration,
-                               int avoidanceType);
+                               int avoidanceType, float queryRange = 6);
 /// Avoidance slots set up in every crowd: the configured quality, and the large-crowd one.
 inline constexpr int kAvoidNormal = 0;
 inline constexpr int kAvoidLargeCrowd = 1;
