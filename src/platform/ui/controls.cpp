@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/world.h"
@@ -17,18 +18,32 @@ bool Button::press() {
 }
 
 namespace {
-std::function<void(Button&)>& clickFeedback() {
-  static std::function<void(Button&)> f;
+// One hook for the process; tools build and run worlds on several threads at once.
+struct ClickFeedback {
+  std::mutex mutex;
+  std::function<void(Button&)> hook;
+};
+ClickFeedback& clickFeedback() {
+  static ClickFeedback f;
   return f;
 }
 }  // namespace
 
 void Button::setClickFeedback(std::function<void(Button&)> feedback) {
-  clickFeedback() = std::move(feedback);
+  ClickFeedback& f = clickFeedback();
+  const std::lock_guard lock(f.mutex);
+  f.hook = std::move(feedback);
 }
 
 void Button::onPointerClick(const PointerEvent&) {
-  if (press() && clickFeedback()) clickFeedback()(*this);
+  if (!press()) return;
+  std::function<void(Button&)> hook;
+  {
+    ClickFeedback& f = clickFeedback();
+    const std::lock_guard lock(f.mutex);
+    hook = f.hook;
+  }
+  if (hook) hook(*this);
 }
 
 void Button::describe(nlohmann::json& out) const { out["interactable"] = interactable; }
