@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/anim/animation.h"
 #include "support/case_name.h"
 #include "support/world_fixture.h"
@@ -171,6 +173,24 @@ TEST_F(AnimatorTest, UndeclaredParametersAreKeptAsFlags) {
   EXPECT_TRUE(panel.getBool("hide panel")) << "declared defaults apply";
   EXPECT_FALSE(panel.hasParameter("Start"));
   EXPECT_FALSE(panel.play("Nowhere"));
+  // Many names, set in no particular order, each keeps its own value and is listed by name.
+  const std::pair<const char*, float> values[] = {
+      {"speed", 2.5f}, {"Attacking", 1}, {"aim", -1}, {"Start", 1}, {"blend", 0.25f}};
+  for (const auto& [name, value] : values) panel.setFloat(name, value);
+  panel.setFloat("aim", 3);
+  for (const auto& [name, value] : values) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(panel.hasParameter(name));
+    EXPECT_FLOAT_EQ(panel.getFloat(name), std::string_view(name) == "aim" ? 3.0f : value);
+  }
+  EXPECT_FALSE(panel.hasParameter("Star"));
+  EXPECT_FLOAT_EQ(panel.getFloat("Startx"), 0.0f);
+  nlohmann::json d;
+  panel.describe(d);
+  std::vector<std::string> names;
+  for (const auto& [name, v] : d["parameters"].items()) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Attacking", "Start", "aim", "blend", "hide panel",
+                                             "speed"}));
 }
 
 TEST_F(AnimatorTest, TemplateCopiesShareTheControllerAndCopyTheirState) {

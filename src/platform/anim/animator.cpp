@@ -18,7 +18,7 @@ void Animator::setController(ControllerPtr controller) {
   stateSeconds_ = 0;
   if (!controller_) return;
   for (const std::string& problem : controller_->problems()) engineLog().warning(problem);
-  for (const AnimParameter& p : controller_->parameters()) values_[p.name] = p.defaultValue;
+  for (const AnimParameter& p : controller_->parameters()) setFloat(p.name, p.defaultValue);
   if (!controller_->states().empty()) state_ = 0;
 }
 
@@ -32,19 +32,29 @@ void Animator::resetTrigger(std::string_view name) { setBool(name, false); }
 
 bool Animator::getTrigger(std::string_view name) const { return getBool(name); }
 
+// Parameters are few and short-named: a sorted flat list is searched without chasing nodes.
+std::vector<std::pair<std::string, float>>::const_iterator Animator::lookUp(
+    std::string_view name) const {
+  auto it = std::lower_bound(values_.begin(), values_.end(), name,
+                             [](const auto& entry, std::string_view n) { return entry.first < n; });
+  return it != values_.end() && it->first == name ? it : values_.end();
+}
+
 void Animator::setFloat(std::string_view name, float value) {
-  if (auto it = values_.find(name); it != values_.end())
+  auto it = std::lower_bound(values_.begin(), values_.end(), name,
+                             [](const auto& entry, std::string_view n) { return entry.first < n; });
+  if (it != values_.end() && it->first == name)
     it->second = value;
   else
-    values_.emplace(std::string(name), value);
+    values_.emplace(it, std::string(name), value);
 }
 
 float Animator::getFloat(std::string_view name) const {
-  auto it = values_.find(name);
+  auto it = lookUp(name);
   return it == values_.end() ? 0.0f : it->second;
 }
 
-bool Animator::hasParameter(std::string_view name) const { return values_.contains(name); }
+bool Animator::hasParameter(std::string_view name) const { return lookUp(name) != values_.end(); }
 
 const AnimState* Animator::current() const {
   if (!controller_ || state_ < 0) return nullptr;

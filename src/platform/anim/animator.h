@@ -1,10 +1,11 @@
 #pragma once
 // The animator component: one instance of a shared controller with its own parameter values,
 // current state and time.
-#include <map>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/anim/animator_controller.h"
 #include "platform/core/component.h"
@@ -72,7 +73,9 @@ class Animator : public Component {
   void applyPose();
 
   ControllerPtr controller_;
-  std::map<std::string, float, std::less<>> values_;
+  std::vector<std::pair<std::string, float>>::const_iterator lookUp(std::string_view name) const;
+
+  std::vector<std::pair<std::string, float>> values_;  // sorted by name
   int state_ = -1;
   double stateSeconds_ = 0;  // double: looping states run for the whole battle
 };
