@@ -106,10 +106,12 @@ void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Men
               {"Music button", "声音", &Settings::MusicPanelActive},
               {"Lighting button", "光照", &Settings::LightningPanelActive},
               {"Camera button", "镜头", &Settings::CameraPanelActive}};
+  TabHighlight* marks[4] = {};
   for (int i = 0; i < 4; ++i) {
     Button& tab = uiButton(world, content, tabs[i].name, tabs[i].caption, Vec2(0, 1),
                            Vec2(40.0f + 175.0f * static_cast<float>(i), -84), Vec2(160, 56), 26);
     tab.onClick.addListener(settings, tabs[i].handler);
+    marks[i] = &tab.gameObject().addComponent<TabHighlight>();
   }
 
   auto panel = [&](const char* name) -> GameObject& {
@@ -166,6 +168,9 @@ void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Men
   onSlider(turn, settings, &Settings::SetCamMouseSensitivity);
   Slider& pitch = uiSlider(world, camera, "Pitch limit", "俯仰限制", 20, 89, 80, row(3));
   onSlider(pitch, settings, &Settings::SetCamClampAngle);
+
+  const GameObject* tabPanels[] = {&general, &music, &lighting, &camera};
+  for (int i = 0; i < 4; ++i) marks[i]->panel = tabPanels[i]->handle();
 
   Button& close =
       uiButton(world, content, "Close button", "关闭", kBottom, Vec2(0, 24), Vec2(220, 64));

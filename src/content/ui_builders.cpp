@@ -14,6 +14,12 @@
 
 namespace bs {
 
+void TabHighlight::lateUpdate() {
+  Image* image = gameObject().getComponent<Image>();
+  const GameObject* shown = panel.get();
+  if (image) image->color = shown && shown->activeSelf() ? ui_colors::kOpenTab : ui_colors::kButton;
+}
+
 namespace {
 
 constexpr float kRowHeight = 54;

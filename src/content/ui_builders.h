@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 #include "platform/core/math.h"
 #include "platform/ui/graphic.h"
 
@@ -24,7 +26,19 @@ inline constexpr Vec4 kButton{0.85f, 0.62f, 0.20f, 1};
 inline constexpr Vec4 kButtonText{0.12f, 0.08f, 0.03f, 1};
 inline constexpr Vec4 kText{0.95f, 0.95f, 0.92f, 1};
 inline constexpr Vec4 kControl{0.22f, 0.27f, 0.38f, 1};
+/// A tab button whose panel shows.
+inline constexpr Vec4 kOpenTab{0.98f, 0.93f, 0.78f, 1};
 }  // namespace ui_colors
+
+/// Marks a tab button while the panel it opens shows: its image takes the open-tab colour,
+/// else the button colour.
+class TabHighlight : public Behaviour {
+  BS_COMPONENT(TabHighlight)
+  BS_HANDLES(panel)
+ public:
+  Handle panel;
+  void lateUpdate() override;
+};
 
 /// A screen-space canvas scaled from 1280 x 720.
 GameObject& makeCanvas(World& world, const std::string& name, int sortingOrder = 0);

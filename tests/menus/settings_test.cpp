@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "camera/cam_controller.h"
+#include "content/ui_builders.h"
 #include "menu_fixture.h"
 #include "platform/audio/audio_source.h"
 #include "platform/render/light.h"
@@ -292,6 +293,13 @@ TEST_F(SettingsTest, EachTabShowsOnlyItsPanel) {
     press(std::string(kContent) + "/" + t.tab);
     for (const Handle* p : {&s.generalPanel, &s.musicPanel, &s.lightingPanel, &s.cameraPanel})
       EXPECT_EQ((*p)->activeSelf(), p == t.panel) << t.tab;
+    // The open tab stands out from the others.
+    frames(1);
+    for (const auto& other : tabs) {
+      const Vec4 color = component<Image>(std::string(kContent) + "/" + other.tab).color;
+      EXPECT_EQ(color, other.panel == t.panel ? ui_colors::kOpenTab : ui_colors::kButton)
+          << other.tab << " while " << t.tab << " is open";
+    }
   }
 }
 
