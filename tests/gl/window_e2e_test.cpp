@@ -175,7 +175,7 @@ TEST_P(WindowEndToEnd, GraphicsSettingsChangeThePictureWhileTheGameRuns) {
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\"shadowCascades\":4"), std::string::npos) << run.out;
   // Fresh settings start at the level chosen for this machine: under Xvfb Mesa draws in
-  // software, so never "High" with its multisampling.
+  // software, so "Low", without multisampling.
   auto field = [&run](const std::string& key) {
     const size_t at = run.out.find("\"" + key + "\":\"");
     if (at == std::string::npos) return std::string("(none)");
@@ -184,7 +184,7 @@ TEST_P(WindowEndToEnd, GraphicsSettingsChangeThePictureWhileTheGameRuns) {
   };
   EXPECT_NE(run.out.find("\"softwareRenderer\":true"), std::string::npos) << run.out;
   EXPECT_EQ(field("qualityName"), field("defaultQuality")) << run.out;
-  EXPECT_TRUE(field("qualityName") == "Low" || field("qualityName") == "Medium") << run.out;
+  EXPECT_EQ(field("qualityName"), "Low") << run.out;
   std::map<std::string, FrameImage> img;
   for (const auto& s : steps) {
     auto p = readPng((dir / (std::string(s[1]) + ".png")).string());

@@ -193,7 +193,7 @@ TEST_F(QualityTest, AMachineStartsAtALevelItDrawsSmoothly) {
     int cores;
     bool software;
     const char* level;
-  } cases[] = {{1, true, "Low"},     {2, true, "Low"},     {4, true, "Low"},   {8, true, "Medium"},
+  } cases[] = {{1, true, "Low"},     {2, true, "Low"},     {4, true, "Low"},   {16, true, "Low"},
                {1, false, "Medium"}, {2, false, "Medium"}, {4, false, "High"}, {16, false, "High"}};
   QualitySettings& q = QualitySettings::of(world);
   for (const auto& c : cases) {

@@ -261,6 +261,9 @@ out vec4 fragColor;
 void main() { fragColor = vec4(0.5, 0.5, 0.5, 1.0); }
 )";
 
+// Objects this large (bounding radius, metres) have the near edge of their visible part found
+// exactly, not from the bounding sphere: the ground under a camera looking down.
+constexpr float kLargeObject = 4.0f;
 constexpr GLenum kMaxAnisotropy = 0x84FE;     // GL_TEXTURE_MAX_ANISOTROPY(_EXT)
 constexpr GLenum kMaxMaxAnisotropy = 0x84FF;  // GL_MAX_TEXTURE_MAX_ANISOTROPY(_EXT)
 
@@ -283,6 +286,7 @@ struct GpuMesh {
   GLsizei count = 0;
   Vec3 center{0};
   float radius = 0;
+  Vec3 lo{0}, hi{0};  // local bounds
   // The draw groups of this mesh by texture and lit/unlit, and its shadow casters' list: found
   // without a map lookup per renderer.
   struct Slot {
@@ -388,6 +392,39 @@ bool sphereVisible(const std::array<Vec4, 6>& planes, Vec3 c, float r) {
   return true;
 }
 
+// The least view depth of the part of a box (local corners lo..hi placed by `model`) inside
+// the frustum of `planes`; 1e30 when no part is.
+float nearestInside(const Mat4& model, Vec3 lo, Vec3 hi, const std::array<Vec4, 6>& planes,
+                    Vec3 camPos, Vec3 camFwd) {
+  std::array<Vec3, 8> c{};
+  for (int k = 0; k < 8; ++k)
+    c[static_cast<size_t>(k)] = Vec3(
+        model * Vec4((k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z, 1.0f));
+  constexpr int faces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                               {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+  float best = 1e30f;
+  // Each face clipped by each plane in turn: a quad gains at most one corner per plane.
+  std::array<Vec3, 12> poly{}, next{};
+  for (const auto& f : faces) {
+    size_t n = 4;
+    for (size_t i = 0; i < 4; ++i) poly[i] = c[static_cast<size_t>(f[i])];
+    for (const Vec4& pl : planes) {
+      size_t m = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const Vec3 a = poly[i], b = poly[(i + 1) % n];
+        const float da = glm::dot(Vec3(pl), a) + pl.w, db = glm::dot(Vec3(pl), b) + pl.w;
+        if (da >= 0) next[m++] = a;
+        if ((da >= 0) != (db >= 0)) next[m++] = a + (b - a) * (da / (da - db));
+      }
+      n = m;
+      poly = next;
+      if (n == 0) break;
+    }
+    for (size_t i = 0; i < n; ++i) best = std::min(best, glm::dot(poly[i] - camPos, camFwd));
+  }
+  return best;
+}
+
 }  // namespace
 
 struct GlRenderer::Impl {
@@ -419,6 +456,8 @@ struct GlRenderer::Impl {
   std::unordered_map<const TextureImage*, GpuTexture> textures;
   std::vector<Group> groups;
   std::vector<size_t> frontToBack;  // the opaque groups with instances, nearest first
+  // The least view depth of anything lit in view: shadow cascades start there.
+  float receiverNearest = 0;
   struct Caster {
     Instance instance;
     Vec3 center;
@@ -625,6 +664,8 @@ struct GlRenderer::Impl {
     GpuMesh g;
     g.mesh = mesh;
     auto [lo, hi] = mesh->bounds();
+    g.lo = lo;
+    g.hi = hi;
     g.center = (lo + hi) * 0.5f;
     g.radius = glm::length(hi - lo) * 0.5f;
     glGenVertexArrays(1, &g.vao);
@@ -806,6 +847,7 @@ struct GlRenderer::Impl {
       g.instances.clear();
       g.nearest = g.nearestCentre = 1e30f;
     }
+    receiverNearest = 1e30f;
     for (auto& [k, v] : casters) v.clear();
     transparent.clear();
     const auto planes = frustumPlanes(viewProj);
@@ -825,17 +867,25 @@ struct GlRenderer::Impl {
       const float radius = gm->radius * scale;
       const bool opaque = !shader->transparent && color.a >= 0.999f;
       if (opaque && r->castShadows) {
-        if (gm->casterList < 0) {
-          gm->casterList = static_cast<int>(casters.size());
-          casters.push_back({gm, {}});
+        // Shadows are soft and small: casters throw their first coarse copy's, one mesh per
+        // shape whatever the distances, so the shadow pass makes as many calls at any count.
+        GpuMesh* cm = r->mesh->lowDetail ? gpuMesh(r->mesh->lowDetail) : gm;
+        if (cm->casterList < 0) {
+          cm->casterList = static_cast<int>(casters.size());
+          casters.push_back({cm, {}});
         }
-        casters[static_cast<size_t>(gm->casterList)].second.push_back(
+        casters[static_cast<size_t>(cm->casterList)].second.push_back(
             {{model, color}, center, radius});
       }
       if (!sphereVisible(planes, center, radius)) continue;
       const GpuTexture* tex = mat && !mat->texture.empty() ? gpuTexture(mat->texture) : nullptr;
       const float centreDepth = glm::dot(center - camPos, camFwd);
       const float nearest = centreDepth - radius;
+      if (opaque && !shader->unlit)
+        receiverNearest = std::min(
+            receiverNearest, radius > kLargeObject
+                                 ? nearestInside(model, gm->lo, gm->hi, planes, camPos, camFwd)
+                                 : nearest);
       if (!opaque) {
         transparent.push_back(
             {glm::length(center - camPos), nearest, gm, tex, shader->unlit, {model, color}});
@@ -925,7 +975,8 @@ struct GlRenderer::Impl {
                      float& distance) {
     const int cascades = q.shadowCascades >= 4 ? 4 : q.shadowCascades >= 2 ? 2 : 1;
     distance = std::min(q.shadowDistance, cam.farClip);
-    const float nearD = std::max(cam.nearClip, 0.05f);
+    // Nothing nearer than the nearest lit thing in view needs a shadow.
+    const float nearD = std::max({cam.nearClip, 0.05f, std::min(receiverNearest, distance * 0.9f)});
     std::array<float, 5> cuts{};
     cuts[0] = nearD;
     for (int i = 1; i <= cascades; ++i) {
@@ -1211,7 +1262,8 @@ struct GlRenderer::Impl {
       Vec4 splits(1e9f);
       float shadowDistance = 0;
       int cascades = 0;
-      if (lightShadows && q.shadowDistance > 0 && glm::length(lightColor) > 0) {
+      if (lightShadows && q.shadowDistance > 0 && glm::length(lightColor) > 0 &&
+          receiverNearest < std::min(q.shadowDistance, cam->farClip)) {
         ensureShadowMap(q.shadowResolution);
         cascades = shadowMatrices(*cam, lightDir, q, lightView, lightProj, splits, shadowDistance);
         // Nothing in reach throws a shadow: the map stays as it is and nothing looks it up.

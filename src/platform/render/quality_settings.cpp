@@ -74,8 +74,9 @@ bool MachineProfile::isSoftwareRenderer(std::string_view glRenderer) {
 }
 
 int QualitySettings::defaultLevelFor(const MachineProfile& m) const {
-  const char* name =
-      m.softwareRenderer ? (m.cores <= 4 ? "Low" : "Medium") : (m.cores <= 2 ? "Medium" : "High");
+  // A software rasteriser pays dearly for multisampling and anisotropic filtering, which
+  // every level above "Low" turns on, however many cores it has.
+  const char* name = m.softwareRenderer ? "Low" : m.cores <= 2 ? "Medium" : "High";
   const auto all = names();
   const auto it = std::find(all.begin(), all.end(), name);
   return it == all.end() ? level_ : static_cast<int>(it - all.begin());

@@ -56,9 +56,9 @@ class QualitySettings {
   /// nothing and returns false.
   bool setQualityLevel(int index);
 
-  /// The level a machine starts at until the player picks one: drawing in software, "Low"
-  /// on up to 4 cores and "Medium" above; with a graphics chip, "Medium" on up to 2 cores and
-  /// "High" above. The current level when the list has no level of that name.
+  /// The level a machine starts at until the player picks one: "Low" when drawing in
+  /// software; with a graphics chip, "Medium" on up to 2 cores and "High" above. The current
+  /// level when the list has no level of that name.
   int defaultLevelFor(const MachineProfile& m) const;
   /// Records the machine and switches to its default level.
   void startAtDefaultFor(const MachineProfile& m);
