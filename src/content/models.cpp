@@ -191,12 +191,12 @@ int wrap(int v, int n) { return ((v % n) + n) % n; }
 void registerModelMeshes() {
   std::call_once(meshesOnce, [] {
     Mesh::add(withCoarse(cone(8), cone(5), 30.0f));
-    // Heads, shoulders and legs are a few pixels across beyond about 50 m (the distances
+    // Heads, shoulders and legs are a few pixels across beyond about 60 m (the distances
     // are scaled by the part's size, about a quarter).
-    Mesh::add(withCoarse(ball(5, 8), ball(3, 5), 30.0f, ball(2, 4), 200.0f));
+    Mesh::add(withCoarse(ball(5, 8), ball(3, 5), 30.0f, ball(2, 4), 240.0f));
     Mesh::add(withCoarse(pill(8), pill(5), 30.0f,
                          latheMesh("Pill", {{0, -1}, {0.5f, -0.6f}, {0.5f, 0.6f}, {0, 1}}, 4),
-                         180.0f));
+                         240.0f));
     Mesh::add(withCoarse(rod(6), rod(4), 30.0f));
     for (int i = 0; i < 4; ++i) Mesh::add(rock(i));
     Mesh::add(bow());

@@ -93,7 +93,7 @@ TEST_F(TroopModels, DistantFiguresAreDrawnWithFewerTriangles) {
     const GameObject* figure = world.findTemplate(t.name);
     ASSERT_NE(figure, nullptr);
     const size_t near = trianglesAt(*figure, 3), middle = trianglesAt(*figure, 25),
-                 far = trianglesAt(*figure, 70);
+                 far = trianglesAt(*figure, 90);
     EXPECT_LT(middle, near * 3 / 4) << "troops in the middle distance use coarse parts";
     EXPECT_LT(far, middle);
     EXPECT_LE(far, 400u) << "a troop a few dozen pixels tall";
