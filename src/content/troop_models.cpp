@@ -356,9 +356,11 @@ void UnitPose::start() {
 
 namespace {
 
-/// Which frame the figures were last posed in.
+/// Which frame the figures were last posed in, and the lists they are split into (kept to
+/// reuse their room from frame to frame).
 struct PoseBatch {
   uint64_t frame = 0;
+  std::vector<UnitPose*> side, alone;
 };
 
 constexpr size_t kPosesPerTask = 64;
@@ -371,7 +373,10 @@ void UnitPose::update() {
   if (batch.frame == w.frameCount()) return;
   batch.frame = w.frameCount();
   // Poses that would update this frame: started, enabled, active (the list holds active ones).
-  std::vector<UnitPose*> side, alone;
+  std::vector<UnitPose*>& side = batch.side;
+  std::vector<UnitPose*>& alone = batch.alone;
+  side.clear();
+  alone.clear();
   for (UnitPose* p : w.findObjectsOfType<UnitPose>()) {
     if (!p->started_ || !p->enabled()) continue;
     // A figure under a watched transform tells its watcher of changes: that stays in order.

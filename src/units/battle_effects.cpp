@@ -8,7 +8,7 @@ namespace bs {
 BattleEffects& BattleEffects::of(World& world) { return world.serviceOrCreate<BattleEffects>(); }
 
 BattleEffects::Track* BattleEffects::track(World& world, const GameObject& effect) {
-  Track& t = tracks_[&effect];
+  Track& t = tracks_[effect.id()];
   if (t.name.empty()) t.name = effect.name();
   const double now = world.time().time;
   while (!t.ends.empty() && t.ends.front() <= now) t.ends.pop_front();

@@ -45,7 +45,7 @@ class BattleEffects {
     std::string name;
   };
   Track* track(World& world, const GameObject& effect);
-  std::unordered_map<const GameObject*, Track> tracks_;
+  std::unordered_map<ObjectId, Track> tracks_;  // by effect template
 };
 
 }  // namespace bs
