@@ -127,6 +127,61 @@ TEST_F(ObjectsTest, LifecycleRunsInFrameOrder) {
                                          "j:late"}));
 }
 
+// Behaviours with only some steps: the others leave their lists, and through churn (holes,
+// compaction, new behaviours) every step still reaches exactly the live ones in creation order.
+TEST_F(ObjectsTest, StepsReachTheirBehavioursInCreationOrderThroughChurn) {
+  struct Calls {
+    std::vector<int> fixed, update;
+  };
+  auto calls = std::make_shared<Calls>();
+  struct UpdateOnly : Behaviour {
+    BS_COMPONENT(UpdateOnly)
+   public:
+    std::shared_ptr<Calls> calls;
+    int id = 0;
+    void update() override { calls->update.push_back(id); }
+  };
+  struct FixedOnly : Behaviour {
+    BS_COMPONENT(FixedOnly)
+   public:
+    std::shared_ptr<Calls> calls;
+    int id = 0;
+    void fixedUpdate() override { calls->fixed.push_back(id); }
+  };
+  std::vector<std::pair<int, Handle>> live;  // creation order
+  int next = 0;
+  auto add = [&] {
+    GameObject& o = world.createObject("B" + std::to_string(next));
+    if (next % 3 == 0) {
+      auto& b = o.addComponent<FixedOnly>();
+      b.calls = calls;
+      b.id = next;
+    } else {
+      auto& b = o.addComponent<UpdateOnly>();
+      b.calls = calls;
+      b.id = next;
+    }
+    live.emplace_back(next++, o.handle());
+  };
+  for (int i = 0; i < 300; ++i) add();
+  std::mt19937 rng(7);
+  for (int frame = 0; frame < 12; ++frame) {
+    calls->fixed.clear();
+    calls->update.clear();
+    frames(1, 0.02);
+    // Objects destroyed between frames still take that frame's steps and go at its end.
+    std::vector<int> wantFixed, wantUpdate;
+    for (auto& [id, h] : live) (id % 3 == 0 ? wantFixed : wantUpdate).push_back(id);
+    ASSERT_EQ(calls->fixed, wantFixed) << "frame " << frame;
+    ASSERT_EQ(calls->update, wantUpdate) << "frame " << frame;
+    std::erase_if(live, [](const auto& e) { return !e.second.get(); });
+    // Destroy about a third (more than enough holes to compact), then add a few.
+    for (auto& [id, h] : live)
+      if (rng() % 3 == 0) world.destroy(*h.get());
+    for (int i = 0; i < 20; ++i) add();
+  }
+}
+
 TEST_F(ObjectsTest, DisabledBehaviourStartsAtTheFirstStepAfterItIsEnabled) {
   auto jp = std::make_shared<std::vector<std::string>>();
   auto& j = *jp;

@@ -74,7 +74,6 @@ class Component {
   uint64_t serial_ = 0;
   uint32_t slot_ = 0;
   uint32_t typePos_ = 0;  // place in the world's index of its class
-  uint32_t stepPos_ = 0;  // place in the world's step list (behaviours)
   bool enabled_ = true;
   bool awoken_ = false;
   bool enableSent_ = false;  // onEnable delivered and onDisable not yet
@@ -91,9 +90,11 @@ class Behaviour : public Component {
   bool isBehaviour() const final { return true; }
 
   virtual void start() {}
-  virtual void update() {}
-  virtual void fixedUpdate() {}
-  virtual void lateUpdate() {}
+  // The base steps do nothing and mark themselves, so the world stops calling a step that a
+  // class does not override; an override must not call them.
+  virtual void update() { idleSteps_ |= 1u << kUpdateStep; }
+  virtual void fixedUpdate() { idleSteps_ |= 1u << kFixedStep; }
+  virtual void lateUpdate() { idleSteps_ |= 1u << kLateStep; }
   /// A trigger contact began between this object's collider and `other`.
   virtual void onTriggerEnter(Collider& /*other*/) {}
   /// A named message with one string argument; return true when the name is handled.
@@ -112,6 +113,9 @@ class Behaviour : public Component {
 
  private:
   friend class World;
+  static constexpr int kFixedStep = 0, kUpdateStep = 1, kLateStep = 2, kSteps = 3;
+  uint32_t stepPos_[kSteps] = {};  // place in each of the world's step lists
+  uint8_t idleSteps_ = 0;          // steps this class leaves to the base (bit per step)
   bool started_ = false;
   bool startQueued_ = false;
 };

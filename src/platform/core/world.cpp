@@ -264,8 +264,11 @@ void World::componentAttached(Component& c) {
   c.typePos_ = static_cast<uint32_t>(bucket.items.size());
   bucket.items.push_back(&c);
   if (c.isBehaviour()) {
-    c.stepPos_ = static_cast<uint32_t>(behaviours_.size());
-    behaviours_.push_back(static_cast<Behaviour*>(&c));
+    auto& b = static_cast<Behaviour&>(c);
+    for (int k = 0; k < Behaviour::kSteps; ++k) {
+      b.stepPos_[k] = static_cast<uint32_t>(steps_[k].items.size());
+      steps_[k].items.push_back(&b);
+    }
   }
   if (batchDepth_ > 0) {
     batchAwake_.push_back(&c);
@@ -616,13 +619,19 @@ void World::unregisterComponent(GameObject& obj, Component& c) {
   }
   if (obj.isTemplate_) return;  // template components were never registered
   if (c.isBehaviour()) {
-    const uint32_t at = c.stepPos_;
-    const bool listed = at < behaviours_.size() && behaviours_[at] == &c;
-    BS_ASSERT(listed, "a behaviour leaving the world was not in its step list");
-    if (listed) {
-      // A hole, not a swap: the step order is creation order.
-      behaviours_[at] = nullptr;
-      ++nullBehaviours_;
+    auto& b = static_cast<Behaviour&>(c);
+    for (int k = 0; k < Behaviour::kSteps; ++k) {
+      StepList& list = steps_[k];
+      const uint32_t at = b.stepPos_[k];
+      const bool listed = at < list.items.size() && list.items[at] == &b;
+      // An idle step may already have left its list.
+      BS_ASSERT(listed || (b.idleSteps_ & (1u << k)),
+                "a behaviour leaving the world was not in its step list");
+      if (listed) {
+        // A hole, not a swap: the step order is creation order.
+        list.items[at] = nullptr;
+        ++list.holes;
+      }
     }
   }
   const Component& dynamicType = c;
@@ -654,10 +663,13 @@ void World::processDestroys() {
     for (Handle& h : batch)
       if (GameObject* o = h.get()) destroyNow(*o);
   }
-  if (nullBehaviours_ > 64 && nullBehaviours_ * 4 > behaviours_.size()) {
-    std::erase(behaviours_, nullptr);
-    renumber(behaviours_, &Component::stepPos_);
-    nullBehaviours_ = 0;
+  for (int k = 0; k < Behaviour::kSteps; ++k) {
+    StepList& list = steps_[k];
+    if (list.holes <= 64 || list.holes * 4 <= list.items.size()) continue;
+    std::erase(list.items, nullptr);
+    for (size_t i = 0; i < list.items.size(); ++i)
+      list.items[i]->stepPos_[k] = static_cast<uint32_t>(i);
+    list.holes = 0;
   }
 }
 
@@ -917,32 +929,35 @@ void World::runFixedSteps() {
     time_.fixedTime += time_.fixedDeltaTime;
     time_.inFixedStep = true;
     flushStarts();
-    const size_t n = behaviours_.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = behaviours_[i];
-      if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->fixedUpdate();
-    }
+    runStep(Behaviour::kFixedStep, &Behaviour::fixedUpdate);
     for (auto& s : systems_) s->fixedStep(*this, time_.fixedDeltaTime);
     time_.inFixedStep = false;
   }
 }
 
-void World::runUpdates() {
-  flushStarts();
-  const size_t n = behaviours_.size();
+void World::runStep(int k, void (Behaviour::*step)()) {
+  StepList& list = steps_[k];
+  const size_t n = list.items.size();  // behaviours made during the pass step next time
+  const uint8_t idle = static_cast<uint8_t>(1u << k);
   for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->update();
+    Behaviour* b = list.items[i];
+    if (!b) continue;
+    // The step's base ran last time: this class has none, so the behaviour leaves the list.
+    if (b->idleSteps_ & idle) {
+      list.items[i] = nullptr;
+      ++list.holes;
+      continue;
+    }
+    if (b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) (b->*step)();
   }
 }
 
-void World::runLateUpdates() {
-  const size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (b && b->started_ && b->enabled_ && b->owner_->activeInHierarchy_) b->lateUpdate();
-  }
+void World::runUpdates() {
+  flushStarts();
+  runStep(Behaviour::kUpdateStep, &Behaviour::update);
 }
+
+void World::runLateUpdates() { runStep(Behaviour::kLateStep, &Behaviour::lateUpdate); }
 
 void World::frame(double realSeconds) {
   WorldScope scope(*this);

@@ -233,6 +233,8 @@ class World {
   void runFixedSteps();
   void runUpdates();
   void runLateUpdates();
+  /// Calls `step` on every started, enabled, active behaviour of one step list, in order.
+  void runStep(int list, void (Behaviour::*step)());
   void runRoutines(bool endOfFrame);
   bool resumeEntry(RoutineEntry& e);
   void finishEntry(RoutineEntry& e);
@@ -253,8 +255,12 @@ class World {
   std::unordered_map<std::string, Index> byName_;
   std::unordered_map<std::type_index, TypeBucket> byType_;
 
-  std::vector<Behaviour*> behaviours_;  // per-frame list; null marks a removed entry
-  size_t nullBehaviours_ = 0;
+  /// Behaviours in creation order that may have one step; null marks a removed entry.
+  struct StepList {
+    std::vector<Behaviour*> items;
+    size_t holes = 0;
+  };
+  StepList steps_[3];  // fixed, update, late (Behaviour::kFixedStep...)
   std::vector<Behaviour*> pendingStarts_;
 
   std::vector<Handle> pendingDestroy_;
