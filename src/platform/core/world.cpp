@@ -260,7 +260,8 @@ void World::componentAttached(Component& c) {
   c.serial_ = nextSerial_++;
   if (o.isTemplate_) return;
   auto& bucket = byType_[typeid(c)];
-  if (!bucket.items.empty() && bucket.items.back()->serial_ > c.serial_) bucket.sorted = false;
+  if (!bucket.items.empty() && bucket.items.back() && bucket.items.back()->serial_ > c.serial_)
+    bucket.sorted = false;
   c.typePos_ = static_cast<uint32_t>(bucket.items.size());
   bucket.items.push_back(&c);
   if (c.isBehaviour()) {
@@ -491,22 +492,30 @@ GameObject* World::find(std::string_view nameOrPath) {
 
 std::vector<GameObject*> World::roots() const { return rootsList_; }
 
+void World::compact(TypeBucket& bucket) {
+  if (bucket.holes > 0) std::erase(bucket.items, nullptr);
+  if (!bucket.sorted)
+    std::sort(bucket.items.begin(), bucket.items.end(),
+              [](Component* a, Component* b) { return a->serial_ < b->serial_; });
+  renumber(bucket.items, &Component::typePos_);
+  bucket.holes = 0;
+  bucket.sorted = true;
+}
+
 std::vector<Component*> World::componentsMatching(std::type_index, bool (*matches)(Component*)) {
-  // Buckets hold one concrete class each, in creation order unless a removal swapped entries;
-  // merging sorted buckets keeps per-frame queries of one class linear.
+  // Buckets hold one concrete class each, in creation order (removals leave holes); merging
+  // sorted buckets keeps per-frame queries of one class linear.
   auto bySerial = [](Component* a, Component* b) { return a->serial_ < b->serial_; };
   std::vector<Component*> out;
   for (auto& [type, bucket] : byType_) {
-    if (bucket.items.empty() || !matches(bucket.items.front())) continue;
-    if (!bucket.sorted) {
-      std::sort(bucket.items.begin(), bucket.items.end(), bySerial);
-      renumber(bucket.items, &Component::typePos_);
-      bucket.sorted = true;
-    }
+    if (!bucket.sorted || bucket.holes * 4 > bucket.items.size()) compact(bucket);
+    auto first = std::find_if(bucket.items.begin(), bucket.items.end(),
+                              [](Component* c) { return c != nullptr; });
+    if (first == bucket.items.end() || !matches(*first)) continue;
     const auto mid = static_cast<std::ptrdiff_t>(out.size());
     for (Component* c : bucket.items)
-      if (c->owner_->activeInHierarchy_) out.push_back(c);
-    std::inplace_merge(out.begin(), out.begin() + mid, out.end(), bySerial);
+      if (c && c->owner_->activeInHierarchy_) out.push_back(c);
+    if (mid > 0) std::inplace_merge(out.begin(), out.begin() + mid, out.end(), bySerial);
   }
   return out;
 }
@@ -637,11 +646,19 @@ void World::unregisterComponent(GameObject& obj, Component& c) {
   const Component& dynamicType = c;
   auto bt = byType_.find(typeid(dynamicType));
   BS_ASSERT(bt != byType_.end(), "a component leaving the world has no class index");
-  auto& v = bt->second.items;
-  const bool last = !v.empty() && v.back() == &c;
-  const bool removed = swapRemoveAt(v, &c, &Component::typePos_);
-  BS_ASSERT(removed, "a component leaving the world was not in its class index");
-  if (removed && !last) bt->second.sorted = false;
+  TypeBucket& bucket = bt->second;
+  const uint32_t at = c.typePos_;
+  const bool listed = at < bucket.items.size() && bucket.items[at] == &c;
+  BS_ASSERT(listed, "a component leaving the world was not in its class index");
+  if (!listed) return;
+  // A hole keeps the bucket in creation order; the last entry simply goes.
+  if (at + 1 == bucket.items.size()) {
+    bucket.items.pop_back();
+  } else {
+    bucket.items[at] = nullptr;
+    ++bucket.holes;
+  }
+  if (bucket.holes > 64 && bucket.holes * 4 > bucket.items.size()) compact(bucket);
 }
 
 void World::processDestroys() {
@@ -940,6 +957,9 @@ void World::runStep(int k, void (Behaviour::*step)()) {
   const size_t n = list.items.size();  // behaviours made during the pass step next time
   const uint8_t idle = static_cast<uint8_t>(1u << k);
   for (size_t i = 0; i < n; ++i) {
+    // Behaviours and their objects lie all over the heap: fetch a few entries ahead.
+    if (i + 8 < n && list.items[i + 8]) __builtin_prefetch(list.items[i + 8]);
+    if (i + 4 < n && list.items[i + 4]) __builtin_prefetch(list.items[i + 4]->owner_);
     Behaviour* b = list.items[i];
     if (!b) continue;
     // The step's base ran last time: this class has none, so the behaviour leaves the list.

@@ -89,9 +89,10 @@ class World {
   template <class T>
   std::vector<T*> findObjectsOfType() {
     std::vector<T*> out;
+    // Each bucket holds one concrete class, checked once: its entries are all T's.
     for (Component* c : componentsMatching(
              typeid(T), [](Component* probe) { return dynamic_cast<T*>(probe) != nullptr; }))
-      out.push_back(dynamic_cast<T*>(c));
+      out.push_back(static_cast<T*>(c));
     return out;
   }
   GameObject* findWithTag(std::string_view tag);
@@ -202,10 +203,14 @@ class World {
     std::vector<GameObject*> items;
     bool sorted = true;
   };
+  /// One concrete class's components in creation order; null marks a removed entry.
   struct TypeBucket {
     std::vector<Component*> items;
+    size_t holes = 0;
     bool sorted = true;
   };
+  /// Drops a bucket's holes (and restores creation order), renumbering what is left.
+  static void compact(TypeBucket& bucket);
 
   struct Placement {
     Vec3 position;
