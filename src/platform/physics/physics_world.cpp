@@ -25,6 +25,15 @@ constexpr int kSolverIterations = 10;
 constexpr size_t kSeparateSpaces = 8;
 // Margin around the known world when clipping unlimited rays.
 constexpr float kRayClipMargin = 1.0f;
+// Room a living static collider has around its bounds before its broadphase leaf moves, and
+// how far the room reaches ahead along the collider's last motion at most.
+constexpr float kLivingRoom = 0.25f;
+constexpr float kLivingLead = 0.5f;
+// User index 2 of a living collider's collision object: the world leaves its bounds to us.
+constexpr int kLivingMark = 1;
+// Static colliders synced side by side once there are this many, in tasks of this many.
+constexpr size_t kParallelStatics = 256;
+constexpr size_t kStaticsPerTask = 128;
 
 bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -209,6 +218,16 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+  // Bullet refreshes every active object, statics included; living colliders' boxes are kept
+  // by the physics system instead (commitStatic).
+  void updateAabbs() override {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+      btCollisionObject* o = m_collisionObjects[i];
+      if (o->getUserIndex2() == kLivingMark) continue;
+      if (m_forceUpdateAllAabbs || o->isActive()) updateSingleAabb(o);
+    }
+  }
+
  protected:
   void solveConstraints(btContactSolverInfo& solverInfo) override {
     m_sortedConstraints.resize(m_constraints.size());
@@ -342,6 +361,7 @@ struct PhysicsWorld::Impl {
   // ---- static colliders ----
 
   void addStatic(PhysicsColliderEntry& e) {
+    e.living = false;
     auto obj = std::make_unique<btCollisionObject>();
     obj->setCollisionShape(e.shape.get());
     obj->setWorldTransform(poseOf(*e.transform) * e.offset);
@@ -387,7 +407,82 @@ struct PhysicsWorld::Impl {
     e.copies.clear();
   }
 
-  /// Brings a static collider to its transform; true when it moved.
+  /// What the parallel pass found for a static collider.
+  enum Staged : uint8_t { kStill = 0, kPlaced = 1, kSerial = 2 };
+
+  /// Sets a static collider's collision object to `pose` and its bounds to match.
+  static void placeStatic(PhysicsColliderEntry& e, const btTransform& pose) {
+    e.object->setWorldTransform(pose * e.offset);
+    e.shape->getAabb(e.object->getWorldTransform(), e.boundsMin, e.boundsMax);
+    const btVector3 contact(gContactBreakingThreshold, gContactBreakingThreshold,
+                            gContactBreakingThreshold);
+    e.boundsMin -= contact;
+    e.boundsMax += contact;
+  }
+
+  /// The side-by-side half of a static collider's sync: when only its pose changed, places it
+  /// there. Reads the transform and writes the entry and its object, nothing shared; what needs
+  /// more (a parent's cached pose, a new scale, a broken pose) is left to the serial half.
+  static void stageStatic(PhysicsColliderEntry& e) {
+    e.staged = kStill;
+    const Transform& t = *e.transform;
+    const uint64_t v = t.version();
+    if (v == e.seenVersion) return;
+    const Vec3 p = t.position();
+    const Quat q = t.rotation();
+    if (t.parent() || absScale(t) != e.scale || !isFinite(p) || !std::isfinite(q.w) ||
+        !isFinite(Vec3(q.x, q.y, q.z))) {
+      e.staged = kSerial;
+      return;
+    }
+    e.seenVersion = v;
+    placeStatic(e, btTransform(toBt(q), toBt(p)));
+    e.staged = kPlaced;
+  }
+
+  /// The serial half: brings the broadphases to a static collider placed by placeStatic.
+  void commitStatic(PhysicsColliderEntry& e) {
+    btCollisionObject& obj = *e.object;
+    const btVector3 lo = e.boundsMin, hi = e.boundsMax;
+    if (!e.living) {
+      // It moves: from now on it keeps room around it and the world leaves its box to us.
+      e.living = true;
+      obj.setUserIndex2(kLivingMark);
+      moveRoom(e, true);
+    } else if (lo.x() < e.roomMin.x() || lo.y() < e.roomMin.y() || lo.z() < e.roomMin.z() ||
+               hi.x() > e.roomMax.x() || hi.y() > e.roomMax.y() || hi.z() > e.roomMax.z()) {
+      moveRoom(e, false);
+    }
+    for (size_t i = 0; i < e.copies.size(); ++i) {
+      e.copies[i]->setWorldTransform(obj.getWorldTransform());
+      separate[i]->dynamics.updateSingleAabb(e.copies[i].get());
+    }
+    wakeParkedAround(layerBitsOf(obj), lo, hi);
+  }
+
+  /// New room around a living collider's bounds, reaching ahead along its motion since the
+  /// last room was set; its broadphase leaf moves there.
+  void moveRoom(PhysicsColliderEntry& e, bool first) {
+    const btVector3 room(kLivingRoom, kLivingRoom, kLivingRoom);
+    const btVector3 centre = (e.boundsMin + e.boundsMax) * 0.5f;
+    btVector3 lo = e.boundsMin - room, hi = e.boundsMax + room;
+    if (!first) {
+      const btVector3 motion = centre - e.roomFrom;
+      for (int axis = 0; axis < 3; ++axis) {
+        const btScalar lead = std::clamp(motion[axis], -kLivingLead, kLivingLead);
+        if (lead > 0)
+          hi[axis] += lead;
+        else
+          lo[axis] += lead;
+      }
+    }
+    e.roomFrom = centre;
+    e.roomMin = lo;
+    e.roomMax = hi;
+    dynamics.getBroadphase()->setAabb(e.object->getBroadphaseHandle(), lo, hi, &dispatcher);
+  }
+
+  /// Brings a static collider to its transform on this thread; true when it moved.
   bool syncStatic(PhysicsColliderEntry& e) {
     const uint64_t v = e.transform->version();
     if (v == e.seenVersion) return false;
@@ -404,14 +499,34 @@ struct PhysicsWorld::Impl {
             e.copies[i]->getBroadphaseHandle(), &separate[i]->dispatcher);
       }
     }
-    e.object->setWorldTransform(poseOf(*e.transform) * e.offset);
-    dynamics.updateSingleAabb(e.object.get());
-    for (size_t i = 0; i < e.copies.size(); ++i) {
-      e.copies[i]->setWorldTransform(e.object->getWorldTransform());
-      separate[i]->dynamics.updateSingleAabb(e.copies[i].get());
-    }
-    wakeParkedAround(*e.object);
+    placeStatic(e, poseOf(*e.transform));
+    commitStatic(e);
     return true;
+  }
+
+  /// Every static collider to its transform: poses and bounds side by side on the pool when
+  /// there are many, the broadphases after that in list order, so that each step does the
+  /// same for any number of threads.
+  void syncStatics(WorkerPool* pool) {
+    const size_t n = statics.size();
+    if (pool && pool->threads() > 1 && n >= kParallelStatics) {
+      const size_t tasks = (n + kStaticsPerTask - 1) / kStaticsPerTask;
+      pool->parallelFor(tasks, [&](size_t task) {
+        const size_t end = std::min(n, (task + 1) * kStaticsPerTask);
+        for (size_t i = task * kStaticsPerTask; i < end; ++i) stageStatic(*statics[i]);
+      });
+    } else {
+      for (size_t i = 0; i < n; ++i) stageStatic(*statics[i]);
+    }
+    for (size_t i = 0; i < statics.size(); ++i) {
+      PhysicsColliderEntry& e = *statics[i];
+      const uint8_t staged = e.staged;
+      e.staged = kStill;
+      if (staged == kPlaced)
+        commitStatic(e);
+      else if (staged == kSerial)
+        syncStatic(e);
+    }
   }
 
   // ---- bodies ----
@@ -665,12 +780,11 @@ struct PhysicsWorld::Impl {
     return !parkedBodies.empty() && mover.meet(LayerBits{parkedLayers, parkedMeets});
   }
 
-  void wakeParkedAround(const btCollisionObject& obj) {
-    const LayerBits bits = layerBitsOf(obj);
-    if (!parkedMayMeet(bits) || !obj.getBroadphaseHandle()) return;
+  /// Wakes the parked groups that a mover of these layers and bounds meets.
+  void wakeParkedAround(const LayerBits& bits, const btVector3& lo, const btVector3& hi) {
+    if (!parkedMayMeet(bits)) return;
     ParkedQuery q(bits);
-    parkedBroadphase.aabbTest(obj.getBroadphaseHandle()->m_aabbMin,
-                              obj.getBroadphaseHandle()->m_aabbMax, q);
+    parkedBroadphase.aabbTest(lo, hi, q);
     for (auto* b : q.found) unparkGroup(*b);
   }
 
@@ -922,13 +1036,13 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
       for (auto* b : *list)
         b->body->setDamping(dampingFor(b->rb->drag(), step), dampingFor(b->rb->angularDrag(), step));
   }
-  for (size_t i = 0; i < m.statics.size(); ++i) m.syncStatic(*m.statics[i]);
+  WorkerPool* pool = world.service<WorkerPool>();
+  m.syncStatics(pool);
   for (size_t i = 0; i < m.awake.size(); ++i) m.syncBody(*m.awake[i]);
   m.checkParkedTransforms();
   m.wakeParkedTouchedByAwake();
 
   // The worlds share nothing; each steps on its own thread when the world has a pool.
-  WorkerPool* pool = world.service<WorkerPool>();
   const size_t spaces = 1 + m.separate.size();
   auto stepSpace = [&](size_t i) {
     (i == 0 ? m.main : *m.separate[i - 1]).dynamics.stepSimulation(step, 0);

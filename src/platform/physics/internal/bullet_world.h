@@ -41,6 +41,15 @@ struct PhysicsColliderEntry {
   PhysicsBodyEntry* body = nullptr;                // when part of a Rigidbody
   uint64_t seenVersion = 0;
   size_t listIndex = 0;                            // place in the static list
+  // A static collider that moves (a living unit's) is "living": the broadphase holds a box a
+  // little larger than its bounds and moves its leaf only when the collider leaves that box.
+  bool living = false;
+  btVector3 boundsMin{0, 0, 0};  // its exact bounds, contact margin included (living only)
+  btVector3 boundsMax{0, 0, 0};
+  btVector3 roomMin{0, 0, 0};    // the larger box the broadphase holds (living only)
+  btVector3 roomMax{0, 0, 0};
+  btVector3 roomFrom{0, 0, 0};   // the bounds' centre when the room was last set
+  uint8_t staged = 0;            // what the parallel pass of a step found (see syncStatics)
 };
 
 /// The Bullet side of one registered Rigidbody.
