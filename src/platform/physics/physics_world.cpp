@@ -302,6 +302,7 @@ struct PhysicsWorld::Impl {
   btCollisionWorld parked{&parkedDispatcher, &parkedBroadphase, &main.config};
 
   std::vector<PhysicsColliderEntry*> statics;
+  std::vector<std::vector<uint32_t>> stagedLists;  // per task of syncStatics: what to commit
   std::vector<PhysicsBodyEntry*> awake;
   std::vector<PhysicsBodyEntry*> parkedBodies;
   std::vector<PhysicsJointEntry*> joints;
@@ -362,6 +363,7 @@ struct PhysicsWorld::Impl {
 
   void addStatic(PhysicsColliderEntry& e) {
     e.living = false;
+    e.bits = {1u << e.collider->layer(), e.collider->collisionMask()};
     auto obj = std::make_unique<btCollisionObject>();
     obj->setCollisionShape(e.shape.get());
     obj->setWorldTransform(poseOf(*e.transform) * e.offset);
@@ -440,6 +442,16 @@ struct PhysicsWorld::Impl {
     e.staged = kPlaced;
   }
 
+  /// Whether a placed static collider needs the serial half: the broadphases stay as they are
+  /// while a living collider moves within its room, is copied nowhere and meets nothing parked.
+  bool needsCommit(const PhysicsColliderEntry& e) const {
+    if (!e.living || !e.copies.empty() || parkedMayMeet(e.bits)) return true;
+    const btVector3& lo = e.boundsMin;
+    const btVector3& hi = e.boundsMax;
+    return lo.x() < e.roomMin.x() || lo.y() < e.roomMin.y() || lo.z() < e.roomMin.z() ||
+           hi.x() > e.roomMax.x() || hi.y() > e.roomMax.y() || hi.z() > e.roomMax.z();
+  }
+
   /// The serial half: brings the broadphases to a static collider placed by placeStatic.
   void commitStatic(PhysicsColliderEntry& e) {
     btCollisionObject& obj = *e.object;
@@ -457,7 +469,7 @@ struct PhysicsWorld::Impl {
       e.copies[i]->setWorldTransform(obj.getWorldTransform());
       separate[i]->dynamics.updateSingleAabb(e.copies[i].get());
     }
-    wakeParkedAround(layerBitsOf(obj), lo, hi);
+    wakeParkedAround(e.bits, lo, hi);
   }
 
   /// New room around a living collider's bounds, reaching ahead along its motion since the
@@ -505,28 +517,36 @@ struct PhysicsWorld::Impl {
   }
 
   /// Every static collider to its transform: poses and bounds side by side on the pool when
-  /// there are many, the broadphases after that in list order, so that each step does the
-  /// same for any number of threads.
+  /// there are many, then the broadphases for those that need it, in list order, so that each
+  /// step does the same for any number of threads.
   void syncStatics(WorkerPool* pool) {
     const size_t n = statics.size();
-    if (pool && pool->threads() > 1 && n >= kParallelStatics) {
-      const size_t tasks = (n + kStaticsPerTask - 1) / kStaticsPerTask;
-      pool->parallelFor(tasks, [&](size_t task) {
-        const size_t end = std::min(n, (task + 1) * kStaticsPerTask);
-        for (size_t i = task * kStaticsPerTask; i < end; ++i) stageStatic(*statics[i]);
-      });
-    } else {
-      for (size_t i = 0; i < n; ++i) stageStatic(*statics[i]);
-    }
-    for (size_t i = 0; i < statics.size(); ++i) {
-      PhysicsColliderEntry& e = *statics[i];
-      const uint8_t staged = e.staged;
-      e.staged = kStill;
-      if (staged == kPlaced)
-        commitStatic(e);
-      else if (staged == kSerial)
-        syncStatic(e);
-    }
+    const size_t tasks = (n + kStaticsPerTask - 1) / kStaticsPerTask;
+    if (stagedLists.size() < tasks) stagedLists.resize(tasks);
+    // Layers of what is parked only shrink while the serial half runs; read them before.
+    auto stage = [&](size_t task) {
+      std::vector<uint32_t>& list = stagedLists[task];
+      list.clear();
+      const size_t end = std::min(n, (task + 1) * kStaticsPerTask);
+      for (size_t i = task * kStaticsPerTask; i < end; ++i) {
+        PhysicsColliderEntry& e = *statics[i];
+        stageStatic(e);
+        if (e.staged == kSerial || (e.staged == kPlaced && needsCommit(e)))
+          list.push_back(static_cast<uint32_t>(i));
+      }
+    };
+    if (pool && pool->threads() > 1 && n >= kParallelStatics)
+      pool->parallelFor(tasks, stage);
+    else
+      for (size_t task = 0; task < tasks; ++task) stage(task);
+    for (size_t task = 0; task < tasks; ++task)
+      for (uint32_t i : stagedLists[task]) {
+        PhysicsColliderEntry& e = *statics[i];
+        if (e.staged == kPlaced)
+          commitStatic(e);
+        else
+          syncStatic(e);
+      }
   }
 
   // ---- bodies ----

@@ -27,6 +27,14 @@ struct PhysicsJointEntry;
 /// What a Bullet collision object stands for (its user index).
 enum class PhysicsObjectKind { StaticCollider = 1, Body = 2 };
 
+/// The layer bits of a collision object and the layers it meets.
+struct LayerBits {
+  uint32_t layers = 0;
+  uint32_t meets = 0;
+  /// Whether two objects' layers let them collide: each meets the other's layers.
+  bool meet(const LayerBits& o) const { return (meets & o.layers) && (o.meets & layers); }
+};
+
 /// The Bullet side of one registered collider.
 struct PhysicsColliderEntry {
   Collider* collider = nullptr;
@@ -49,6 +57,7 @@ struct PhysicsColliderEntry {
   btVector3 roomMin{0, 0, 0};    // the larger box the broadphase holds (living only)
   btVector3 roomMax{0, 0, 0};
   btVector3 roomFrom{0, 0, 0};   // the bounds' centre when the room was last set
+  LayerBits bits;                // its layer and the layers it meets (statics only)
   uint8_t staged = 0;            // what the parallel pass of a step found (see syncStatics)
 };
 
@@ -77,14 +86,6 @@ struct PhysicsJointEntry {
   PhysicsBodyEntry* b = nullptr;                   // null when pinned to the world
   bool inWorld = false;
   bool refused = false;  // reported as joining two worlds
-};
-
-/// The layer bits of a collision object and the layers it meets.
-struct LayerBits {
-  uint32_t layers = 0;
-  uint32_t meets = 0;
-  /// Whether two objects' layers let them collide: each meets the other's layers.
-  bool meet(const LayerBits& o) const { return (meets & o.layers) && (o.meets & layers); }
 };
 
 /// Reads the layer bits of a static collider's or a body's collision object.
