@@ -34,6 +34,8 @@ constexpr int kLivingMark = 1;
 // Static colliders synced side by side once there are this many, in tasks of this many.
 constexpr size_t kParallelStatics = 256;
 constexpr size_t kStaticsPerTask = 128;
+// How many colliders ahead their memory is asked for while syncing.
+constexpr size_t kPrefetchAhead = 4;
 
 bool isFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -412,6 +414,14 @@ struct PhysicsWorld::Impl {
   /// What the parallel pass found for a static collider.
   enum Staged : uint8_t { kStill = 0, kPlaced = 1, kSerial = 2 };
 
+  /// Starts loading what stageStatic reads of a static collider.
+  static void prefetchStatic(const PhysicsColliderEntry& e) {
+    const char* t = reinterpret_cast<const char*>(e.transform);
+    for (size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(t + at);
+    __builtin_prefetch(e.object.get());
+    __builtin_prefetch(e.shape.get());
+  }
+
   /// Sets a static collider's collision object to `pose` and its bounds to match.
   static void placeStatic(PhysicsColliderEntry& e, const btTransform& pose) {
     e.object->setWorldTransform(pose * e.offset);
@@ -529,6 +539,9 @@ struct PhysicsWorld::Impl {
       list.clear();
       const size_t end = std::min(n, (task + 1) * kStaticsPerTask);
       for (size_t i = task * kStaticsPerTask; i < end; ++i) {
+        // Colliders, transforms and Bullet objects lie all over the heap: ask for them ahead.
+        if (i + 2 * kPrefetchAhead < end) __builtin_prefetch(statics[i + 2 * kPrefetchAhead]);
+        if (i + kPrefetchAhead < end) prefetchStatic(*statics[i + kPrefetchAhead]);
         PhysicsColliderEntry& e = *statics[i];
         stageStatic(e);
         if (e.staged == kSerial || (e.staged == kPlaced && needsCommit(e)))
