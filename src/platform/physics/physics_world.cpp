@@ -220,9 +220,18 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
  public:
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
+  /// Set on the world that holds the static colliders: statics are left to the physics system
+  /// (syncStatics), which moves their boxes when they move.
+  bool bodiesOnly = false;
+
   // Bullet refreshes every active object, statics included; living colliders' boxes are kept
   // by the physics system instead (commitStatic).
   void updateAabbs() override {
+    if (bodiesOnly) {
+      for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+        if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+      return;
+    }
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
       btCollisionObject* o = m_collisionObjects[i];
       if (o->getUserIndex2() == kLivingMark) continue;
@@ -258,7 +267,10 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
 
 /// One Bullet dynamics world with its own pools, so that worlds can step side by side.
 struct PhysicsSpace {
-  PhysicsSpace(const btDefaultCollisionConstructionInfo& info, LayerFilter& filter) : config(info) {
+  PhysicsSpace(const btDefaultCollisionConstructionInfo& info, LayerFilter& filter,
+               bool holdsStatics = false)
+      : config(info) {
+    dynamics.bodiesOnly = holdsStatics;
     dynamics.setGravity(btVector3(0, -9.81f, 0));
     dynamics.setForceUpdateAllAabbs(false);
     dynamics.getSolverInfo().m_numIterations = kSolverIterations;
@@ -292,7 +304,7 @@ uint64_t mix(uint64_t x) {
 
 struct PhysicsWorld::Impl {
   LayerFilter layerFilter;  // first: Bullet's worlds consult it until they are gone
-  PhysicsSpace main{btDefaultCollisionConstructionInfo(), layerFilter};
+  PhysicsSpace main{btDefaultCollisionConstructionInfo(), layerFilter, true};
   btDiscreteDynamicsWorld& dynamics = main.dynamics;
   btCollisionDispatcher& dispatcher = main.dispatcher;
   // Bodies of the separate layer, shared out by object tree; empty until a layer is named.
@@ -375,6 +387,8 @@ struct PhysicsWorld::Impl {
                            (e.collider->isTrigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     dynamics.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter,
                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    // The world's own refresh passes statics by; their boxes take the contact margin here.
+    dynamics.updateSingleAabb(obj.get());
     e.object = std::move(obj);
     e.seenVersion = e.transform->version();
     pushIndexed(statics, &e);
