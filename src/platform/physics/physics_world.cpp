@@ -454,10 +454,14 @@ struct PhysicsWorld::Impl {
     const Transform& t = *e.transform;
     const uint64_t v = t.version();
     if (v == e.seenVersion) return;
+    // A child's world pose fills caches up its parent chain, which colliders may share.
+    if (t.parent() || absScale(t) != e.scale) {
+      e.staged = kSerial;
+      return;
+    }
     const Vec3 p = t.position();
     const Quat q = t.rotation();
-    if (t.parent() || absScale(t) != e.scale || !isFinite(p) || !std::isfinite(q.w) ||
-        !isFinite(Vec3(q.x, q.y, q.z))) {
+    if (!isFinite(p) || !std::isfinite(q.w) || !isFinite(Vec3(q.x, q.y, q.z))) {
       e.staged = kSerial;
       return;
     }

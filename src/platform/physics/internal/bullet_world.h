@@ -54,11 +54,11 @@ struct PhysicsColliderEntry {
   bool living = false;
   btVector3 boundsMin{0, 0, 0};  // its exact bounds, contact margin included (living only)
   btVector3 boundsMax{0, 0, 0};
-  btVector3 roomMin{0, 0, 0};    // the larger box the broadphase holds (living only)
+  btVector3 roomMin{0, 0, 0};  // the larger box the broadphase holds (living only)
   btVector3 roomMax{0, 0, 0};
-  btVector3 roomFrom{0, 0, 0};   // the bounds' centre when the room was last set
-  LayerBits bits;                // its layer and the layers it meets (statics only)
-  uint8_t staged = 0;            // what the parallel pass of a step found (see syncStatics)
+  btVector3 roomFrom{0, 0, 0};  // the bounds' centre when the room was last set
+  LayerBits bits;               // its layer and the layers it meets (statics only)
+  uint8_t staged = 0;           // what the parallel pass of a step found (see syncStatics)
 };
 
 /// The Bullet side of one registered Rigidbody.
