@@ -1,6 +1,7 @@
-// Crowd step cost: the navigation system's frame step against a bare crowd update on the same
-// mesh and agents. Both run the same number of frames from the same start, so they simulate the
+// Crowd step cost: the navigation system's frame step against the navigation library's own
+// crowd (for reference) on the same mesh and agents. Both run the same number of frames from the same start, so they simulate the
 // same armies crossing a 300 m field. The ratio is printed at the end.
+#include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -102,19 +103,33 @@ void BM_NavigationStep(benchmark::State& state) {
   state.counters["path_requests"] = static_cast<double>(sc.nav->stats().pathRequests);
 }
 
-// The crowd alone, on the same mesh with the same agent parameters and goals.
+struct CrowdDeleter {
+  void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
+};
+
+// The library's crowd alone, on the same mesh with the same agent parameters and goals.
 void BM_BareCrowd(benchmark::State& state) {
   Scene sc = makeScene(static_cast<int>(state.range(0)));
   Navigation::Impl& im = sc.nav->internals();
   const int n = static_cast<int>(sc.placements.size());
-  nav::CrowdPtr crowd(dtAllocCrowd());
+  std::unique_ptr<dtCrowd, CrowdDeleter> crowd(dtAllocCrowd());
   crowd->init(n, im.settings.agentRadius, im.mesh.get());
   // The same avoidance the system picks for this many agents.
   const bool large = n >= im.settings.largeCrowd;
   const dtObstacleAvoidanceParams avoid =
       nav::avoidanceParams(large ? 0 : im.settings.avoidanceQuality);
   crowd->setObstacleAvoidanceParams(0, &avoid);
-  const dtCrowdAgentParams params = nav::agentParams(0.5f, 2, 3.5f, 8, 0);
+  const nav::CrowdAgentParams ours = nav::agentParams(0.5f, 2, 3.5f, 8, 0);
+  dtCrowdAgentParams params{};
+  params.radius = ours.radius;
+  params.height = ours.height;
+  params.maxAcceleration = ours.maxAcceleration;
+  params.maxSpeed = ours.maxSpeed;
+  params.collisionQueryRange = ours.collisionQueryRange;
+  params.pathOptimizationRange = ours.pathOptimizationRange;
+  params.separationWeight = ours.separationWeight;
+  params.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
+                       DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
   const float ext[3] = {2, 4, 2};
   dtQueryFilter filter;
   for (const Placement& p : sc.placements) {

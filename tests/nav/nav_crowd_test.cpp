@@ -43,7 +43,12 @@ TEST_F(NavCrowdTest, TwoCrossingGroupsAllArrive) {
     for (auto& w : walkers) arrived += glm::length(pos(*w.agent) - w.goal) <= 0.55f;
   }
   EXPECT_EQ(arrived, walkers.size()) << "after " << t << " s";
-  for (auto& w : walkers) EXPECT_EQ(w.agent->velocity(), Vec3(0));
+  // The last to come may still be closing the final few centimetres; then all stand still.
+  seconds(0.5);
+  for (auto& w : walkers) {
+    EXPECT_EQ(w.agent->velocity(), Vec3(0));
+    EXPECT_LE(glm::length(pos(*w.agent) - w.goal), 0.55f);
+  }
 }
 
 TEST_F(NavCrowdTest, CrowdGrowsBeyondItsFirstSize) {

@@ -567,10 +567,9 @@ dtObstacleAvoidanceParams avoidanceParams(int quality) {
   return p;
 }
 
-dtCrowdAgentParams agentParams(float radius, float height, float speed, float acceleration,
-                               int avoidanceType, float queryRange) {
-  dtCrowdAgentParams p;
-  std::memset(&p, 0, sizeof p);
+CrowdAgentParams agentParams(float radius, float height, float speed, float acceleration,
+                             int avoidanceType, float queryRange) {
+  CrowdAgentParams p;
   p.radius = radius;
   p.height = height;
   p.maxAcceleration = acceleration;
@@ -579,10 +578,9 @@ dtCrowdAgentParams agentParams(float radius, float height, float speed, float ac
   // dense ranks.
   p.collisionQueryRange = radius * queryRange;
   p.pathOptimizationRange = radius * 30.0f;
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                  DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
-  p.obstacleAvoidanceType = static_cast<unsigned char>(avoidanceType);
-  p.queryFilterType = 0;
+  p.avoidance = true;
+  p.separation = true;
+  p.avoidanceType = avoidanceType;
   p.separationWeight = 2.0f;
   return p;
 }

@@ -84,17 +84,14 @@ bool NavMeshAgent::hasPath() const {
   if (!nav_ || !hasDestination_) return false;
   const AgentSlot& s = nav_->impl_->slotOf(*this);
   return s.crowdIndex >= 0 && s.targetSet &&
-         nav_->impl_->view(s).targetState != DT_CROWDAGENT_TARGET_FAILED;
+         nav_->impl_->view(s).targetState != nav::TargetState::Failed;
 }
 
 bool NavMeshAgent::pathPending() const {
   if (!nav_ || !hasDestination_) return false;
   const AgentSlot& s = nav_->impl_->slotOf(*this);
   if (s.crowdIndex < 0 || !s.targetSet) return false;
-  const unsigned char state = nav_->impl_->view(s).targetState;
-  return state == DT_CROWDAGENT_TARGET_REQUESTING ||
-         state == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
-         state == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
+  return nav_->impl_->view(s).targetState == nav::TargetState::Requesting;
 }
 
 float NavMeshAgent::remainingDistance() const {

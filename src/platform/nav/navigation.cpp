@@ -33,7 +33,6 @@ constexpr float kNudgeMax = 1.0f;
 constexpr float kHeadway = 0.25f;
 constexpr float kStuckAfter = 1.0f;
 constexpr int kMaxBoosted = 64;
-constexpr int kQueryNodes = 4096;
 
 Vec3 toVec(const float* p) { return Vec3(p[0], p[1], p[2]); }
 
@@ -51,7 +50,6 @@ Navigation::Navigation(NavSettings settings) : impl_(std::make_unique<Impl>()) {
 }
 
 Navigation::~Navigation() {
-  impl_->settle();
   for (AgentSlot& s : impl_->slots) {
     s.agent->nav_ = nullptr;
     s.agent->slot_ = -1;
@@ -75,7 +73,7 @@ void Navigation::sceneBuilt(World& world) { bake(world); }
 
 bool Navigation::bake(World& world) {
   Impl& im = *impl_;
-  im.settle();
+  im.land();
   // Agents enabled before this system was installed join now.
   for (NavMeshAgent* a : world.findObjectsOfType<NavMeshAgent>())
     if (!a->nav_ && a->isActiveAndEnabled()) im.registerAgent(*this, *a);
@@ -105,7 +103,7 @@ bool Navigation::bake(World& world) {
 }
 
 void Navigation::clear() {
-  impl_->settle();
+  impl_->land();
   impl_->deactivate();
   impl_->query.reset();
   impl_->mesh.reset();
@@ -153,30 +151,29 @@ uint64_t Navigation::geometryHash() const { return impl_->meshHash; }
 const NavSettings& Navigation::settings() const { return impl_->settings; }
 const NavStats& Navigation::stats() const { return impl_->stats; }
 int Navigation::activeAgents() const { return impl_->inCrowd; }
-int Navigation::crowdCapacity() const { return impl_->crowd ? impl_->capacity : 0; }
+int Navigation::crowdCapacity() const { return impl_->crowd ? impl_->crowd->capacity() : 0; }
 
 // ---- mesh and crowd life ----
 
-Navigation::Impl::~Impl() { settle(); }
+Navigation::Impl::~Impl() = default;
 
 void Navigation::Impl::activate() {
   if (!mesh) return;
   if (!query) {
-    query.reset(dtAllocNavMeshQuery());
-    if (!query || dtStatusFailed(query->init(mesh.get(), kQueryNodes))) {
+    query = nav::makeQuery(mesh.get());
+    if (!query) {
       engineLog().error("nav: could not set up mesh queries");
-      query.reset();
       return;
     }
   }
   meshActive = true;
   int want = kMinCapacity;
   while (want < static_cast<int>(slots.size() + slots.size() / 4)) want *= 2;
-  createCrowd(want, maxSlotRadius());
+  createCrowd(want);
 }
 
 void Navigation::Impl::deactivate() {
-  settle();
+  land();
   ++crowdGeneration;
   for (AgentSlot& s : slots) {
     s.crowdIndex = -1;
@@ -189,51 +186,29 @@ void Navigation::Impl::deactivate() {
   meshActive = false;
 }
 
-float Navigation::Impl::maxSlotRadius() const {
-  float r = settings.agentRadius;
-  for (const AgentSlot& s : slots) r = std::max(r, s.agent->radius_);
-  return r;
-}
-
-void Navigation::Impl::createCrowd(int newCapacity, float maxRadius) {
-  // Agents in the old crowd move over where they stand; their goals are asked for again.
-  std::vector<std::pair<size_t, Vec3>> keep;
-  for (size_t i = 0; i < slots.size(); ++i)
-    if (const dtCrowdAgent* ag = crowdAgent(slots[i])) keep.emplace_back(i, toVec(ag->npos));
-  settle();
-  if (crowd) ++stats.crowdRebuilds;
+void Navigation::Impl::createCrowd(int capacity) {
   ++crowdGeneration;
-  for (AgentSlot& s : slots) {
-    s.crowdIndex = -1;
-    s.targetSet = false;
-    s.halted = false;
-  }
   inCrowd = 0;
-  crowd.reset(dtAllocCrowd());
-  if (!crowd || !crowd->init(newCapacity, maxRadius, mesh.get())) {
+  crowd = std::make_unique<nav::Crowd>();
+  if (!crowd->init(mesh.get(), capacity)) {
     engineLog().error("nav: could not set up the crowd");
     crowd.reset();
     return;
   }
-  capacity = newCapacity;
-  crowdRadius = maxRadius;
-  const dtObstacleAvoidanceParams avoid = nav::avoidanceParams(settings.avoidanceQuality);
-  crowd->setObstacleAvoidanceParams(nav::kAvoidNormal, &avoid);
-  const dtObstacleAvoidanceParams cheap = nav::avoidanceParams(0);
-  crowd->setObstacleAvoidanceParams(nav::kAvoidLargeCrowd, &cheap);
-  const dtObstacleAvoidanceParams best = nav::avoidanceParams(3);
-  crowd->setObstacleAvoidanceParams(nav::kAvoidStuck, &best);
-  for (auto& [i, pos] : keep) place(slots[i], pos);
+  crowd->setAvoidance(nav::kAvoidNormal, nav::avoidanceParams(settings.avoidanceQuality));
+  crowd->setAvoidance(nav::kAvoidLargeCrowd, nav::avoidanceParams(0));
+  crowd->setAvoidance(nav::kAvoidStuck, nav::avoidanceParams(3));
   // Agents that were waiting for a mesh (or never made it onto the last one) try this one.
   for (AgentSlot& s : slots)
     if (s.crowdIndex < 0) place(s, s.transform->position());
 }
 
-void Navigation::Impl::ensureRoom(float radius) {
-  if (inCrowd < capacity && radius <= crowdRadius) return;
-  int want = std::max(capacity, kMinCapacity);
+void Navigation::Impl::ensureRoom() {
+  if (inCrowd < crowd->capacity()) return;
+  int want = std::max(crowd->capacity(), kMinCapacity);
   while (want <= inCrowd) want *= 2;
-  createCrowd(want, std::max(maxSlotRadius(), radius));
+  crowd->reserve(want);
+  ++stats.crowdGrowths;
 }
 
 // ---- agents ----
@@ -287,22 +262,19 @@ bool Navigation::Impl::nearestPoint(const Vec3& p, const float* extents, dtPolyR
   return dtStatusSucceed(query->findNearestPoly(pos, extents, &filter, ref, out)) && *ref != 0;
 }
 
-dtCrowdAgent* Navigation::Impl::crowdAgent(const AgentSlot& slot) const {
+nav::CrowdAgent* Navigation::Impl::crowdAgent(const AgentSlot& slot) const {
   if (!crowd || slot.crowdIndex < 0) return nullptr;
-  return crowd->getEditableAgent(slot.crowdIndex);
+  return crowd->agent(slot.crowdIndex);
 }
 
 bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
   if (!crowd) return false;
   NavMeshAgent& a = *slot.agent;
-  ensureRoom(a.radius_);
-  if (!crowd) return false;
-  if (slot.crowdIndex >= 0) return true;  // a rebuilt crowd has taken it in already
+  ensureRoom();
   dtPolyRef ref = 0;
   float pt[3];
   const Vec3 feet = position - Vec3(0, a.baseOffset_, 0);
-  const dtCrowdAgentParams params = paramsOf(slot);
-  const int idx = nearestPoint(feet, kPlaceExtents, &ref, pt) ? crowd->addAgent(pt, &params) : -1;
+  const int idx = nearestPoint(feet, kPlaceExtents, &ref, pt) ? crowd->addAgent(ref, pt, paramsOf(slot)) : -1;
   if (idx < 0) {
     slot.placeFailed = true;
     slot.failedAt = position;
@@ -314,7 +286,7 @@ bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
   slot.halted = false;
   ++inCrowd;
   a.paramsDirty_ = false;
-  const dtCrowdAgent* ag = crowd->getAgent(idx);
+  const nav::CrowdAgent* ag = crowd->agent(idx);
   slot.written = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
   slot.transform->setPosition(slot.written);
   slot.writtenVersion = slot.transform->version();
@@ -333,33 +305,28 @@ void Navigation::Impl::removeFromCrowd(AgentSlot& slot) {
 }
 
 void Navigation::Impl::applyParams(AgentSlot& slot) {
-  NavMeshAgent& a = *slot.agent;
-  a.paramsDirty_ = false;
-  if (a.radius_ > crowdRadius) {
-    ensureRoom(a.radius_);  // re-creates the crowd with this agent's new radius in it
-    return;
-  }
-  dtCrowdAgentParams p = paramsOf(slot);
+  slot.agent->paramsDirty_ = false;
+  nav::CrowdAgentParams p = paramsOf(slot);
   if (slot.halted) {
     p.maxSpeed = 0;
-    p.updateFlags &=
-        static_cast<unsigned char>(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
+    p.avoidance = false;
+    p.separation = false;
   } else if (slot.nearGoal) {
     // Separation would hold agents off goals that others crowd around; avoidance and contact
     // still keep them apart there.
-    p.updateFlags &= static_cast<unsigned char>(~DT_CROWD_SEPARATION);
+    p.separation = false;
   }
-  crowd->updateAgentParameters(slot.crowdIndex, &p);
+  crowd->setParams(slot.crowdIndex, p);
 }
 
-dtCrowdAgentParams Navigation::Impl::paramsOf(const AgentSlot& slot) const {
+nav::CrowdAgentParams Navigation::Impl::paramsOf(const AgentSlot& slot) const {
   const NavMeshAgent& a = *slot.agent;
   return nav::agentParams(a.radius_, a.height_, a.speed_, a.acceleration_,
                           slot.stuck ? nav::kAvoidStuck : avoidanceType(),
                           largeCrowd ? settings.largeCrowdQueryRange : settings.queryRange);
 }
 
-void Navigation::Impl::trackHeadway(AgentSlot& slot, const dtCrowdAgent& ag, float dt) {
+void Navigation::Impl::trackHeadway(AgentSlot& slot, const nav::CrowdAgent& ag, float dt) {
   // Cheap avoidance can pin an agent behind others standing on its line; one that stops
   // getting nearer steers with the best avoidance until it gets going again.
   const float d = dtVdist2D(ag.npos, ag.corridor.getTarget());
@@ -382,7 +349,7 @@ void Navigation::Impl::trackHeadway(AgentSlot& slot, const dtCrowdAgent& ag, flo
 }
 
 void Navigation::Impl::halt(AgentSlot& slot) {
-  dtCrowdAgent* ag = crowdAgent(slot);
+  nav::CrowdAgent* ag = crowdAgent(slot);
   if (!ag) return;
   // Held by a zero top speed rather than by dropping the goal, so the path survives for when
   // the goal moves out of reach again; avoidance is off so nothing nudges it into motion.
@@ -390,10 +357,9 @@ void Navigation::Impl::halt(AgentSlot& slot) {
   slot.stuck = false;
   slot.closest = INFINITY;
   slot.noHeadway = 0;
-  dtCrowdAgentParams p = ag->params;
-  p.maxSpeed = 0;
-  p.updateFlags &= static_cast<unsigned char>(~(DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION));
-  crowd->updateAgentParameters(slot.crowdIndex, &p);
+  ag->params.maxSpeed = 0;
+  ag->params.avoidance = false;
+  ag->params.separation = false;
   dtVset(ag->vel, 0, 0, 0);
   dtVset(ag->dvel, 0, 0, 0);
   dtVset(ag->nvel, 0, 0, 0);
@@ -417,21 +383,21 @@ void Navigation::Impl::requestTarget(AgentSlot& slot, const Vec3& target) {
     return;
   }
   slot.targetMissing = false;
-  if (crowd->requestMoveTarget(slot.crowdIndex, ref, pt)) {
-    ++stats.pathRequests;
-    slot.targetSet = true;
-    slot.closest = INFINITY;
-    slot.noHeadway = 0;
-  }
+  crowd->requestMoveTarget(slot.crowdIndex, ref, pt);
+  ++stats.pathRequests;
+  slot.targetSet = true;
+  slot.closest = INFINITY;
+  slot.noHeadway = 0;
 }
 
 bool Navigation::Impl::adjustTarget(AgentSlot& slot, const Vec3& target) {
-  dtCrowdAgent* ag = crowdAgent(slot);
-  if (!ag || ag->targetState != DT_CROWDAGENT_TARGET_VALID) return false;
+  nav::CrowdAgent* ag = crowdAgent(slot);
+  if (!ag || ag->targetState != nav::TargetState::Valid) return false;
   const float pos[3] = {target.x, target.y, target.z};
-  if (!ag->corridor.moveTargetPosition(pos, query.get(), crowd->getFilter(0))) return false;
+  if (!ag->corridor.moveTargetPosition(pos, query.get(), &crowd->filter())) return false;
   dtVcopy(ag->targetPos, ag->corridor.getTarget());
   ag->targetRef = ag->corridor.getLastPoly();
+  ag->cornersStale = true;
   slot.adjusted = target;
   ++stats.targetAdjusts;
   return true;
@@ -443,13 +409,13 @@ float Navigation::Impl::repathDistance(const AgentSlot& slot, const float* pos) 
   return std::max(kRepathMinMove, kRepathShare * remaining);
 }
 
-bool Navigation::Impl::withinReach(const AgentSlot& slot, const dtCrowdAgent& ag) const {
+bool Navigation::Impl::withinReach(const AgentSlot& slot, const nav::CrowdAgent& ag) const {
   const NavMeshAgent& a = *slot.agent;
   const Vec3 at = toVec(ag.npos) + Vec3(0, a.baseOffset_, 0);
   const float reach = std::max(a.stoppingDistance_, kArriveTolerance);
   if (glm::dot(at - a.destination_, at - a.destination_) <= reach * reach) return true;
   // A goal off the walkable area: the end of the path is as near as the agent gets.
-  if (!slot.targetSet || ag.targetState != DT_CROWDAGENT_TARGET_VALID) return false;
+  if (!slot.targetSet || ag.targetState != nav::TargetState::Valid) return false;
   if (dtVdist2D(ag.npos, ag.corridor.getTarget()) > kArriveTolerance) return false;
   return glm::length(a.destination_ - slot.planned) <= repathDistance(slot, ag.npos);
 }
@@ -469,17 +435,19 @@ void Navigation::Impl::prepare(AgentSlot& slot) {
       removeFromCrowd(slot);
       if (!place(slot, p)) return;
     } else if (moved > 1e-3f) {
-      dtCrowdAgent* ag = crowdAgent(slot);
+      nav::CrowdAgent* ag = crowdAgent(slot);
       const Vec3 feet = p - Vec3(0, a.baseOffset_, 0);
       const float to[3] = {feet.x, feet.y, feet.z};
-      if (ag->corridor.movePosition(to, query.get(), crowd->getFilter(0)))
+      if (ag->corridor.movePosition(to, query.get(), &crowd->filter())) {
         dtVcopy(ag->npos, ag->corridor.getPos());
+        ag->cornersStale = true;
+      }
       slot.written = p;
     }
     slot.writtenVersion = slot.transform->version();
   }
   if (a.paramsDirty_) applyParams(slot);
-  dtCrowdAgent* ag = crowdAgent(slot);
+  nav::CrowdAgent* ag = crowdAgent(slot);
   if (!ag) return;
   if (!a.hasDestination_ || a.stopped_ || withinReach(slot, *ag)) {
     if (!slot.halted) halt(slot);
@@ -501,7 +469,7 @@ void Navigation::Impl::prepare(AgentSlot& slot) {
 }
 
 void Navigation::Impl::finish(AgentSlot& slot, float dt) {
-  dtCrowdAgent* ag = crowdAgent(slot);
+  nav::CrowdAgent* ag = crowdAgent(slot);
   if (!ag) return;
   NavMeshAgent& a = *slot.agent;
   if (!slot.halted && a.hasDestination_ && withinReach(slot, *ag)) halt(slot);
@@ -551,23 +519,12 @@ void Navigation::Impl::begin(float dt, WorkerPool* pool) {
   for (AgentSlot& s : slots) s.seen = liveView(s);
   stepping = true;
   stepDt = dt;
-  // The same step runs whatever the thread count; only where it runs differs.
-  auto run = [c = crowd.get(), dt] { c->update(dt, nullptr); };
-  if (pool && pool->threads() > 1)
-    job = pool->launch(run);
-  else
-    run();
-}
-
-void Navigation::Impl::settle() {
-  if (!job) return;
-  job->wait();
-  job.reset();
+  // The outcome is the same for every thread count; only how the agents are shared differs.
+  crowd->update(dt, pool && pool->threads() > 1 ? pool : nullptr);
 }
 
 void Navigation::Impl::land() {
   if (!stepping) return;
-  settle();
   stepping = false;
   boosted = 0;
   if (crowd)
@@ -613,11 +570,11 @@ void Navigation::Impl::runPending(const PendingChange& c) {
 
 AgentView Navigation::Impl::liveView(const AgentSlot& slot) const {
   AgentView v;
-  const dtCrowdAgent* ag = crowdAgent(slot);
+  const nav::CrowdAgent* ag = crowdAgent(slot);
   if (!ag) return v;
   v.velocity = toVec(ag->vel);
   v.targetState = ag->targetState;
-  if (slot.targetSet && ag->targetState == DT_CROWDAGENT_TARGET_VALID && ag->ncorners > 0) {
+  if (slot.targetSet && ag->targetState == nav::TargetState::Valid && ag->ncorners > 0) {
     float len = 0;
     const float* prev = ag->npos;
     for (int i = 0; i < ag->ncorners; ++i) {

@@ -46,18 +46,18 @@ struct NavStats {
   uint64_t bakeReuses = 0;     // bakes skipped because the geometry was unchanged
   uint64_t pathRequests = 0;   // full path searches requested from the crowd
   uint64_t targetAdjusts = 0;  // cheap in-place moves of an existing path's end
-  uint64_t crowdRebuilds = 0;  // crowd re-created to hold more or wider agents
+  uint64_t crowdGrowths = 0;   // crowd made room for more agents
   int tiles = 0;
   int polygons = 0;
 };
 
 /// Owns the navigation mesh and the crowd; install with world.addSystem<Navigation>().
 ///
-/// The crowd steps beside the frame's physics steps: beginFrame hands the agents' goals and
-/// positions to the crowd and starts its step (on a worker of the world's WorkerPool, or at
-/// once without one), and fixedStepsDone writes the moves to the objects. Until then agents
-/// answer from the state at the step's start, and calls that change the crowd wait in a queue
-/// that runs in call order right after the moves are written.
+/// The crowd steps once per frame: beginFrame hands the agents' goals and positions to the
+/// crowd and runs its step (shared among the threads of the world's WorkerPool, if any), and
+/// fixedStepsDone writes the moves to the objects. Until then agents answer from the state at
+/// the step's start, and calls that change the crowd wait in a queue that runs in call order
+/// right after the moves are written.
 class Navigation : public System {
  public:
   explicit Navigation(NavSettings settings = {});

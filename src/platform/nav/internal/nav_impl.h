@@ -1,9 +1,9 @@
 #pragma once
 // Inside of the navigation system, shared by its sources and its benchmark. Not for game code:
 // it pulls in the navigation library's headers.
-#include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
+#include <DetourObstacleAvoidance.h>
 
 #include <cstdint>
 #include <limits>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/nav/internal/crowd.h"
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/nav/navigation.h"
 
@@ -19,22 +20,13 @@ namespace bs {
 class World;
 class Transform;
 class WorkerPool;
-class BackgroundJob;
 
 namespace nav {
 
 struct NavMeshDeleter {
   void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
 };
-struct QueryDeleter {
-  void operator()(dtNavMeshQuery* q) const { dtFreeNavMeshQuery(q); }
-};
-struct CrowdDeleter {
-  void operator()(dtCrowd* c) const { dtFreeCrowd(c); }
-};
 using NavMeshPtr = std::unique_ptr<dtNavMesh, NavMeshDeleter>;
-using QueryPtr = std::unique_ptr<dtNavMeshQuery, QueryDeleter>;
-using CrowdPtr = std::unique_ptr<dtCrowd, CrowdDeleter>;
 
 /// A static obstacle in world space: a convex footprint (or circle) and a height range.
 struct ObstacleShape {
@@ -65,8 +57,8 @@ NavMeshPtr buildNavMesh(const BakeInput& input, const NavSettings& settings, int
 dtObstacleAvoidanceParams avoidanceParams(int quality);
 /// Crowd parameters of an agent with the given dimensions, motion limits, avoidance slot and
 /// neighbour search range (in radii).
-dtCrowdAgentParams agentParams(float radius, float height, float speed, float acceleration,
-                               int avoidanceType, float queryRange = 6);
+CrowdAgentParams agentParams(float radius, float height, float speed, float acceleration,
+                             int avoidanceType, float queryRange = 6);
 /// Avoidance slots set up in every crowd: the configured quality, and the large-crowd one.
 inline constexpr int kAvoidNormal = 0;
 inline constexpr int kAvoidLargeCrowd = 1;
@@ -77,7 +69,7 @@ inline constexpr int kAvoidStuck = 2;  // best quality, for agents that stopped 
 /// What game code reads of an agent's crowd state.
 struct AgentView {
   Vec3 velocity{0};
-  unsigned char targetState = DT_CROWDAGENT_TARGET_NONE;
+  nav::TargetState targetState = nav::TargetState::None;
   float pathLeft = -1;  // along the path's corners to its end; negative without a valid path
 };
 
@@ -118,18 +110,15 @@ struct Navigation::Impl {
   nav::NavMeshPtr mesh;  // last baked mesh, kept while inactive as the bake cache
   uint64_t meshHash = 0;
   bool meshActive = false;
-  nav::QueryPtr query;
-  nav::CrowdPtr crowd;
-  int capacity = 0;
+  nav::QueryPtr query;  // for the main thread's own searches (the step has its own)
+  std::unique_ptr<nav::Crowd> crowd;
   int inCrowd = 0;
-  float crowdRadius = 0;
   bool largeCrowd = false;  // avoidance runs at the cheapest quality
   int boosted = 0;          // agents steering with the best avoidance, counted per step
   std::vector<AgentSlot> slots;
-  // The step in flight: from begin() until land(), Detour belongs to it.
+  // The step in flight: from begin() until land(), game code sees the state of its start.
   bool stepping = false;
   float stepDt = 0;
-  std::shared_ptr<BackgroundJob> job;
   std::vector<PendingChange> pending;
   uint64_t crowdGeneration = 0;  // counts crowds made and dropped
 
@@ -140,13 +129,12 @@ struct Navigation::Impl {
 
   void activate();
   void deactivate();
-  float maxSlotRadius() const;
-  void createCrowd(int newCapacity, float maxRadius);
-  void ensureRoom(float radius);
+  void createCrowd(int capacity);
+  void ensureRoom();
   void registerAgent(Navigation& owner, NavMeshAgent& agent);
   void unregisterAgent(NavMeshAgent& agent);
   bool nearestPoint(const Vec3& p, const float* extents, dtPolyRef* ref, float* out) const;
-  dtCrowdAgent* crowdAgent(const AgentSlot& slot) const;
+  nav::CrowdAgent* crowdAgent(const AgentSlot& slot) const;
   bool place(AgentSlot& slot, const Vec3& position);
   void removeFromCrowd(AgentSlot& slot);
   void applyParams(AgentSlot& slot);
@@ -155,15 +143,13 @@ struct Navigation::Impl {
   void requestTarget(AgentSlot& slot, const Vec3& target);
   bool adjustTarget(AgentSlot& slot, const Vec3& target);
   float repathDistance(const AgentSlot& slot, const float* pos) const;
-  bool withinReach(const AgentSlot& slot, const dtCrowdAgent& ag) const;
+  bool withinReach(const AgentSlot& slot, const nav::CrowdAgent& ag) const;
   void prepare(AgentSlot& slot);
   void finish(AgentSlot& slot, float dt);
-  /// Hands goals and positions to the crowd and starts its step (on `pool` when it has workers).
+  /// Hands goals and positions to the crowd and runs its step (on `pool`'s threads, if any).
   void begin(float dt, WorkerPool* pool);
-  /// Waits for the step, writes its moves to the objects and runs the queued changes.
+  /// Writes the step's moves to the objects and runs the queued changes.
   void land();
-  /// Waits for the step in flight, if any; the crowd may be touched afterwards.
-  void settle();
   /// Queues a change while the crowd steps; false when it may be made now.
   bool defer(PendingChange change);
   void runPending(const PendingChange& change);
@@ -178,8 +164,8 @@ struct Navigation::Impl {
   void resetPath(NavMeshAgent& agent);
   bool warp(NavMeshAgent& agent, const Vec3& position);
   int avoidanceType() const { return largeCrowd ? nav::kAvoidLargeCrowd : nav::kAvoidNormal; }
-  dtCrowdAgentParams paramsOf(const AgentSlot& slot) const;
-  void trackHeadway(AgentSlot& slot, const dtCrowdAgent& ag, float dt);
+  nav::CrowdAgentParams paramsOf(const AgentSlot& slot) const;
+  void trackHeadway(AgentSlot& slot, const nav::CrowdAgent& ag, float dt);
 };
 
 }  // namespace bs
