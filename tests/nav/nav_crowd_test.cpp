@@ -1,9 +1,11 @@
 // Many agents together: crossing groups, crowd growth.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "nav/nav_fixture.h"
+#include "platform/core/workers.h"
 
 namespace bs::test {
 namespace {
@@ -49,6 +51,30 @@ TEST_F(NavCrowdTest, TwoCrossingGroupsAllArrive) {
     EXPECT_EQ(w.agent->velocity(), Vec3(0));
     EXPECT_LE(glm::length(pos(*w.agent) - w.goal), 0.55f);
   }
+}
+
+TEST_F(NavCrowdTest, GatheringOnOneGoalComesToRestApart) {
+  // Eight agents from all sides make for the same point; all find room on the ring of their
+  // stopping distance, then stand there without shuffling.
+  std::vector<NavMeshAgent*> all;
+  for (int i = 0; i < 8; ++i) {
+    const float a = static_cast<float>(i) * 0.785f;
+    NavMeshAgent& ag = agent(Vec3(std::cos(a) * 15, 0, std::sin(a) * 15), 4, 3);
+    ag.setDestination(Vec3(0.3f, 0, -0.2f));
+    all.push_back(&ag);
+  }
+  seconds(10);
+  std::vector<Vec3> held;
+  for (NavMeshAgent* a : all) {
+    EXPECT_LE(glm::length(pos(*a) - a->destination()), 3.01f);
+    EXPECT_EQ(a->velocity(), Vec3(0));
+    held.push_back(pos(*a));
+  }
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j)
+      EXPECT_GT(flatDistance(held[i], held[j]), 0.9f) << i << " and " << j;
+  seconds(2);
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(pos(*all[i]), held[i]) << i;
 }
 
 TEST_F(NavCrowdTest, CrowdGrowsBeyondItsFirstSize) {
@@ -148,6 +174,107 @@ TEST_F(SmallLargeCrowd, CheapAvoidanceStillKeepsCrossingRanksApart) {
   size_t crossed = 0;
   for (NavMeshAgent* a : all) crossed += pos(*a).x * a->destination().x > 0;
   EXPECT_EQ(crossed, all.size());
+}
+
+struct PassCase {
+  const char* name;
+  int largeCrowd;      // crowd size from which the large crowd's settings apply
+  float crossingAngle;  // degrees between the two groups' ways: 180 head-on
+};
+
+class GroupsPassing : public NavFixture, public ::testing::WithParamInterface<PassCase> {
+ protected:
+  GroupsPassing() : NavFixture(settings()) {}
+  static NavSettings settings() {
+    NavSettings s;
+    s.largeCrowd = GetParam().largeCrowd;
+    return s;
+  }
+  void SetUp() override {
+    ground(70);
+    ASSERT_TRUE(nav.bake(world));
+  }
+};
+
+TEST_P(GroupsPassing, KeepApartAndArriveAtRest) {
+  // Two blocks of 20 march through the same ground into the other's side.
+  std::vector<NavMeshAgent*> all;
+  const float turn = glm::radians(GetParam().crossingAngle);
+  for (int side = 0; side < 2; ++side) {
+    const float a = side == 0 ? 0.0f : turn;
+    const Vec3 along(std::cos(a), 0, std::sin(a)), across(-along.z, 0, along.x);
+    for (int i = 0; i < 20; ++i) {
+      const float rank = static_cast<float>(i % 4), file = static_cast<float>(i / 4) - 2;
+      const Vec3 start = along * (-10 - rank * 1.2f) + across * (file * 1.2f);
+      NavMeshAgent& ag = agent(start, 4, 0.3f);
+      ag.setRadius(0.45f);
+      ag.setDestination(along * (10 + (3 - rank) * 2.4f) + across * (file * 2.4f));
+      all.push_back(&ag);
+    }
+  }
+  float closest = INFINITY;
+  for (int f = 0; f < 600; ++f) {
+    world.frame(1.0 / 30);
+    for (size_t i = 0; i < all.size(); ++i)
+      for (size_t j = i + 1; j < all.size(); ++j)
+        closest = std::min(closest, flatDistance(pos(*all[i]), pos(*all[j])));
+  }
+  // Brushing shoulders is fine; walking through one another is not.
+  EXPECT_GT(closest, 0.7f);
+  for (NavMeshAgent* a : all) {
+    EXPECT_LE(flatDistance(pos(*a), a->destination()), 0.35f);
+    EXPECT_EQ(a->velocity(), Vec3(0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Crowds, GroupsPassing,
+                         ::testing::Values(PassCase{"HeadOn", 400, 180},
+                                           PassCase{"HeadOnLargeCrowd", 8, 180},
+                                           PassCase{"Crossing", 400, 90},
+                                           PassCase{"CrossingLargeCrowd", 8, 90}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Where every agent stands and how fast it goes after two large blocks crossed on `threads`.
+std::vector<Vec3> crossingRun(int threads) {
+  World world(3);
+  world.provide(std::make_shared<WorkerPool>(threads));
+  world.addSystem<Navigation>();
+  world.addScene("Test", [](World& w) {
+    auto& s = w.createObject("Ground").addComponent<NavSurface>();
+    s.shape = NavSurface::Shape::Plane;
+    s.size = Vec3(80, 0, 80);
+  });
+  world.start();
+  std::vector<NavMeshAgent*> all;
+  for (int side = 0; side < 2; ++side)
+    for (int i = 0; i < 220; ++i) {
+      const float sign = side == 0 ? -1.0f : 1.0f;
+      const float rank = static_cast<float>(i % 10), file = static_cast<float>(i / 10);
+      GameObject& o = world.createObject("Agent");
+      o.transform().setPosition(Vec3(sign * (8 + rank * 1.2f), 0, file * 1.2f - 13));
+      auto& a = o.addComponent<NavMeshAgent>();
+      a.setStoppingDistance(0.5f);
+      a.setDestination(Vec3(-sign * (8 + rank * 1.2f), 0, file * 1.2f - 13));
+      all.push_back(&a);
+    }
+  for (int f = 0; f < 150; ++f) world.frame(f % 2 ? 1.0 / 30 : 1.0 / 45);
+  std::vector<Vec3> out;
+  for (NavMeshAgent* a : all) {
+    out.push_back(a->gameObject().transform().position());
+    out.push_back(a->velocity());
+  }
+  return out;
+}
+
+TEST(NavThreads, LargeCrowdMovesTheSameForEveryThreadCount) {
+  const std::vector<Vec3> one = crossingRun(1);
+  for (int threads : {2, 4, 7}) {
+    const std::vector<Vec3> many = crossingRun(threads);
+    ASSERT_EQ(one.size(), many.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < one.size(); ++i) differ += one[i] != many[i];
+    EXPECT_EQ(differ, 0u) << threads << " threads";
+  }
 }
 
 }  // namespace
