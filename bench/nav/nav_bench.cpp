@@ -1,6 +1,7 @@
 // Crowd step cost: the navigation system's frame step against the navigation library's own
-// crowd (for reference) on the same mesh and agents. Both run the same number of frames from the same start, so they simulate the
-// same armies crossing a 300 m field. The ratio is printed at the end.
+// crowd (for reference) on the same mesh and agents. Both run the same number of frames from the
+// same start, so they simulate the same armies crossing a 300 m field. The ratio is printed at the
+// end.
 #include <DetourCrowd.h>
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/nav/internal/nav_impl.h"
 #include "platform/nav/nav_geometry.h"
@@ -102,6 +104,29 @@ void BM_NavigationStep(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
   state.counters["path_requests"] = static_cast<double>(sc.nav->stats().pathRequests);
 }
+
+// The same step with its phases shared among `threads` threads.
+void BM_NavigationStepThreads(benchmark::State& state) {
+  Scene sc = makeScene(static_cast<int>(state.range(0)));
+  WorkerPool pool(static_cast<int>(state.range(1)));
+  Navigation::Impl& im = sc.nav->internals();
+  for (auto _ : state) {
+    for (size_t i = 0; i < sc.agents.size(); ++i)
+      sc.agents[i]->setDestination(sc.placements[i].goal);
+    im.begin(kDt, &pool);
+    im.land();
+  }
+  state.counters["agent_us"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(sc.agents.size()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_NavigationStepThreads)
+    ->Args({2000, 1})
+    ->Args({2000, 2})
+    ->Args({2000, 4})
+    ->Args({2000, 8})
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMicrosecond);
 
 struct CrowdDeleter {
   void operator()(dtCrowd* c) const { dtFreeCrowd(c); }

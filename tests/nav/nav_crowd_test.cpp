@@ -178,7 +178,7 @@ TEST_F(SmallLargeCrowd, CheapAvoidanceStillKeepsCrossingRanksApart) {
 
 struct PassCase {
   const char* name;
-  int largeCrowd;      // crowd size from which the large crowd's settings apply
+  int largeCrowd;       // crowd size from which the large crowd's settings apply
   float crossingAngle;  // degrees between the two groups' ways: 180 head-on
 };
 

@@ -3,6 +3,7 @@
 #include <DetourCommon.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 
@@ -19,10 +20,10 @@ constexpr int kReplanLookahead = 10;
 // Share of an overlap that one resolution pass pushes the pair apart (each takes half of it).
 constexpr float kCollisionResolve = 0.7f;
 constexpr int kCollisionPasses = 4;
-// Agents a batch holds at least; fewer are not worth handing to another thread.
-constexpr size_t kMinBatch = 16;
-// Batches per thread: some slack so that an uneven batch does not hold up the step.
-constexpr int kBatchesPerThread = 3;
+// Agents a thread takes at a time.
+constexpr size_t kChunk = 16;
+// Agents per thread at least; fewer are not worth waking another thread for.
+constexpr size_t kMinChunk = 32;
 
 uint32_t cellHash(int cx, int cz) {
   return static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
@@ -78,8 +79,7 @@ bool Crowd::init(const dtNavMesh* mesh, int capacity) {
   auto lane = std::make_unique<Lane>();
   lane->query = makeQuery(mesh);
   lane->avoid.reset(dtAllocObstacleAvoidanceQuery());
-  if (!lane->query || !lane->avoid || !lane->avoid->init(kMaxNeighbours, kMaxWalls))
-    return false;
+  if (!lane->query || !lane->avoid || !lane->avoid->init(kMaxNeighbours, kMaxWalls)) return false;
   lanes_.push_back(std::move(lane));
   reserve(capacity);
   return true;
@@ -89,6 +89,7 @@ void Crowd::reserve(int capacity) {
   while (static_cast<int>(agents_.size()) < capacity) {
     CrowdAgent& ag = agents_.emplace_back();
     ag.corridor.init(kMaxPath);
+    for (auto& d : discs_) d.emplace_back();
     free_.insert(free_.begin(), static_cast<int>(agents_.size()) - 1);
   }
 }
@@ -134,9 +135,7 @@ CrowdAgent* Crowd::agent(int index) {
   return ag.active ? &ag : nullptr;
 }
 
-const CrowdAgent* Crowd::agent(int index) const {
-  return const_cast<Crowd*>(this)->agent(index);
-}
+const CrowdAgent* Crowd::agent(int index) const { return const_cast<Crowd*>(this)->agent(index); }
 
 void Crowd::setParams(int index, const CrowdAgentParams& params) {
   if (CrowdAgent* ag = agent(index)) ag->params = params;
@@ -164,7 +163,8 @@ void Crowd::resetMoveTarget(int index) {
 
 void Crowd::buildGrid() {
   float range = 0.1f;
-  for (int i : active_) range = std::max(range, agents_[static_cast<size_t>(i)].params.collisionQueryRange);
+  for (int i : active_)
+    range = std::max(range, agents_[static_cast<size_t>(i)].params.collisionQueryRange);
   cellSize_ = range;
   uint32_t buckets = 16;
   while (buckets < active_.size() * 2) buckets *= 2;
@@ -175,15 +175,17 @@ void Crowd::buildGrid() {
   // Counting sort by bucket: agents of a bucket stay in index order.
   for (int i : active_) {
     const float* p = agents_[static_cast<size_t>(i)].npos;
-    const int cx = static_cast<int>(std::floor(p[0] * inv)), cz = static_cast<int>(std::floor(p[2] * inv));
+    const int cx = static_cast<int>(std::floor(p[0] * inv)),
+              cz = static_cast<int>(std::floor(p[2] * inv));
     ++cellStart_[(cellHash(cx, cz) & gridMask_) + 1];
   }
   for (uint32_t b = 0; b < buckets; ++b) cellStart_[b + 1] += cellStart_[b];
   std::vector<uint32_t> fill(cellStart_.begin(), cellStart_.end() - 1);
   for (int i : active_) {
     const float* p = agents_[static_cast<size_t>(i)].npos;
-    const int cx = static_cast<int>(std::floor(p[0] * inv)), cz = static_cast<int>(std::floor(p[2] * inv));
-    grid_[fill[cellHash(cx, cz) & gridMask_]++] = {i, cx, cz};
+    const int cx = static_cast<int>(std::floor(p[0] * inv)),
+              cz = static_cast<int>(std::floor(p[2] * inv));
+    grid_[fill[cellHash(cx, cz) & gridMask_]++] = {i, cx, cz, {p[0], p[1], p[2]}};
   }
 }
 
@@ -202,10 +204,9 @@ void Crowd::findNeighbours(CrowdAgent& ag, int self) const {
       for (uint32_t e = cellStart_[b]; e < cellStart_[b + 1]; ++e) {
         const GridEntry& g = grid_[e];
         if (g.cx != cx || g.cz != cz || g.agent == self) continue;
-        const CrowdAgent& nb = agents_[static_cast<size_t>(g.agent)];
-        const float dy = ag.npos[1] - nb.npos[1];
+        const float dy = ag.npos[1] - g.pos[1];
         if (dy >= ag.params.height || dy <= -ag.params.height) continue;
-        const float d = dtSqr(ag.npos[0] - nb.npos[0]) + dtSqr(ag.npos[2] - nb.npos[2]);
+        const float d = dtSqr(ag.npos[0] - g.pos[0]) + dtSqr(ag.npos[2] - g.pos[2]);
         if (d > range * range) continue;
         // Nearest first, equal distances by index, so the list never depends on visiting order.
         int at = n;
@@ -247,7 +248,8 @@ void Crowd::prepareStep(CrowdAgent& ag, int self, Lane& lane, float dt) {
       // A target out of reach: the path ends where it comes nearest.
       float reach[3];
       dtVcopy(reach, ag.targetPos);
-      if (path[n - 1] != ag.targetRef) q.closestPointOnPoly(path[n - 1], ag.targetPos, reach, nullptr);
+      if (path[n - 1] != ag.targetRef)
+        q.closestPointOnPoly(path[n - 1], ag.targetPos, reach, nullptr);
       ag.corridor.setCorridor(reach, path, n);
       ag.targetState = TargetState::Valid;
     }
@@ -318,7 +320,7 @@ void Crowd::prepareStep(CrowdAgent& ag, int self, Lane& lane, float dt) {
 
 // Avoidance and integration: reads the others' positions and velocities, which stay as they
 // were; the new velocity and position go to scratch.
-void Crowd::planVelocity(CrowdAgent& ag, Lane& lane, float dt) {
+void Crowd::planVelocity(CrowdAgent& ag, int self, Lane& lane, float dt) {
   if (ag.params.avoidance) {
     dtObstacleAvoidanceQuery& avoid = *lane.avoid;
     avoid.reset();
@@ -343,9 +345,11 @@ void Crowd::planVelocity(CrowdAgent& ag, Lane& lane, float dt) {
   const float ds = dtVlen(dv);
   const float maxDelta = ag.params.maxAcceleration * dt;
   if (ds > maxDelta) dtVscale(dv, dv, maxDelta / ds);
-  float* pos = ag.spos[0];
+  Disc& disc = discs_[0][static_cast<size_t>(self)];
+  disc.radius = ag.params.radius;
+  float* pos = disc.pos;
   dtVcopy(pos, ag.npos);
-  float* vel = ag.spos[1];  // the new velocity waits here until everyone has planned
+  float* vel = ag.newVel;
   dtVadd(vel, ag.vel, dv);
   if (dtVlen(vel) > 0.0001f)
     dtVmad(pos, pos, vel, dt);
@@ -353,40 +357,49 @@ void Crowd::planVelocity(CrowdAgent& ag, Lane& lane, float dt) {
     dtVset(vel, 0, 0, 0);
 }
 
-// One pass of overlap resolution: from positions in spos[from], the agent's next in `out`.
-void Crowd::resolveCollisions(CrowdAgent& ag, int self, int from, float* out) const {
-  const float* p = ag.spos[from];
-  float disp[3] = {0, 0, 0};
-  float w = 0;
-  for (int j = 0; j < ag.nneis; ++j) {
-    const CrowdAgent& nb = agents_[static_cast<size_t>(ag.neis[j])];
-    float diff[3];
-    dtVsub(diff, p, nb.spos[from]);
-    diff[1] = 0;
-    const float reach = ag.params.radius + nb.params.radius;
-    const float d2 = dtVlenSqr(diff);
-    if (d2 > reach * reach) continue;
-    const float d = std::sqrt(d2);
-    float pen;
-    if (d < 0.0001f) {
-      // On top of each other: the two part to opposite sides of the way they want to go.
-      if (self > ag.neis[j])
-        dtVset(diff, -ag.dvel[2], 0, ag.dvel[0]);
-      else
-        dtVset(diff, ag.dvel[2], 0, -ag.dvel[0]);
-      pen = 0.01f;
-    } else {
-      pen = (1.0f / d) * ((reach - d) * 0.5f) * kCollisionResolve;
+// One pass of overlap resolution over all agents, from the positions in discs_[from] to the
+// other set. Cheap enough per agent that sharing it among threads would cost more than it saves.
+void Crowd::resolveCollisions(int from) {
+  const std::vector<Disc>& in = discs_[from];
+  std::vector<Disc>& out = discs_[1 - from];
+  for (int self : active_) {
+    const CrowdAgent& ag = agents_[static_cast<size_t>(self)];
+    const Disc& me = in[static_cast<size_t>(self)];
+    float disp[3] = {0, 0, 0};
+    float w = 0;
+    for (int j = 0; j < ag.nneis; ++j) {
+      const Disc& nb = in[static_cast<size_t>(ag.neis[j])];
+      float diff[3];
+      dtVsub(diff, me.pos, nb.pos);
+      diff[1] = 0;
+      const float reach = me.radius + nb.radius;
+      const float d2 = dtVlenSqr(diff);
+      if (d2 > reach * reach) continue;
+      const float d = std::sqrt(d2);
+      float pen;
+      if (d < 0.0001f) {
+        // On top of each other: the two part to opposite sides of the way they want to go.
+        if (self > ag.neis[j])
+          dtVset(diff, -ag.dvel[2], 0, ag.dvel[0]);
+        else
+          dtVset(diff, ag.dvel[2], 0, -ag.dvel[0]);
+        pen = 0.01f;
+      } else {
+        pen = (1.0f / d) * ((reach - d) * 0.5f) * kCollisionResolve;
+      }
+      dtVmad(disp, disp, diff, pen);
+      w += 1;
     }
-    dtVmad(disp, disp, diff, pen);
-    w += 1;
+    if (w > 0) dtVscale(disp, disp, 1.0f / w);
+    Disc& next = out[static_cast<size_t>(self)];
+    dtVadd(next.pos, me.pos, disp);
+    next.radius = me.radius;
   }
-  if (w > 0) dtVscale(disp, disp, 1.0f / w);
-  dtVadd(out, p, disp);
 }
 
-void Crowd::moveOnSurface(CrowdAgent& ag, Lane& lane) {
-  const float* want = ag.spos[0];
+void Crowd::moveOnSurface(CrowdAgent& ag, int self, Lane& lane) {
+  dtVcopy(ag.vel, ag.newVel);
+  const float* want = discs_[kCollisionPasses % 2][static_cast<size_t>(self)].pos;
   if (want[0] == ag.npos[0] && want[1] == ag.npos[1] && want[2] == ag.npos[2]) return;
   ag.corridor.movePosition(want, lane.query.get(), &filter_);
   dtVcopy(ag.npos, ag.corridor.getPos());
@@ -397,29 +410,33 @@ void Crowd::moveOnSurface(CrowdAgent& ag, Lane& lane) {
 void Crowd::runPhase(WorkerPool* pool, const std::function<void(CrowdAgent&, int, Lane&)>& fn) {
   const size_t n = active_.size();
   const size_t threads = pool ? static_cast<size_t>(pool->threads()) : 1;
-  const size_t batches =
-      std::clamp(std::min(threads * kBatchesPerThread, n / kMinBatch), size_t{1}, n);
-  while (lanes_.size() < batches) {
+  const size_t lanes = std::clamp(n / kMinChunk, size_t{1}, threads);
+  while (lanes_.size() < lanes) {
     auto lane = std::make_unique<Lane>();
     lane->query = makeQuery(mesh_);
     lane->avoid.reset(dtAllocObstacleAvoidanceQuery());
-    if (!lane->query || !lane->avoid ||
-        !lane->avoid->init(kMaxNeighbours, kMaxWalls))
-      break;
+    if (!lane->query || !lane->avoid || !lane->avoid->init(kMaxNeighbours, kMaxWalls)) break;
     lanes_.push_back(std::move(lane));
   }
-  const size_t count = std::min(batches, lanes_.size());
-  auto batch = [&](size_t b) {
-    Lane& lane = *lanes_[b];
-    for (size_t k = n * b / count, end = n * (b + 1) / count; k < end; ++k) {
-      const int i = active_[k];
-      fn(agents_[static_cast<size_t>(i)], i, lane);
+  const size_t count = std::min(lanes, lanes_.size());
+  if (count == 1) {
+    for (int i : active_) fn(agents_[static_cast<size_t>(i)], i, *lanes_[0]);
+    return;
+  }
+  // Each thread takes small runs of agents until none is left, so a thread that starts late or
+  // is held up by the machine leaves its share to the others.
+  std::atomic<size_t> next{0};
+  pool->parallelFor(count, [&](size_t t) {
+    Lane& lane = *lanes_[t];
+    for (;;) {
+      const size_t from = next.fetch_add(kChunk, std::memory_order_relaxed);
+      if (from >= n) return;
+      for (size_t k = from, end = std::min(from + kChunk, n); k < end; ++k) {
+        const int i = active_[k];
+        fn(agents_[static_cast<size_t>(i)], i, lane);
+      }
     }
-  };
-  if (count == 1 || !pool)
-    for (size_t b = 0; b < count; ++b) batch(b);
-  else
-    pool->parallelFor(count, batch);
+  });
 }
 
 void Crowd::update(float dt, WorkerPool* pool) {
@@ -429,24 +446,9 @@ void Crowd::update(float dt, WorkerPool* pool) {
   if (active_.empty()) return;
   buildGrid();
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { prepareStep(ag, i, lane, dt); });
-  runPhase(pool, [&](CrowdAgent& ag, int, Lane& lane) { planVelocity(ag, lane, dt); });
-  // Overlaps are resolved in passes that each read the last pass's positions (ping-ponging
-  // between the two scratch positions); the last pass moves the agent along the surface.
-  for (int pass = 0; pass < kCollisionPasses; ++pass) {
-    const int from = pass % 2;
-    const bool last = pass == kCollisionPasses - 1;
-    runPhase(pool, [&, from, last, pass](CrowdAgent& ag, int i, Lane& lane) {
-      if (pass == 0) dtVcopy(ag.vel, ag.spos[1]);
-      float next[3];
-      resolveCollisions(ag, i, from, next);
-      if (last) {
-        dtVcopy(ag.spos[0], next);
-        moveOnSurface(ag, lane);
-      } else {
-        dtVcopy(ag.spos[1 - from], next);
-      }
-    });
-  }
+  runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { planVelocity(ag, i, lane, dt); });
+  for (int pass = 0; pass < kCollisionPasses; ++pass) resolveCollisions(pass % 2);
+  runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { moveOnSurface(ag, i, lane); });
 }
 
 }  // namespace bs::nav

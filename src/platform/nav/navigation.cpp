@@ -274,7 +274,8 @@ bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
   dtPolyRef ref = 0;
   float pt[3];
   const Vec3 feet = position - Vec3(0, a.baseOffset_, 0);
-  const int idx = nearestPoint(feet, kPlaceExtents, &ref, pt) ? crowd->addAgent(ref, pt, paramsOf(slot)) : -1;
+  const int idx =
+      nearestPoint(feet, kPlaceExtents, &ref, pt) ? crowd->addAgent(ref, pt, paramsOf(slot)) : -1;
   if (idx < 0) {
     slot.placeFailed = true;
     slot.failedAt = position;

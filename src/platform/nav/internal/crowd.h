@@ -86,8 +86,8 @@ struct CrowdAgent {
   int ncorners = 0;
   // Corners are searched again only when the agent or its path changed.
   bool cornersStale = true;
-  // Scratch of the step: positions while collisions are resolved.
-  float spos[2][3] = {};
+  // The step's new velocity, taken on once every agent has planned with the old ones.
+  float newVel[3] = {0, 0, 0};
 };
 
 /// The agents and their step. Indices stay put while an agent is in the crowd.
@@ -124,9 +124,9 @@ class Crowd {
   void buildGrid();
   void findNeighbours(CrowdAgent& ag, int self) const;
   void prepareStep(CrowdAgent& ag, int self, Lane& lane, float dt);
-  void planVelocity(CrowdAgent& ag, Lane& lane, float dt);
-  void resolveCollisions(CrowdAgent& ag, int self, int from, float* out) const;
-  void moveOnSurface(CrowdAgent& ag, Lane& lane);
+  void planVelocity(CrowdAgent& ag, int self, Lane& lane, float dt);
+  void resolveCollisions(int from);
+  void moveOnSurface(CrowdAgent& ag, int self, Lane& lane);
   void runPhase(WorkerPool* pool, const std::function<void(CrowdAgent&, int, Lane&)>& fn);
 
   const dtNavMesh* mesh_ = nullptr;
@@ -140,7 +140,15 @@ class Crowd {
   struct GridEntry {
     int agent;
     int cx, cz;
+    float pos[3];  // a copy: the search reads no agent it does not keep
   };
+  // Where agents stand while overlaps are resolved, by agent index; the passes ping-pong
+  // between the two.
+  struct Disc {
+    float pos[3];
+    float radius;
+  };
+  std::vector<Disc> discs_[2];
   float cellSize_ = 1;
   uint32_t gridMask_ = 0;
   std::vector<uint32_t> cellStart_;
