@@ -17,9 +17,6 @@ constexpr int kMaxPath = 256;
 // few polygons ahead.
 constexpr float kReplanDelay = 1.0f;
 constexpr int kReplanLookahead = 10;
-// Paths get detours as their ends slide along; one path at a time, the one longest untidied
-// after this long, is searched again locally.
-constexpr float kTopologyDelay = 0.5f;
 // Share of an overlap that one resolution pass pushes the pair apart (each takes half of it).
 constexpr float kCollisionResolve = 0.7f;
 constexpr int kCollisionPasses = 4;
@@ -118,7 +115,6 @@ int Crowd::addAgent(dtPolyRef ref, const float* pos, const CrowdAgentParams& par
   ag.targetState = TargetState::None;
   ag.targetRef = 0;
   ag.replanTime = 0;
-  ag.topologyTime = 0;
   ag.nneis = 0;
   ag.ncorners = 0;
   ag.cornersStale = true;
@@ -164,21 +160,6 @@ void Crowd::resetMoveTarget(int index) {
 }
 
 // ---- the step ----
-
-void Crowd::tidyOnePath(float dt) {
-  CrowdAgent* oldest = nullptr;
-  for (int i : active_) {
-    CrowdAgent& ag = agents_[static_cast<size_t>(i)];
-    if (ag.targetState != TargetState::Valid) continue;
-    ag.topologyTime += dt;
-    if (ag.topologyTime >= kTopologyDelay && (!oldest || ag.topologyTime > oldest->topologyTime))
-      oldest = &ag;
-  }
-  if (!oldest) return;
-  oldest->corridor.optimizePathTopology(lanes_[0]->query.get(), &filter_);
-  oldest->topologyTime = 0;
-  oldest->cornersStale = true;
-}
 
 void Crowd::buildGrid() {
   float range = 0.1f;
@@ -270,7 +251,6 @@ void Crowd::prepareStep(CrowdAgent& ag, int self, Lane& lane, float dt) {
       if (path[n - 1] != ag.targetRef)
         q.closestPointOnPoly(path[n - 1], ag.targetPos, reach, nullptr);
       ag.corridor.setCorridor(reach, path, n);
-      ag.boundary.reset();
       ag.targetState = TargetState::Valid;
     }
     ag.replanTime = 0;
@@ -464,7 +444,6 @@ void Crowd::update(float dt, WorkerPool* pool) {
   for (size_t i = 0; i < agents_.size(); ++i)
     if (agents_[i].active) active_.push_back(static_cast<int>(i));
   if (active_.empty()) return;
-  tidyOnePath(dt);
   buildGrid();
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { prepareStep(ag, i, lane, dt); });
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { planVelocity(ag, i, lane, dt); });

@@ -77,8 +77,7 @@ struct CrowdAgent {
   TargetState targetState = TargetState::None;
   dtPolyRef targetRef = 0;
   float targetPos[3] = {0, 0, 0};
-  float replanTime = 0;    // seconds since the last path search
-  float topologyTime = 0;  // seconds since the path's polygons were last tidied
+  float replanTime = 0;  // seconds since the last path search
   int neis[kMaxNeighbours] = {};
   int nneis = 0;
   float cornerVerts[kMaxCorners * 3] = {};
@@ -123,7 +122,6 @@ class Crowd {
  private:
   struct Lane;  // what one batch of agents works with
   void buildGrid();
-  void tidyOnePath(float dt);
   void findNeighbours(CrowdAgent& ag, int self) const;
   void prepareStep(CrowdAgent& ag, int self, Lane& lane, float dt);
   void planVelocity(CrowdAgent& ag, int self, Lane& lane, float dt);
