@@ -364,6 +364,7 @@ struct PoseBatch {
 };
 
 constexpr size_t kPosesPerTask = 64;
+const AnimParamId kStart = Animator::paramId("Start");
 
 }  // namespace
 
@@ -401,7 +402,7 @@ void UnitPose::update() {
 void UnitPose::poseNow() {
   const Animator* anim = gameObject().getComponent<Animator>();
   const NavMeshAgent* agent = gameObject().getComponent<NavMeshAgent>();
-  const bool live = anim && anim->hasParameter("Start") ? anim->getBool("Start") : true;
+  const bool live = anim && anim->hasParameter(kStart) ? anim->getBool(kStart) : true;
   const float speed = live && agent && agent->enabled() ? glm::length(agent->velocity()) : 0.0f;
   const bool attacking = live && anim && anim->currentStateName() == "Attack";
   const float dt = static_cast<float>(world().time().deltaTime);

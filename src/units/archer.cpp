@@ -16,6 +16,7 @@ namespace {
 constexpr float kShotProgress = 0.95f;
 constexpr float kDrawProgress = 0.25f;
 constexpr double kShotPause = 0.5;
+const AnimParamId kAttacking = Animator::paramId("Attacking");
 }  // namespace
 
 ArrowCount& ArrowCount::of(World& world) { return world.serviceOrCreate<ArrowCount>(); }
@@ -31,7 +32,7 @@ void Archer::update() {
   if (!anim) return;
   const float t = anim->normalizedTime();
   const float progress = t - std::floor(t);
-  if (anim->getBool("Attacking") && progress >= kShotProgress && !shooting) startRoutine(shoot());
+  if (anim->getBool(kAttacking) && progress >= kShotProgress && !shooting) startRoutine(shoot());
   if (GameObject* hand = animationArrow.get())
     hand->setActive(progress > kDrawProgress && progress < kShotProgress);
 }

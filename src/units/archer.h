@@ -21,7 +21,7 @@ struct ArrowCount {
 };
 
 /// Sits beside a Unit on a ranged unit's object.
-class Archer : public Behaviour {
+class Archer final : public Behaviour {
   BS_COMPONENT(Archer)
   BS_HANDLES(arrow, arrowSpawner, animationArrow, newArrow, animator)
 

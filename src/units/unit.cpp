@@ -22,7 +22,7 @@ namespace bs {
 
 namespace {
 
-constexpr const char* kAttacking = "Attacking";
+const AnimParamId kAttacking = Animator::paramId("Attacking");
 constexpr float kWanderStoppingDistance = 2.0f;
 constexpr float kWanderArrival = 3.0f;
 /// Where in the attack cycle the swing comes down through the target (the figures' pose).
@@ -88,14 +88,17 @@ void Unit::fixedUpdate() {
 
   if (lives < 1 && !dead) startRoutine(die());
 
+  // Nothing below destroys components before the frame ends, so the animator stays put.
+  Animator* anim = animator.get();
+  const bool wasAttacking = anim && anim->getBool(kAttacking);
   if (ParticleSystem* dust = dustEffect.get()) {
-    if (!attacking() && !dust->isPlaying()) dust->play();
-    if (dust->isPlaying() && attacking()) dust->stop();
+    if (!wasAttacking && !dust->isPlaying()) dust->play();
+    if (wasAttacking && dust->isPlaying()) dust->stop();
   }
 
   GameObject* target = currentTarget.get();
   if (!target) {
-    walkRandomly();
+    walkRandomly(wasAttacking);
     return;
   }
 
@@ -109,17 +112,17 @@ void Unit::fixedUpdate() {
   const float reach = nav ? nav->stoppingDistance() : defaultStoppingDistance;
 
   const Vec3 targetPos = target->transform().position();
-  if (targetDistance(targetPos, self.position()) <= reach) {
+  // Turning to the target moves neither body, so one distance serves both tests.
+  const float distance = targetDistance(targetPos, self.position());
+  if (distance <= reach) {
     self.lookAt(Vec3(targetPos.x, self.position().y, targetPos.z));
-    setAttacking(true);
+    if (anim) anim->setBool(kAttacking, true);
     switchClip(attackAudio);
     if (Unit* victim = target->getComponent<Unit>())
       victim->lives -= damage * static_cast<float>(world().time().fixedDeltaTime);
-    landBlow(*target);
-  }
-
-  if (attacking() && targetDistance(target->transform().position(), self.position()) > reach) {
-    setAttacking(false);
+    landBlow(*target, anim);
+  } else if (wasAttacking && distance > reach) {
+    anim->setBool(kAttacking, false);
     switchClip(runAudio);
   }
 }
@@ -129,6 +132,11 @@ Handle Unit::findCurrentTarget() { return BattleIndex::of(world()).findTarget(*t
 bool Unit::canAttack(const Handle& target) const { return referenceCanAttack(*this, target); }
 
 void Unit::walkRandomly() {
+  const Animator* anim = animator.get();
+  walkRandomly(anim && anim->getBool(kAttacking));
+}
+
+void Unit::walkRandomly(bool isAttacking) {
   const WalkArea* walkArea = area.get();
   if (!walkArea) return;
   NavMeshAgent* nav = agent.get();
@@ -138,8 +146,8 @@ void Unit::walkRandomly() {
       targetDistance(gameObject().transform().position(), randomTarget) < kWanderArrival)
     randomTarget = getRandomPosition(*walkArea);
   if (randomTarget == Vec3(0)) return;
-  if (attacking()) {
-    setAttacking(false);
+  if (isAttacking) {
+    if (Animator* anim = animator.get()) anim->setBool(kAttacking, false);
     switchClip(runAudio);
   }
   if (nav) {
@@ -169,10 +177,8 @@ Routine Unit::die() {
   world().destroy(gameObject());
 }
 
-void Unit::landBlow(const GameObject& target) {
-  if (!hitEffect || !swings_) return;
-  const Animator* anim = animator.get();
-  if (!anim) return;
+void Unit::landBlow(const GameObject& target, const Animator* anim) {
+  if (!hitEffect || !swings_ || !anim) return;
   const AnimStateInfo state = anim->currentState();
   if (!state.isName("Attack")) {
     blowsLanded = 0;
@@ -198,15 +204,6 @@ void Unit::landBlow(const GameObject& target) {
   // The burst flies back at the attacker and up.
   const Quat turn(kUp, glm::normalize(toward + kUp));
   BattleEffects::of(world()).spawn(world(), hitEffect, at, turn);
-}
-
-bool Unit::attacking() const {
-  const Animator* a = animator.get();
-  return a && a->getBool(kAttacking);
-}
-
-void Unit::setAttacking(bool on) {
-  if (Animator* a = animator.get()) a->setBool(kAttacking, on);
 }
 
 // Restarts the source only when its clip changes.

@@ -19,7 +19,7 @@ class ParticleSystem;
 class WalkArea;
 
 /// A unit's behaviour; its tag ("Knight" or "Enemy") is its side.
-class Unit : public Behaviour {
+class Unit final : public Behaviour {
   BS_COMPONENT(Unit)
   BS_HANDLES(ragdoll, hitEffect, fallEffect, currentTarget, agent, health, healthbar, animator,
              source, area, dustEffect)
@@ -93,9 +93,9 @@ class Unit : public Behaviour {
 
  private:
   /// Leaves `hitEffect` on `target` once per attack cycle, as the swing comes down.
-  void landBlow(const GameObject& target);
-  bool attacking() const;
-  void setAttacking(bool on);
+  void landBlow(const GameObject& target, const Animator* anim);
+  /// walkRandomly for a unit whose "Attacking" flag reads `isAttacking`.
+  void walkRandomly(bool isAttacking);
   void switchClip(const AudioClipPtr& clip);
 
   // Archers' blows are their arrows.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "platform/core/log.h"
 #include "platform/core/object.h"
@@ -22,7 +25,37 @@ void Animator::setController(ControllerPtr controller) {
   if (!controller_->states().empty()) state_ = 0;
 }
 
+namespace {
+
+// Every parameter name ever used, interned for the life of the process: ids and the names they
+// carry stay valid in every animator of every world.
+struct ParamNames {
+  std::mutex mutex;
+  std::deque<std::string> names;  // a deque never moves its elements
+  std::unordered_map<std::string_view, uint32_t> ids;
+};
+
+ParamNames& paramNames() {
+  static auto* names = new ParamNames;  // never destroyed: animators may outlive static teardown
+  return *names;
+}
+
+}  // namespace
+
+AnimParamId Animator::paramId(std::string_view name) {
+  ParamNames& table = paramNames();
+  std::lock_guard lock(table.mutex);
+  auto it = table.ids.find(name);
+  if (it == table.ids.end()) {
+    const std::string& stored = table.names.emplace_back(name);
+    it = table.ids.emplace(stored, static_cast<uint32_t>(table.names.size())).first;
+  }
+  return {it->second, it->first};
+}
+
 void Animator::setBool(std::string_view name, bool value) { setFloat(name, value ? 1.0f : 0.0f); }
+
+void Animator::setBool(AnimParamId id, bool value) { setFloat(id, value ? 1.0f : 0.0f); }
 
 bool Animator::getBool(std::string_view name) const { return getFloat(name) != 0; }
 
@@ -32,29 +65,46 @@ void Animator::resetTrigger(std::string_view name) { setBool(name, false); }
 
 bool Animator::getTrigger(std::string_view name) const { return getBool(name); }
 
-// Parameters are few and short-named: a sorted flat list is searched without chasing nodes.
-std::vector<std::pair<std::string, float>>::const_iterator Animator::lookUp(
-    std::string_view name) const {
-  auto it = std::lower_bound(values_.begin(), values_.end(), name,
-                             [](const auto& entry, std::string_view n) { return entry.first < n; });
-  return it != values_.end() && it->first == name ? it : values_.end();
+Animator::Values::const_iterator Animator::find(std::string_view name) const {
+  return std::find_if(values_.begin(), values_.end(),
+                      [name](const auto& entry) { return entry.first.name() == name; });
+}
+
+Animator::Values::const_iterator Animator::find(AnimParamId id) const {
+  return std::find_if(values_.begin(), values_.end(),
+                      [id](const auto& entry) { return entry.first == id; });
 }
 
 void Animator::setFloat(std::string_view name, float value) {
-  auto it = std::lower_bound(values_.begin(), values_.end(), name,
-                             [](const auto& entry, std::string_view n) { return entry.first < n; });
-  if (it != values_.end() && it->first == name)
-    it->second = value;
+  auto it = find(name);
+  if (it == values_.end())
+    values_.emplace_back(paramId(name), value);
   else
-    values_.emplace(it, std::string(name), value);
+    values_[static_cast<size_t>(it - values_.begin())].second = value;
+}
+
+void Animator::setFloat(AnimParamId id, float value) {
+  if (!id) return;
+  auto it = find(id);
+  if (it == values_.end())
+    values_.emplace_back(id, value);
+  else
+    values_[static_cast<size_t>(it - values_.begin())].second = value;
 }
 
 float Animator::getFloat(std::string_view name) const {
-  auto it = lookUp(name);
+  auto it = find(name);
   return it == values_.end() ? 0.0f : it->second;
 }
 
-bool Animator::hasParameter(std::string_view name) const { return lookUp(name) != values_.end(); }
+float Animator::getFloat(AnimParamId id) const {
+  auto it = find(id);
+  return it == values_.end() ? 0.0f : it->second;
+}
+
+bool Animator::hasParameter(std::string_view name) const { return find(name) != values_.end(); }
+
+bool Animator::hasParameter(AnimParamId id) const { return find(id) != values_.end(); }
 
 const AnimState* Animator::current() const {
   if (!controller_ || state_ < 0) return nullptr;
@@ -98,7 +148,7 @@ void Animator::enter(int state, float normalizedTime) {
 bool Animator::conditionsHold(const AnimTransition& t) const {
   if (t.exitTime && normalizedTime() < *t.exitTime) return false;
   for (const AnimCondition& c : t.conditions) {
-    const float v = getFloat(c.parameter);
+    const float v = getFloat(c.id);
     switch (c.mode) {
       case AnimCondition::Mode::IsTrue:
       case AnimCondition::Mode::Triggered:
@@ -120,7 +170,7 @@ bool Animator::conditionsHold(const AnimTransition& t) const {
 
 void Animator::consumeTriggers(const AnimTransition& t) {
   for (const AnimCondition& c : t.conditions)
-    if (c.mode == AnimCondition::Mode::Triggered) setFloat(c.parameter, 0);
+    if (c.mode == AnimCondition::Mode::Triggered) setFloat(c.id, 0);
 }
 
 void Animator::step(float dt) {
@@ -160,7 +210,8 @@ void Animator::applyPose() {
 
 void Animator::describe(nlohmann::json& out) const {
   nlohmann::json params = nlohmann::json::object();
-  for (const auto& [name, value] : values_) {
+  for (const auto& [id, value] : values_) {
+    const std::string name(id.name());
     const AnimParameter* p = controller_ ? controller_->parameter(name) : nullptr;
     if (p && p->type == AnimParameterType::Float)
       params[name] = value;

@@ -25,7 +25,9 @@ struct AnimStateInfo {
 /// Runs a controller on its object. Parameters that the controller does not declare are kept as
 /// plain flags (read back by getBool), so code can set "Start" on every animator it finds.
 /// Template copies share the controller and copy the parameter values and state.
-class Animator : public Component {
+/// Code that touches a parameter every step resolves its name once with paramId and passes the
+/// id; both forms read and write the same value.
+class Animator final : public Component {
   BS_COMPONENT(Animator)
 
  public:
@@ -37,15 +39,23 @@ class Animator : public Component {
   void setController(ControllerPtr controller);
   const AnimatorController* controller() const { return controller_.get(); }
 
+  /// The id of a parameter name, the same for every animator; safe from any thread.
+  static AnimParamId paramId(std::string_view name);
+
   void setBool(std::string_view name, bool value);
+  void setBool(AnimParamId id, bool value);
   bool getBool(std::string_view name) const;
+  bool getBool(AnimParamId id) const { return getFloat(id) != 0; }
   /// Sets a trigger; it stays set until a transition uses it or resetTrigger clears it.
   void setTrigger(std::string_view name);
   void resetTrigger(std::string_view name);
   bool getTrigger(std::string_view name) const;
   void setFloat(std::string_view name, float value);
+  void setFloat(AnimParamId id, float value);
   float getFloat(std::string_view name) const;
+  float getFloat(AnimParamId id) const;
   bool hasParameter(std::string_view name) const;
+  bool hasParameter(AnimParamId id) const;
 
   /// Playback speed factor for every state.
   float speed = 1.0f;
@@ -72,10 +82,14 @@ class Animator : public Component {
   void enter(int state, float normalizedTime);
   void applyPose();
 
-  ControllerPtr controller_;
-  std::vector<std::pair<std::string, float>>::const_iterator lookUp(std::string_view name) const;
+  using Values = std::vector<std::pair<AnimParamId, float>>;
+  Values::const_iterator find(std::string_view name) const;
+  Values::const_iterator find(AnimParamId id) const;
 
-  std::vector<std::pair<std::string, float>> values_;  // sorted by name
+  ControllerPtr controller_;
+  // Parameters are few: a flat list in the order they were first set is searched without
+  // chasing nodes, and comparing ids is one integer compare per entry.
+  Values values_;
   int state_ = -1;
   double stateSeconds_ = 0;  // double: looping states run for the whole battle
 };

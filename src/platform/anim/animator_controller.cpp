@@ -1,6 +1,11 @@
 #include "platform/anim/animator_controller.h"
 
+#include "platform/anim/animator.h"
+
 namespace bs {
+
+AnimCondition::AnimCondition(std::string p, Mode m, float t)
+    : parameter(std::move(p)), mode(m), threshold(t), id(Animator::paramId(parameter)) {}
 
 AnimTransition& AnimTransition::whenTrue(std::string p) {
   conditions.push_back({std::move(p), AnimCondition::Mode::IsTrue, 0});

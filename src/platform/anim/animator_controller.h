@@ -1,6 +1,7 @@
 #pragma once
 // Animation controller definitions: parameters, states and transitions, built in code once and
 // shared by every animator that uses them.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,23 @@ namespace bs {
 
 enum class AnimParameterType { Bool, Trigger, Float };
 
+/// A parameter name resolved once (Animator::paramId). Reading or writing a parameter through it
+/// compares one number instead of the name; the same name has the same id in every animator.
+class AnimParamId {
+ public:
+  /// Names no parameter: reads give 0 and writes are ignored.
+  AnimParamId() = default;
+  explicit operator bool() const { return id_ != 0; }
+  bool operator==(const AnimParamId& o) const { return id_ == o.id_; }
+  std::string_view name() const { return name_; }
+
+ private:
+  friend class Animator;
+  AnimParamId(uint32_t id, std::string_view name) : name_(name), id_(id) {}
+  std::string_view name_;  // the interned name; lives as long as the process
+  uint32_t id_ = 0;
+};
+
 struct AnimParameter {
   std::string name;
   AnimParameterType type = AnimParameterType::Bool;
@@ -23,9 +41,12 @@ struct AnimParameter {
 /// One test on a parameter; all conditions of a transition must hold.
 struct AnimCondition {
   enum class Mode { IsTrue, IsFalse, Triggered, Greater, Less };
+  AnimCondition(std::string parameter, Mode mode, float threshold);
   std::string parameter;
   Mode mode = Mode::IsTrue;
   float threshold = 0;
+  /// `parameter` as resolved at construction.
+  AnimParamId id;
 };
 
 /// A move from one state (or from any state) to another.

@@ -5,6 +5,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/handle.h"
@@ -119,6 +121,17 @@ class Behaviour : public Component {
   bool started_ = false;
   bool startQueued_ = false;
 };
+
+/// `c` as a T (or derived), or nullptr. A final class needs one compare of the dynamic type
+/// instead of a walk of the class tree; lookups run for thousands of units every step.
+template <class T>
+T* componentCast(Component* c) {
+  if constexpr (std::is_final_v<T>) {
+    return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+  } else {
+    return dynamic_cast<T*>(c);
+  }
+}
 
 // ---- handle fields ----
 

@@ -53,14 +53,14 @@ class GameObject {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = componentCast<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = componentCast<T>(c.get())) out.push_back(t);
     return out;
   }
   /// This object's and its descendants' components of type T, depth first.
@@ -102,7 +102,7 @@ class GameObject {
   void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_ && !isTemplate_) return;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = componentCast<T>(c.get())) out.push_back(t);
     for (const Transform* ch : transform_.children())
       ch->gameObject().collectInChildren<T>(out, includeInactive);
   }
@@ -135,7 +135,10 @@ template <class T>
 T* Ref<T>::get() const {
   GameObject* o = object_.get();
   if (!o || slot_ >= o->components().size()) return nullptr;
-  return dynamic_cast<T*>(o->components()[slot_].get());
+  Component* c = o->components()[slot_].get();
+  // The slot nearly always still holds the very class the reference was made from.
+  if (c && typeid(*c) == typeid(T)) return static_cast<T*>(c);
+  return componentCast<T>(c);
 }
 
 }  // namespace bs

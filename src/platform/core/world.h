@@ -91,7 +91,7 @@ class World {
     std::vector<T*> out;
     // Each bucket holds one concrete class, checked once: its entries are all T's.
     for (Component* c : componentsMatching(
-             typeid(T), [](Component* probe) { return dynamic_cast<T*>(probe) != nullptr; }))
+             typeid(T), [](Component* probe) { return componentCast<T>(probe) != nullptr; }))
       out.push_back(static_cast<T*>(c));
     return out;
   }
