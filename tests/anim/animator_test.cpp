@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "platform/anim/animation.h"
 #include "support/case_name.h"
@@ -191,6 +192,68 @@ TEST_F(AnimatorTest, UndeclaredParametersAreKeptAsFlags) {
   for (const auto& [name, v] : d["parameters"].items()) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"Attacking", "Start", "aim", "blend", "hide panel",
                                              "speed"}));
+}
+
+TEST_F(AnimatorTest, IdsReachTheSameParametersAsTheirNames) {
+  auto controller = std::make_shared<AnimatorController>("Knight");
+  controller->addBool("Attacking").addTrigger("Hit").addFloat("speed", 1.5f);
+  controller->addState("Run").addState("Attack").addState("Flinch");
+  controller->addTransition("Run", "Attack").whenTrue("Attacking");
+  controller->addAnyStateTransition("Flinch").onTrigger("Hit");
+  Animator& a = animator(controller);
+  const AnimParamId attacking = Animator::paramId("Attacking");
+  const AnimParamId hit = Animator::paramId("Hit");
+  const AnimParamId speed = Animator::paramId("speed");
+  const AnimParamId start = Animator::paramId("Start");
+  EXPECT_EQ(attacking, Animator::paramId("Attacking")) << "one id per name";
+  EXPECT_FALSE(attacking == start);
+  EXPECT_EQ(attacking.name(), "Attacking");
+
+  // Defaults, then writes through either form, read back through both.
+  EXPECT_FLOAT_EQ(a.getFloat(speed), 1.5f);
+  a.setFloat(speed, 3);
+  EXPECT_FLOAT_EQ(a.getFloat("speed"), 3.0f);
+  EXPECT_FALSE(a.hasParameter(start));
+  a.setBool(start, true);
+  EXPECT_TRUE(a.hasParameter("Start")) << "undeclared names are kept as flags by id too";
+  EXPECT_TRUE(a.getBool("Start"));
+  a.setBool("Start", false);
+  EXPECT_FALSE(a.getBool(start));
+
+  // Transitions read their conditions by id.
+  a.setBool(attacking, true);
+  frames(1, kStep);
+  EXPECT_EQ(a.currentStateName(), "Attack");
+  a.setTrigger("Hit");
+  frames(1, kStep);
+  EXPECT_EQ(a.currentStateName(), "Flinch");
+  EXPECT_FALSE(a.getBool(hit)) << "the transition used the trigger up";
+
+  // Names no animator holds read as unset; an empty id names nothing and writes nowhere.
+  const AnimParamId nowhere = Animator::paramId("Nowhere");
+  EXPECT_FALSE(a.hasParameter(nowhere));
+  EXPECT_FLOAT_EQ(a.getFloat(nowhere), 0.0f);
+  EXPECT_FALSE(AnimParamId());
+  a.setFloat(AnimParamId(), 1);
+  EXPECT_FALSE(a.hasParameter(AnimParamId()));
+  nlohmann::json d;
+  a.describe(d);
+  EXPECT_EQ(d["parameters"].size(), 4u);
+}
+
+TEST(AnimParamIds, AreTheSameWhenResolvedFromManyThreadsAtOnce) {
+  constexpr int kThreads = 4, kNames = 200;
+  std::vector<std::vector<AnimParamId>> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&seen, t] {
+      for (int n = 0; n < kNames; ++n)
+        seen[static_cast<size_t>(t)].push_back(Animator::paramId("threaded " + std::to_string(n)));
+    });
+  for (std::thread& t : threads) t.join();
+  for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[static_cast<size_t>(t)], seen[0]);
+  for (int n = 0; n < kNames; ++n)
+    EXPECT_EQ(seen[0][static_cast<size_t>(n)].name(), "threaded " + std::to_string(n));
 }
 
 TEST_F(AnimatorTest, TemplateCopiesShareTheControllerAndCopyTheirState) {

@@ -415,5 +415,42 @@ TEST_F(ObjectsTest, RemovedComponentGoesAtTheFrameEndAndKeepsOtherSlots) {
   EXPECT_EQ(ref.get(), &second);
 }
 
+// A class tree with final leaves: lookups of a final class compare the dynamic type only.
+class Shape : public Component {
+  BS_COMPONENT(Shape)
+};
+class Box final : public Shape {
+  BS_COMPONENT(Box)
+};
+class Ball final : public Shape {
+  BS_COMPONENT(Ball)
+};
+
+TEST_F(ObjectsTest, LookupsOfFinalClassesAndTheirBasesFindTheSameComponents) {
+  GameObject& o = world.createObject("O");
+  o.addComponent<Link>();
+  auto& ball = o.addComponent<Ball>();
+  auto& box = o.addComponent<Box>();
+  const Ref<Shape> shape = &box;
+  const Ref<Ball> ballRef = &ball;
+  EXPECT_EQ(o.getComponent<Shape>(), &ball);
+  EXPECT_EQ(o.getComponent<Box>(), &box);
+  EXPECT_EQ(o.getComponent<const Ball>(), &ball);
+  EXPECT_EQ(o.getComponents<Shape>(), (std::vector<Shape*>{&ball, &box}));
+  EXPECT_EQ(shape.get(), &box);
+  EXPECT_EQ(ballRef.get(), &ball);
+  EXPECT_EQ(world.findObjectsOfType<Box>(), (std::vector<Box*>{&box}));
+  EXPECT_EQ(world.findObjectsOfType<Shape>(), (std::vector<Shape*>{&ball, &box}));
+
+  // A removed component leaves an empty slot behind; every lookup passes over it.
+  o.removeComponent(ball);
+  frames(1);
+  EXPECT_EQ(o.getComponent<Ball>(), nullptr);
+  EXPECT_EQ(o.getComponent<Shape>(), &box);
+  EXPECT_EQ(ballRef.get(), nullptr);
+  EXPECT_EQ(shape.get(), &box);
+  EXPECT_TRUE(world.findObjectsOfType<Ball>().empty());
+}
+
 }  // namespace
 }  // namespace bs
