@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/anim/animation.h"
+#include "platform/core/workers.h"
 #include "support/case_name.h"
 #include "support/world_fixture.h"
 
@@ -254,6 +255,60 @@ TEST(AnimParamIds, AreTheSameWhenResolvedFromManyThreadsAtOnce) {
   for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[static_cast<size_t>(t)], seen[0]);
   for (int n = 0; n < kNames; ++n)
     EXPECT_EQ(seen[0][static_cast<size_t>(n)].name(), "threaded " + std::to_string(n));
+}
+
+// Many clip-less animators (stepped side by side on a pool) among a few that move objects
+// (stepped in order), toggled as the frames go: every animator's state and time, and the
+// posed objects' places, figure after figure.
+std::vector<float> stepAnimators(int threads) {
+  World world{1};
+  world.provide(std::make_shared<WorkerPool>(threads));
+  world.addSystem<Animation>();
+  world.addScene("Test", [](World&) {});
+  world.start();
+  auto plain = std::make_shared<AnimatorController>("Plain");
+  plain->addBool("Attacking").addTrigger("Hit");
+  plain->addState("Idle", 1.0f).addState("Attack", 0.7f).addState("Flinch", 0.3f, false);
+  plain->addTransition("Idle", "Attack").whenTrue("Attacking");
+  plain->addTransition("Attack", "Idle").whenFalse("Attacking");
+  plain->addAnyStateTransition("Flinch").onTrigger("Hit");
+  plain->addTransition("Flinch", "Idle").afterExitTime(1.0f);
+  auto slide = std::make_shared<AnimationClip>("Slide");
+  slide->curve("", "localPosition.x", {{0, 0}, {1, 10}});
+  auto posing = std::make_shared<AnimatorController>("Posing");
+  posing->addBool("Attacking").addState("Still").addState("Slide", 0.5f, true, slide);
+  posing->addTransition("Still", "Slide").whenTrue("Attacking");
+  std::vector<Animator*> all;
+  for (int i = 0; i < 700; ++i) {
+    const bool poses = i % 100 == 0;
+    all.push_back(&world.createObject("A" + std::to_string(i))
+                       .addComponent<Animator>(poses ? posing : plain));
+    all.back()->speed = 1.0f + static_cast<float>(i % 7) * 0.1f;
+  }
+  const AnimParamId attacking = Animator::paramId("Attacking");
+  for (int f = 0; f < 60; ++f) {
+    for (size_t i = 0; i < all.size(); ++i) {
+      if ((i + static_cast<size_t>(f)) % 11 == 0) all[i]->setBool(attacking, f % 2 == 0);
+      if ((i * 3 + static_cast<size_t>(f)) % 17 == 0) all[i]->setTrigger("Hit");
+    }
+    all[5]->setEnabled(f < 30);
+    world.frame(1.0 / 60.0);
+  }
+  std::vector<float> out;
+  for (const Animator* a : all) {
+    out.push_back(static_cast<float>(a->controller()->stateIndex(a->currentStateName())));
+    out.push_back(a->normalizedTime());
+    out.push_back(a->gameObject().transform().localPosition().x);
+  }
+  return out;
+}
+
+TEST(Animation, StepsTheSameOnEveryNumberOfThreads) {
+  const std::vector<float> alone = stepAnimators(1);
+  EXPECT_EQ(stepAnimators(4), alone);
+  float moved = 0;
+  for (size_t i = 2; i < alone.size(); i += 3) moved = std::max(moved, alone[i]);
+  EXPECT_GT(moved, 0.0f) << "the posing animators moved their objects";
 }
 
 TEST_F(AnimatorTest, TemplateCopiesShareTheControllerAndCopyTheirState) {

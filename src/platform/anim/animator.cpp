@@ -16,7 +16,8 @@ Animator::Animator(ControllerPtr controller) { setController(std::move(controlle
 
 void Animator::setController(ControllerPtr controller) {
   controller_ = std::move(controller);
-  values_.clear();
+  valueCount_ = 0;
+  moreValues_.clear();
   state_ = -1;
   stateSeconds_ = 0;
   if (!controller_) return;
@@ -27,17 +28,24 @@ void Animator::setController(ControllerPtr controller) {
 
 namespace {
 
-// Every parameter name ever used, interned for the life of the process: ids and the names they
-// carry stay valid in every animator of every world.
+// Every parameter name ever used, interned for the life of the process: an id is the address
+// of its name here, valid in every animator of every world.
 struct ParamNames {
   std::mutex mutex;
   std::deque<std::string> names;  // a deque never moves its elements
-  std::unordered_map<std::string_view, uint32_t> ids;
+  std::unordered_map<std::string_view, const std::string*> ids;
 };
 
 ParamNames& paramNames() {
   static auto* names = new ParamNames;  // never destroyed: animators may outlive static teardown
   return *names;
+}
+
+auto byName(std::string_view name) {
+  return [name](AnimParamId id) { return id.name() == name; };
+}
+auto byId(AnimParamId wanted) {
+  return [wanted](AnimParamId id) { return id == wanted; };
 }
 
 }  // namespace
@@ -48,9 +56,9 @@ AnimParamId Animator::paramId(std::string_view name) {
   auto it = table.ids.find(name);
   if (it == table.ids.end()) {
     const std::string& stored = table.names.emplace_back(name);
-    it = table.ids.emplace(stored, static_cast<uint32_t>(table.names.size())).first;
+    it = table.ids.emplace(stored, &stored).first;
   }
-  return {it->second, it->first};
+  return AnimParamId(it->second);
 }
 
 void Animator::setBool(std::string_view name, bool value) { setFloat(name, value ? 1.0f : 0.0f); }
@@ -65,46 +73,53 @@ void Animator::resetTrigger(std::string_view name) { setBool(name, false); }
 
 bool Animator::getTrigger(std::string_view name) const { return getBool(name); }
 
-Animator::Values::const_iterator Animator::find(std::string_view name) const {
-  return std::find_if(values_.begin(), values_.end(),
-                      [name](const auto& entry) { return entry.first.name() == name; });
+template <class Fn>
+void Animator::forEachValue(Fn fn) const {
+  for (size_t i = 0; i < valueCount_; ++i) fn(values_[i]);
+  for (const Value& v : moreValues_) fn(v);
 }
 
-Animator::Values::const_iterator Animator::find(AnimParamId id) const {
-  return std::find_if(values_.begin(), values_.end(),
-                      [id](const auto& entry) { return entry.first == id; });
+template <class Self, class Match>
+auto Animator::find(Self& self, Match match) -> decltype(&self.values_[0]) {
+  for (size_t i = 0; i < self.valueCount_; ++i)
+    if (match(self.values_[i].id)) return &self.values_[i];
+  for (auto& v : self.moreValues_)
+    if (match(v.id)) return &v;
+  return nullptr;
 }
 
 void Animator::setFloat(std::string_view name, float value) {
-  auto it = find(name);
-  if (it == values_.end())
-    values_.emplace_back(paramId(name), value);
+  if (Value* v = find(*this, byName(name)))
+    v->value = value;
   else
-    values_[static_cast<size_t>(it - values_.begin())].second = value;
+    setFloat(paramId(name), value);
 }
 
 void Animator::setFloat(AnimParamId id, float value) {
   if (!id) return;
-  auto it = find(id);
-  if (it == values_.end())
-    values_.emplace_back(id, value);
+  if (Value* v = find(*this, byId(id)))
+    v->value = value;
+  else if (valueCount_ < kInlineValues)
+    values_[valueCount_++] = {id, value};
   else
-    values_[static_cast<size_t>(it - values_.begin())].second = value;
+    moreValues_.push_back({id, value});
 }
 
 float Animator::getFloat(std::string_view name) const {
-  auto it = find(name);
-  return it == values_.end() ? 0.0f : it->second;
+  const Value* v = find(*this, byName(name));
+  return v ? v->value : 0.0f;
 }
 
 float Animator::getFloat(AnimParamId id) const {
-  auto it = find(id);
-  return it == values_.end() ? 0.0f : it->second;
+  const Value* v = find(*this, byId(id));
+  return v ? v->value : 0.0f;
 }
 
-bool Animator::hasParameter(std::string_view name) const { return find(name) != values_.end(); }
+bool Animator::hasParameter(std::string_view name) const {
+  return find(*this, byName(name)) != nullptr;
+}
 
-bool Animator::hasParameter(AnimParamId id) const { return find(id) != values_.end(); }
+bool Animator::hasParameter(AnimParamId id) const { return find(*this, byId(id)) != nullptr; }
 
 const AnimState* Animator::current() const {
   if (!controller_ || state_ < 0) return nullptr;
@@ -174,6 +189,17 @@ void Animator::consumeTriggers(const AnimTransition& t) {
 }
 
 void Animator::step(float dt) {
+  advance(dt);
+  applyPose();
+}
+
+bool Animator::posesObjects() const {
+  if (!controller_) return false;
+  const auto& states = controller_->states();
+  return std::any_of(states.begin(), states.end(), [](const AnimState& s) { return s.clip; });
+}
+
+void Animator::advance(float dt) {
   const AnimState* s = current();
   if (!s) return;
   stateSeconds_ += std::max(0.0f, dt * speed * s->speed);
@@ -198,7 +224,6 @@ void Animator::step(float dt) {
     consumeTriggers(*chosen);
     enter(target, 0);
   }
-  applyPose();
 }
 
 void Animator::applyPose() {
@@ -210,14 +235,14 @@ void Animator::applyPose() {
 
 void Animator::describe(nlohmann::json& out) const {
   nlohmann::json params = nlohmann::json::object();
-  for (const auto& [id, value] : values_) {
-    const std::string name(id.name());
+  forEachValue([&](const Value& v) {
+    const std::string name(v.id.name());
     const AnimParameter* p = controller_ ? controller_->parameter(name) : nullptr;
     if (p && p->type == AnimParameterType::Float)
-      params[name] = value;
+      params[name] = v.value;
     else
-      params[name] = value != 0;
-  }
+      params[name] = v.value != 0;
+  });
   out["animatorState"] = currentStateName();
   out["normalizedTime"] = normalizedTime();
   out["parameters"] = params;

@@ -1,6 +1,7 @@
 #pragma once
 // The animator component: one instance of a shared controller with its own parameter values,
 // current state and time.
+#include <array>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
@@ -72,6 +73,9 @@ class Animator final : public Component {
 
   /// Advances by `dt` seconds: time first, then at most one transition, then the clip pose.
   void step(float dt);
+  /// Whether a state of the controller plays a clip: only then does a step write anything
+  /// outside the animator itself.
+  bool posesObjects() const;
 
   void describe(nlohmann::json& out) const override;
 
@@ -80,16 +84,28 @@ class Animator final : public Component {
   bool conditionsHold(const AnimTransition& t) const;
   void consumeTriggers(const AnimTransition& t);
   void enter(int state, float normalizedTime);
+  /// The time and transition part of a step.
+  void advance(float dt);
   void applyPose();
+  friend class Animation;
 
-  using Values = std::vector<std::pair<AnimParamId, float>>;
-  Values::const_iterator find(std::string_view name) const;
-  Values::const_iterator find(AnimParamId id) const;
+  struct Value {
+    AnimParamId id;
+    float value = 0;
+  };
+  /// The value that `match` accepts, const when `self` is.
+  template <class Self, class Match>
+  static auto find(Self& self, Match match) -> decltype(&self.values_[0]);
+  template <class Fn>
+  void forEachValue(Fn fn) const;
 
   ControllerPtr controller_;
-  // Parameters are few: a flat list in the order they were first set is searched without
-  // chasing nodes, and comparing ids is one integer compare per entry.
-  Values values_;
+  // Parameters are few and read by every unit every step: the first ones live in the animator
+  // itself, in the order they were first set, so a look-up touches no other memory.
+  static constexpr size_t kInlineValues = 4;
+  std::array<Value, kInlineValues> values_{};
+  size_t valueCount_ = 0;
+  std::vector<Value> moreValues_;
   int state_ = -1;
   double stateSeconds_ = 0;  // double: looping states run for the whole battle
 };

@@ -1,7 +1,6 @@
 #pragma once
 // Animation controller definitions: parameters, states and transitions, built in code once and
 // shared by every animator that uses them.
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -16,20 +15,19 @@ namespace bs {
 enum class AnimParameterType { Bool, Trigger, Float };
 
 /// A parameter name resolved once (Animator::paramId). Reading or writing a parameter through it
-/// compares one number instead of the name; the same name has the same id in every animator.
+/// compares one pointer instead of the name; the same name has the same id in every animator.
 class AnimParamId {
  public:
   /// Names no parameter: reads give 0 and writes are ignored.
   AnimParamId() = default;
-  explicit operator bool() const { return id_ != 0; }
-  bool operator==(const AnimParamId& o) const { return id_ == o.id_; }
-  std::string_view name() const { return name_; }
+  explicit operator bool() const { return name_ != nullptr; }
+  bool operator==(const AnimParamId& o) const { return name_ == o.name_; }
+  std::string_view name() const { return name_ ? std::string_view(*name_) : std::string_view(); }
 
  private:
   friend class Animator;
-  AnimParamId(uint32_t id, std::string_view name) : name_(name), id_(id) {}
-  std::string_view name_;  // the interned name; lives as long as the process
-  uint32_t id_ = 0;
+  explicit AnimParamId(const std::string* name) : name_(name) {}
+  const std::string* name_ = nullptr;  // the interned name, kept for the life of the process
 };
 
 struct AnimParameter {
