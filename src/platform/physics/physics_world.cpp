@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_map>
 
 #include "platform/core/log.h"
@@ -337,7 +338,12 @@ struct PhysicsWorld::Impl {
     Collider* b;
     auto operator<=>(const PairKey&) const = default;
   };
-  std::set<PairKey> touching;  // trigger pairs in contact after the last step
+  std::vector<PairKey> touching;  // trigger pairs in contact after the last step, sorted
+  // Kept between steps for their room.
+  std::vector<PairKey> contactsNow;
+  std::vector<PairKey> stillTouching;
+  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> triggerStarts;
+  std::vector<std::pair<size_t, PhysicsBodyEntry*>> movedBodies;
 
   Impl() {
     parked.setForceUpdateAllAabbs(false);
@@ -987,17 +993,29 @@ struct PhysicsWorld::Impl {
   }
 
   void collectTriggerStarts(std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& starts) {
-    std::set<PairKey> now;
+    std::vector<PairKey>& now = contactsNow;
+    now.clear();
     forEachSpace([&](PhysicsSpace& space) { collectTriggerContacts(space.dispatcher, now); });
-    for (const PairKey& k : now)
-      if (!touching.contains(k)) starts.emplace_back(k.a, k.b);
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    auto old = touching.begin();
+    for (const PairKey& k : now) {
+      while (old != touching.end() && *old < k) ++old;
+      if (old == touching.end() || k < *old) starts.emplace_back(k.a, k.b);
+    }
     // Pairs of parked bodies are out of the contact search but still touch.
-    for (const PairKey& k : touching)
-      if (!now.contains(k) && (isParkedCollider(k.a) || isParkedCollider(k.b))) now.insert(k);
-    touching = std::move(now);
+    stillTouching.clear();
+    std::set_difference(touching.begin(), touching.end(), now.begin(), now.end(),
+                        std::back_inserter(stillTouching));
+    std::erase_if(stillTouching, [&](const PairKey& k) {
+      return !isParkedCollider(k.a) && !isParkedCollider(k.b);
+    });
+    touching.clear();
+    std::merge(now.begin(), now.end(), stillTouching.begin(), stillTouching.end(),
+               std::back_inserter(touching));
   }
 
-  void collectTriggerContacts(btCollisionDispatcher& d, std::set<PairKey>& now) {
+  void collectTriggerContacts(btCollisionDispatcher& d, std::vector<PairKey>& now) {
     const int n = d.getNumManifolds();
     for (int i = 0; i < n; ++i) {
       btPersistentManifold* m = d.getManifoldByIndexInternal(i);
@@ -1013,7 +1031,7 @@ struct PhysicsWorld::Impl {
         Collider* c1 = colliderOf(o1, p.m_index1);
         if (!c0 || !c1 || c0 == c1 || !(c0->isTrigger() || c1->isTrigger())) continue;
         if (c1->serial() < c0->serial()) std::swap(c0, c1);
-        now.insert(PairKey{c0->serial(), c1->serial(), c0, c1});
+        now.push_back(PairKey{c0->serial(), c1->serial(), c0, c1});
       }
     }
   }
@@ -1104,7 +1122,8 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
     for (size_t i = 0; i < spaces; ++i) stepSpace(i);
 
   // Parents before children: writing a parent moves its children's world poses.
-  std::vector<std::pair<size_t, PhysicsBodyEntry*>> moved;
+  auto& moved = m.movedBodies;
+  moved.clear();
   for (auto* b : m.awake)
     if (!b->rb->isKinematic() && b->body->isActive()) moved.emplace_back(depthOf(b->transform), b);
   std::sort(moved.begin(), moved.end(),
@@ -1115,7 +1134,9 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
   }
   for (auto& [depth, b] : moved) b->seenVersion = b->transform->version();
 
-  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> starts;
+  // Listeners may add and remove colliders while they hear; the list is theirs meanwhile.
+  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> starts = std::move(m.triggerStarts);
+  starts.clear();
   m.collectTriggerStarts(starts);
   m.parkSleepingGroups();
 
@@ -1132,6 +1153,8 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
         if (l->isActiveAndEnabled()) l->onTriggerEnter(*other);
     }
   }
+  starts.clear();
+  m.triggerStarts = std::move(starts);
 }
 
 namespace {
