@@ -317,13 +317,17 @@ struct PhysicsWorld::Impl {
   btCollisionWorld parked{&parkedDispatcher, &parkedBroadphase, &main.config};
 
   std::vector<PhysicsColliderEntry*> statics;
-  std::vector<std::vector<uint32_t>> stagedLists;  // per task of syncStatics: what to commit
+  std::vector<std::vector<uint32_t>> stagedLists;  // per task of stageStatics: what to commit
+  size_t stagedTasks = 0;
   std::vector<PhysicsBodyEntry*> awake;
   std::vector<PhysicsBodyEntry*> parkedBodies;
   std::vector<PhysicsJointEntry*> joints;
   std::vector<PhysicsJointEntry*> pendingJoints;
   uint32_t parkedLayers = 0;  // layer bits of every parked body (may include departed ones)
   uint32_t parkedMeets = 0;
+  size_t parkedFromMain = 0;  // parked bodies that go back into the main world
+  LayerBits mainBodies;       // layer bits of the main world's bodies (may include departed ones)
+  std::vector<std::shared_ptr<BackgroundJob>> stepping;  // separate worlds' steps under way
   uint64_t parkedMoves = 0;  // changes of parked bodies' transforms
   uint64_t parkedMovesSeen = 0;
   uint32_t visitMark = 0;
@@ -486,24 +490,36 @@ struct PhysicsWorld::Impl {
            hi.x() > e.roomMax.x() || hi.y() > e.roomMax.y() || hi.z() > e.roomMax.z();
   }
 
+  /// Parts of a static collider's serial sync: the main world's broadphase, and what reaches
+  /// the separate worlds and the parked bodies.
+  enum Part : int { kMainPart = 1, kApartPart = 2, kBothParts = 3 };
+
   /// The serial half: brings the broadphases to a static collider placed by placeStatic.
-  void commitStatic(PhysicsColliderEntry& e) {
+  void commitStatic(PhysicsColliderEntry& e, int parts = kBothParts) {
     btCollisionObject& obj = *e.object;
     const btVector3 lo = e.boundsMin, hi = e.boundsMax;
-    if (!e.living) {
-      // It moves: from now on it keeps room around it and the world leaves its box to us.
-      e.living = true;
-      obj.setUserIndex2(kLivingMark);
-      moveRoom(e, true);
-    } else if (lo.x() < e.roomMin.x() || lo.y() < e.roomMin.y() || lo.z() < e.roomMin.z() ||
-               hi.x() > e.roomMax.x() || hi.y() > e.roomMax.y() || hi.z() > e.roomMax.z()) {
-      moveRoom(e, false);
-    }
+    if (parts & kMainPart) commitRoom(e);
+    if (!(parts & kApartPart)) return;
     for (size_t i = 0; i < e.copies.size(); ++i) {
       e.copies[i]->setWorldTransform(obj.getWorldTransform());
       separate[i]->dynamics.updateSingleAabb(e.copies[i].get());
     }
     wakeParkedAround(e.bits, lo, hi);
+  }
+
+  /// Moves a placed collider's broadphase leaf when it left its room.
+  void commitRoom(PhysicsColliderEntry& e) {
+    const btVector3& lo = e.boundsMin;
+    const btVector3& hi = e.boundsMax;
+    if (!e.living) {
+      // It moves: from now on it keeps room around it and the world leaves its box to us.
+      e.living = true;
+      e.object->setUserIndex2(kLivingMark);
+      moveRoom(e, true);
+    } else if (lo.x() < e.roomMin.x() || lo.y() < e.roomMin.y() || lo.z() < e.roomMin.z() ||
+               hi.x() > e.roomMax.x() || hi.y() > e.roomMax.y() || hi.z() > e.roomMax.z()) {
+      moveRoom(e, false);
+    }
   }
 
   /// New room around a living collider's bounds, reaching ahead along its motion since the
@@ -550,14 +566,21 @@ struct PhysicsWorld::Impl {
     return true;
   }
 
-  /// Every static collider to its transform: poses and bounds side by side on the pool when
-  /// there are many, then the broadphases for those that need it, in list order, so that each
-  /// step does the same for any number of threads.
+  /// Every static collider to its transform on this thread.
   void syncStatics(WorkerPool* pool) {
+    stageStatics(pool);
+    commitStatics(kBothParts);
+  }
+
+  /// The first half of syncing the static colliders: poses and bounds, side by side on the pool
+  /// when there are many; notes in list order what needs the serial half. True when all that is
+  /// left is commitStatic.
+  bool stageStatics(WorkerPool* pool) {
     const size_t n = statics.size();
     const size_t tasks = (n + kStaticsPerTask - 1) / kStaticsPerTask;
     if (stagedLists.size() < tasks) stagedLists.resize(tasks);
-    // Layers of what is parked only shrink while the serial half runs; read them before.
+    stagedTasks = tasks;
+    // What is parked only shrinks while the serial half runs: whom it may meet is read before.
     auto stage = [&](size_t task) {
       std::vector<uint32_t>& list = stagedLists[task];
       list.clear();
@@ -577,10 +600,19 @@ struct PhysicsWorld::Impl {
     else
       for (size_t task = 0; task < tasks; ++task) stage(task);
     for (size_t task = 0; task < tasks; ++task)
+      for (uint32_t i : stagedLists[task])
+        if (statics[i]->staged == kSerial) return false;
+    return true;
+  }
+
+  /// The serial half for what stageStatics noted, in list order: `parts` of each placed one, a
+  /// full sync of the rest.
+  void commitStatics(int parts) {
+    for (size_t task = 0; task < stagedTasks; ++task)
       for (uint32_t i : stagedLists[task]) {
         PhysicsColliderEntry& e = *statics[i];
         if (e.staged == kPlaced)
-          commitStatic(e);
+          commitStatic(e, parts);
         else
           syncStatic(e);
       }
@@ -656,6 +688,10 @@ struct PhysicsWorld::Impl {
                    : btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter;
     if (b.colliders.empty()) mask = 0;
     b.world = &spaceFor(b).dynamics;
+    if (b.world == &dynamics) {
+      mainBodies.layers |= b.layers;
+      mainBodies.meets |= b.meets;
+    }
     b.world->addRigidBody(&body, group, mask);
     body.setGravity(b.rb->useGravity() ? dynamics.getGravity() : btVector3(0, 0, 0));
   }
@@ -745,6 +781,18 @@ struct PhysicsWorld::Impl {
     }
   }
 
+  /// syncBody for the awake bodies of the main world, or of the separate worlds, in list order.
+  void syncBodies(bool mainWorld) {
+    for (size_t i = 0; i < awake.size(); ++i)
+      if ((awake[i]->world == &dynamics) == mainWorld) syncBody(*awake[i]);
+  }
+
+  /// Whether the separate worlds may step before the main world's share of the sync: nothing
+  /// parked goes back into the main world, and no body there can wake anything parked.
+  bool separateFirst() const {
+    return !separate.empty() && parkedFromMain == 0 && !parkedMayMeet(mainBodies);
+  }
+
   // ---- parking: sleeping groups leave the simulation and cost nothing per step ----
 
   template <class Fn>
@@ -788,6 +836,7 @@ struct PhysicsWorld::Impl {
         b->body->forceActivationState(ISLAND_SLEEPING);
         b->transform->watchChanges(&parkedMoves);
         b->parked = true;
+        if (b->world == &dynamics) ++parkedFromMain;
         parkedLayers |= b->layers;
         parkedMeets |= b->meets;
         swapRemove(awake, b);
@@ -797,6 +846,7 @@ struct PhysicsWorld::Impl {
   }
 
   void unlistParked(PhysicsBodyEntry& b) {
+    if (b.world == &dynamics) --parkedFromMain;
     swapRemove(parkedBodies, &b);
     if (parkedBodies.empty()) parkedLayers = parkedMeets = 0;
   }
@@ -1106,20 +1156,45 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
         b->body->setDamping(dampingFor(b->rb->drag(), step), dampingFor(b->rb->angularDrag(), step));
   }
   WorkerPool* pool = world.service<WorkerPool>();
-  m.syncStatics(pool);
-  for (size_t i = 0; i < m.awake.size(); ++i) m.syncBody(*m.awake[i]);
-  m.checkParkedTransforms();
-  m.wakeParkedTouchedByAwake();
+  if (m.main.dynamics.getNonStaticRigidBodies().size() == 0) m.mainBodies = {};
+  const bool placedOnly = m.stageStatics(pool);
+  if (placedOnly && m.separateFirst()) {
+    // Nothing of the main world's share of the sync reaches the separate worlds: they start
+    // stepping (on workers, or here and now without them) while the main world is brought up
+    // to date and stepped. Each world sees the same operations in the same order as below.
+    m.commitStatics(Impl::kApartPart);
+    m.syncBodies(false);
+    m.checkParkedTransforms();
+    m.wakeParkedTouchedByAwake();
+    for (auto& space : m.separate) {
+      PhysicsSpace* s = space.get();
+      auto run = [s, step] { s->dynamics.stepSimulation(step, 0); };
+      if (pool)
+        m.stepping.push_back(pool->launch(run));
+      else
+        run();
+    }
+    m.commitStatics(Impl::kMainPart);
+    m.syncBodies(true);
+    m.main.dynamics.stepSimulation(step, 0);
+    for (auto& job : m.stepping) job->wait();
+    m.stepping.clear();
+  } else {
+    m.commitStatics(Impl::kBothParts);
+    for (size_t i = 0; i < m.awake.size(); ++i) m.syncBody(*m.awake[i]);
+    m.checkParkedTransforms();
+    m.wakeParkedTouchedByAwake();
 
-  // The worlds share nothing; each steps on its own thread when the world has a pool.
-  const size_t spaces = 1 + m.separate.size();
-  auto stepSpace = [&](size_t i) {
-    (i == 0 ? m.main : *m.separate[i - 1]).dynamics.stepSimulation(step, 0);
-  };
-  if (pool && spaces > 1)
-    pool->parallelFor(spaces, stepSpace);
-  else
-    for (size_t i = 0; i < spaces; ++i) stepSpace(i);
+    // The worlds share nothing; each steps on its own thread when the world has a pool.
+    const size_t spaces = 1 + m.separate.size();
+    auto stepSpace = [&](size_t i) {
+      (i == 0 ? m.main : *m.separate[i - 1]).dynamics.stepSimulation(step, 0);
+    };
+    if (pool && spaces > 1)
+      pool->parallelFor(spaces, stepSpace);
+    else
+      for (size_t i = 0; i < spaces; ++i) stepSpace(i);
+  }
 
   // Parents before children: writing a parent moves its children's world poses.
   auto& moved = m.movedBodies;
