@@ -4,6 +4,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <unordered_map>
@@ -24,6 +25,8 @@ constexpr int kSolverIterations = 10;
 // Worlds that the separate layer's bodies are shared out over. Fixed, so that a body's world
 // (and with it every result) does not depend on the number of threads.
 constexpr size_t kSeparateSpaces = 8;
+// Jobs that step the separate worlds beside the main world's share of the step.
+constexpr size_t kSteppingJobs = kSeparateSpaces;
 // Margin around the known world when clipping unlimited rays.
 constexpr float kRayClipMargin = 1.0f;
 // Room a living static collider has around its bounds before its broadphase leaf moves, and
@@ -284,6 +287,22 @@ struct PhysicsSpace {
   DynamicsWorld dynamics{&dispatcher, &broadphase, &solver, &config};
 };
 
+/// Adds the broadphase pairs of one moved leaf, as the broadphase itself does on a move.
+struct LeafPairs final : btDbvt::ICollide {
+  LeafPairs(btDbvtBroadphase& broadphase, btDbvtProxy& moved) : bp(broadphase), proxy(moved) {}
+  void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+    if (a == b) return;
+    auto* pa = static_cast<btDbvtProxy*>(a->data);
+    auto* pb = static_cast<btDbvtProxy*>(b->data);
+    if (pa->m_uniqueId > pb->m_uniqueId) std::swap(pa, pb);
+    bp.m_paircache->addOverlappingPair(pa, pb);
+    ++bp.m_newpairs;
+  }
+  void Process(const btDbvtNode* n) override { Process(n, proxy.leaf); }
+  btDbvtBroadphase& bp;
+  btDbvtProxy& proxy;
+};
+
 /// Pools of a separate world: small to start with; Bullet allocates beyond them when needed.
 btDefaultCollisionConstructionInfo separateSpaceInfo() {
   btDefaultCollisionConstructionInfo info;
@@ -319,6 +338,7 @@ struct PhysicsWorld::Impl {
   std::vector<PhysicsColliderEntry*> statics;
   std::vector<std::vector<uint32_t>> stagedLists;  // per task of stageStatics: what to commit
   size_t stagedTasks = 0;
+  bool bodiesInFixedSet = true;  // read by moveRoom: see anyBodyInFixedSet
   std::vector<PhysicsBodyEntry*> awake;
   std::vector<PhysicsBodyEntry*> parkedBodies;
   std::vector<PhysicsJointEntry*> joints;
@@ -328,6 +348,7 @@ struct PhysicsWorld::Impl {
   size_t parkedFromMain = 0;  // parked bodies that go back into the main world
   LayerBits mainBodies;       // layer bits of the main world's bodies (may include departed ones)
   std::vector<std::shared_ptr<BackgroundJob>> stepping;  // separate worlds' steps under way
+  std::atomic<size_t> nextSpace{0};                      // the next separate world to step
   uint64_t parkedMoves = 0;  // changes of parked bodies' transforms
   uint64_t parkedMovesSeen = 0;
   uint32_t visitMark = 0;
@@ -541,7 +562,34 @@ struct PhysicsWorld::Impl {
     e.roomFrom = centre;
     e.roomMin = lo;
     e.roomMax = hi;
-    dynamics.getBroadphase()->setAabb(e.object->getBroadphaseHandle(), lo, hi, &dispatcher);
+    auto* proxy = static_cast<btDbvtProxy*>(e.object->getBroadphaseHandle());
+    if (proxy->stage != btDbvtBroadphase::STAGECOUNT) {
+      main.broadphase.setAabb(proxy, lo, hi, &dispatcher);
+      return;
+    }
+    // The broadphase keeps leaves that keep still in its fixed set and moves them out when they
+    // move; a living leaf stays there, moved in place. Only bodies can pair with it, and they
+    // are in the moving set unless one sleeps there (bodiesInFixedSet).
+    btDbvt& fixed = main.broadphase.m_sets[btDbvtBroadphase::FIXED_SET];
+    btDbvt& moving = main.broadphase.m_sets[btDbvtBroadphase::DYNAMIC_SET];
+    btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    fixed.update(proxy->leaf, box);
+    proxy->m_aabbMin = lo;
+    proxy->m_aabbMax = hi;
+    main.broadphase.m_needcleanup = true;
+    LeafPairs pairs(main.broadphase, *proxy);
+    if (bodiesInFixedSet) fixed.collideTTpersistentStack(fixed.m_root, proxy->leaf, pairs);
+    moving.collideTTpersistentStack(moving.m_root, proxy->leaf, pairs);
+  }
+
+  /// Whether a body of the main world has a leaf in its broadphase's fixed set.
+  bool anyBodyInFixedSet() const {
+    const auto& bodies = main.dynamics.getNonStaticRigidBodies();
+    for (int i = 0; i < bodies.size(); ++i) {
+      const auto* proxy = static_cast<const btDbvtProxy*>(bodies[i]->getBroadphaseHandle());
+      if (proxy && proxy->stage == btDbvtBroadphase::STAGECOUNT) return true;
+    }
+    return false;
   }
 
   /// Brings a static collider to its transform on this thread; true when it moved.
@@ -562,6 +610,7 @@ struct PhysicsWorld::Impl {
       }
     }
     placeStatic(e, poseOf(*e.transform));
+    bodiesInFixedSet = anyBodyInFixedSet();
     commitStatic(e);
     return true;
   }
@@ -608,6 +657,7 @@ struct PhysicsWorld::Impl {
   /// The serial half for what stageStatics noted, in list order: `parts` of each placed one, a
   /// full sync of the rest.
   void commitStatics(int parts) {
+    if (parts & kMainPart) bodiesInFixedSet = anyBodyInFixedSet();
     for (size_t task = 0; task < stagedTasks; ++task)
       for (uint32_t i : stagedLists[task]) {
         PhysicsColliderEntry& e = *statics[i];
@@ -1166,14 +1216,16 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
     m.syncBodies(false);
     m.checkParkedTransforms();
     m.wakeParkedTouchedByAwake();
-    for (auto& space : m.separate) {
-      PhysicsSpace* s = space.get();
-      auto run = [s, step] { s->dynamics.stepSimulation(step, 0); };
-      if (pool)
-        m.stepping.push_back(pool->launch(run));
-      else
-        run();
-    }
+    // Jobs take the worlds in turn, so that a late worker leaves none waiting.
+    m.nextSpace.store(0);
+    auto run = [&m, step] {
+      for (size_t i; (i = m.nextSpace.fetch_add(1)) < m.separate.size();)
+        m.separate[i]->dynamics.stepSimulation(step, 0);
+    };
+    const size_t jobs =
+        pool ? std::min(kSteppingJobs, static_cast<size_t>(std::max(pool->threads() - 1, 0))) : 0;
+    for (size_t j = 0; j < jobs; ++j) m.stepping.push_back(pool->launch(run));
+    if (jobs == 0) run();
     m.commitStatics(Impl::kMainPart);
     m.syncBodies(true);
     m.main.dynamics.stepSimulation(step, 0);
