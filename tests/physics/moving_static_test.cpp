@@ -8,6 +8,7 @@
 
 #include "physics_fixture.h"
 #include "platform/core/workers.h"
+#include "platform/physics/joints.h"
 
 namespace bs {
 namespace {
@@ -88,6 +89,29 @@ TEST_F(PhysicsFixture, MovedBackAndForthInsideItsRoomKeepsNoStalePlace) {
     EXPECT_EQ(hit->gameObject, &mover);
     EXPECT_FALSE(physics.raycast(Ray{Vec3(x + 0.55f, 5, 0), Vec3(0, -1, 0)})) << i;
   }
+}
+
+// A body held by a joint to a kinematic one sleeps in the simulation instead of leaving it; a
+// moving collider still meets it there.
+TEST_F(PhysicsFixture, MovingStaticMeetsABodyAsleepInTheSimulation) {
+  GameObject& mover = box("Mover", Vec3(-4.03f, 0, 0), Vec3(1, 1, 1));
+  Rigidbody& holder = ball("Holder", Vec3(0, 3, 0), 0.1f, false);
+  holder.setKinematic(true);
+  Rigidbody& probe = ball("Probe", Vec3(0, 0, 0), kProbeRadius, false);
+  probe.gameObject().getComponent<Collider>()->setTrigger(true);
+  auto& hinge = probe.gameObject().addComponent<HingeJoint>();
+  hinge.setConnectedBody(&holder);
+  auto& heard = probe.gameObject().addComponent<StartLog>();
+  seconds(3, 0.02);
+  ASSERT_TRUE(probe.isSleeping());
+  int heardAt = -1;
+  for (int step = 0; step < 60 && heardAt < 0; ++step) {
+    mover.transform().translate(Vec3(0.07f, 0, 0));
+    steps();
+    if (!heard.starts.empty()) heardAt = step;
+  }
+  // -4.03 + 0.07 * 47 = -0.74: the first step within half + radius of the probe.
+  EXPECT_EQ(heardAt, 46);
 }
 
 // Many capsules walk and jump about (enough to be synced side by side) while trigger darts fly
