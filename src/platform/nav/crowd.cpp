@@ -115,6 +115,7 @@ int Crowd::addAgent(dtPolyRef ref, const float* pos, const CrowdAgentParams& par
   ag.targetState = TargetState::None;
   ag.targetRef = 0;
   ag.replanTime = 0;
+  ag.slide = false;
   ag.nneis = 0;
   ag.ncorners = 0;
   ag.cornersStale = true;
@@ -147,6 +148,14 @@ void Crowd::requestMoveTarget(int index, dtPolyRef ref, const float* pos) {
   ag->targetRef = ref;
   dtVcopy(ag->targetPos, pos);
   ag->targetState = TargetState::Requesting;
+  ag->slide = false;
+}
+
+void Crowd::slideTarget(int index, const float* pos) {
+  CrowdAgent* ag = agent(index);
+  if (!ag) return;
+  ag->slide = true;
+  dtVcopy(ag->slideTo, pos);
 }
 
 void Crowd::resetMoveTarget(int index) {
@@ -157,6 +166,7 @@ void Crowd::resetMoveTarget(int index) {
   dtVset(ag->dvel, 0, 0, 0);
   ag->targetState = TargetState::None;
   ag->ncorners = 0;
+  ag->slide = false;
 }
 
 // ---- the step ----
@@ -230,6 +240,16 @@ void Crowd::findNeighbours(CrowdAgent& ag, int self) const {
 void Crowd::prepareStep(CrowdAgent& ag, int self, Lane& lane, float dt) {
   dtNavMeshQuery& q = *lane.query;
   findNeighbours(ag, self);
+
+  if (ag.slide) {
+    ag.slide = false;
+    if (ag.targetState == TargetState::Valid &&
+        ag.corridor.moveTargetPosition(ag.slideTo, &q, &filter_)) {
+      dtVcopy(ag.targetPos, ag.corridor.getTarget());
+      ag.targetRef = ag.corridor.getLastPoly();
+      ag.cornersStale = true;
+    }
+  }
 
   if (ag.targetState != TargetState::None) ag.replanTime += dt;
   if (ag.targetState == TargetState::Valid && ag.replanTime > kReplanDelay &&
@@ -439,13 +459,16 @@ void Crowd::runPhase(WorkerPool* pool, const std::function<void(CrowdAgent&, int
   });
 }
 
-void Crowd::update(float dt, WorkerPool* pool) {
+void Crowd::update(float dt, WorkerPool* pool, const std::function<void(int)>* before) {
   active_.clear();
   for (size_t i = 0; i < agents_.size(); ++i)
     if (agents_[i].active) active_.push_back(static_cast<int>(i));
   if (active_.empty()) return;
   buildGrid();
-  runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { prepareStep(ag, i, lane, dt); });
+  runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) {
+    if (before) (*before)(ag.user);
+    prepareStep(ag, i, lane, dt);
+  });
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { planVelocity(ag, i, lane, dt); });
   for (int pass = 0; pass < kCollisionPasses; ++pass) resolveCollisions(pass % 2);
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { moveOnSurface(ag, i, lane); });

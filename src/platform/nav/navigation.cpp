@@ -247,6 +247,7 @@ void Navigation::Impl::unregisterAgent(NavMeshAgent& agent) {
   if (i + 1 != slots.size()) {
     slots[i] = slots.back();
     slots[i].agent->slot_ = static_cast<int>(i);
+    if (nav::CrowdAgent* ag = crowdAgent(slots[i])) ag->user = static_cast<int>(i);
   }
   slots.pop_back();
   agent.nav_ = nullptr;
@@ -287,7 +288,8 @@ bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
   slot.halted = false;
   ++inCrowd;
   a.paramsDirty_ = false;
-  const nav::CrowdAgent* ag = crowd->agent(idx);
+  nav::CrowdAgent* ag = crowd->agent(idx);
+  ag->user = static_cast<int>(&slot - slots.data());
   slot.written = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
   slot.transform->setPosition(slot.written);
   slot.writtenVersion = slot.transform->version();
@@ -394,11 +396,9 @@ void Navigation::Impl::requestTarget(AgentSlot& slot, const Vec3& target) {
 bool Navigation::Impl::adjustTarget(AgentSlot& slot, const Vec3& target) {
   nav::CrowdAgent* ag = crowdAgent(slot);
   if (!ag || ag->targetState != nav::TargetState::Valid) return false;
+  // Slid by the step itself, on its threads.
   const float pos[3] = {target.x, target.y, target.z};
-  if (!ag->corridor.moveTargetPosition(pos, query.get(), &crowd->filter())) return false;
-  dtVcopy(ag->targetPos, ag->corridor.getTarget());
-  ag->targetRef = ag->corridor.getLastPoly();
-  ag->cornersStale = true;
+  crowd->slideTarget(slot.crowdIndex, pos);
   slot.adjusted = target;
   ++stats.targetAdjusts;
   return true;
@@ -517,11 +517,14 @@ void Navigation::Impl::begin(float dt, WorkerPool* pool) {
   }
   for (size_t i = 0; i < slots.size(); ++i) prepare(slots[i]);
   if (!crowd) return;
-  for (AgentSlot& s : slots) s.seen = liveView(s);
   stepping = true;
   stepDt = dt;
+  // Each agent's view as the step begins is kept for game code to read until the step lands.
+  const std::function<void(int)> keepView = [this](int s) {
+    slots[static_cast<size_t>(s)].seen = liveView(slots[static_cast<size_t>(s)]);
+  };
   // The outcome is the same for every thread count; only how the agents are shared differs.
-  crowd->update(dt, pool && pool->threads() > 1 ? pool : nullptr);
+  crowd->update(dt, pool && pool->threads() > 1 ? pool : nullptr, &keepView);
 }
 
 void Navigation::Impl::land() {

@@ -66,6 +66,7 @@ inline constexpr int kMaxWalls = 8;
 /// One agent's crowd state; positions are on the mesh surface, velocities in metres/second.
 struct CrowdAgent {
   bool active = false;
+  int user = -1;  // the owner's own number for the agent, handed to its step callback
   CrowdAgentParams params;
   dtPathCorridor corridor;
   dtLocalBoundary boundary;
@@ -78,6 +79,8 @@ struct CrowdAgent {
   dtPolyRef targetRef = 0;
   float targetPos[3] = {0, 0, 0};
   float replanTime = 0;  // seconds since the last path search
+  bool slide = false;    // the path's end moves to slideTo in the next step
+  float slideTo[3] = {0, 0, 0};
   int neis[kMaxNeighbours] = {};
   int nneis = 0;
   float cornerVerts[kMaxCorners * 3] = {};
@@ -114,10 +117,13 @@ class Crowd {
   void requestMoveTarget(int index, dtPolyRef ref, const float* pos);
   /// Drops the agent's target; it stops steering.
   void resetMoveTarget(int index);
+  /// Moves the end of the agent's path to `pos` along the mesh in the next step.
+  void slideTarget(int index, const float* pos);
   const dtQueryFilter& filter() const { return filter_; }
 
-  /// Moves every agent by `dt` seconds, on the pool's threads when there is one.
-  void update(float dt, WorkerPool* pool);
+  /// Moves every agent by `dt` seconds, on the pool's threads when there is one. `before` (if
+  /// any) is called with each agent's `user` just before its step changes it, on any thread.
+  void update(float dt, WorkerPool* pool, const std::function<void(int)>* before = nullptr);
 
  private:
   struct Lane;  // what one batch of agents works with
