@@ -443,10 +443,11 @@ void Crowd::runPhase(WorkerPool* pool, const std::function<void(CrowdAgent&, int
     for (int i : active_) fn(agents_[static_cast<size_t>(i)], i, *lanes_[0]);
     return;
   }
-  // Each thread takes small runs of agents until none is left, so a thread that starts late or
-  // is held up by the machine leaves its share to the others.
+  // Helpers on the pool's workers and this thread take small runs of agents until none is
+  // left, so a helper that starts late (its worker busy with other steps) or is held up leaves
+  // its share to the others; a helper nobody took runs here when waited for, finding no work.
   std::atomic<size_t> next{0};
-  pool->parallelFor(count, [&](size_t t) {
+  auto work = [&](size_t t) {
     Lane& lane = *lanes_[t];
     for (;;) {
       const size_t from = next.fetch_add(kChunk, std::memory_order_relaxed);
@@ -456,19 +457,21 @@ void Crowd::runPhase(WorkerPool* pool, const std::function<void(CrowdAgent&, int
         fn(agents_[static_cast<size_t>(i)], i, lane);
       }
     }
-  });
+  };
+  std::vector<std::shared_ptr<BackgroundJob>> helpers;
+  helpers.reserve(count - 1);
+  for (size_t t = 1; t < count; ++t) helpers.push_back(pool->launch([&work, t] { work(t); }));
+  work(0);
+  for (auto& h : helpers) h->wait();
 }
 
-void Crowd::update(float dt, WorkerPool* pool, const std::function<void(int)>* before) {
+void Crowd::update(float dt, WorkerPool* pool) {
   active_.clear();
   for (size_t i = 0; i < agents_.size(); ++i)
     if (agents_[i].active) active_.push_back(static_cast<int>(i));
   if (active_.empty()) return;
   buildGrid();
-  runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) {
-    if (before) (*before)(ag.user);
-    prepareStep(ag, i, lane, dt);
-  });
+  runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { prepareStep(ag, i, lane, dt); });
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { planVelocity(ag, i, lane, dt); });
   for (int pass = 0; pass < kCollisionPasses; ++pass) resolveCollisions(pass % 2);
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { moveOnSurface(ag, i, lane); });

@@ -50,6 +50,7 @@ Navigation::Navigation(NavSettings settings) : impl_(std::make_unique<Impl>()) {
 }
 
 Navigation::~Navigation() {
+  impl_->settle();
   for (AgentSlot& s : impl_->slots) {
     s.agent->nav_ = nullptr;
     s.agent->slot_ = -1;
@@ -73,7 +74,7 @@ void Navigation::sceneBuilt(World& world) { bake(world); }
 
 bool Navigation::bake(World& world) {
   Impl& im = *impl_;
-  im.land();
+  im.settle();
   // Agents enabled before this system was installed join now.
   for (NavMeshAgent* a : world.findObjectsOfType<NavMeshAgent>())
     if (!a->nav_ && a->isActiveAndEnabled()) im.registerAgent(*this, *a);
@@ -103,7 +104,7 @@ bool Navigation::bake(World& world) {
 }
 
 void Navigation::clear() {
-  impl_->land();
+  impl_->settle();
   impl_->deactivate();
   impl_->query.reset();
   impl_->mesh.reset();
@@ -155,7 +156,7 @@ int Navigation::crowdCapacity() const { return impl_->crowd ? impl_->crowd->capa
 
 // ---- mesh and crowd life ----
 
-Navigation::Impl::~Impl() = default;
+Navigation::Impl::~Impl() { settle(); }
 
 void Navigation::Impl::activate() {
   if (!mesh) return;
@@ -173,7 +174,7 @@ void Navigation::Impl::activate() {
 }
 
 void Navigation::Impl::deactivate() {
-  land();
+  settle();
   ++crowdGeneration;
   for (AgentSlot& s : slots) {
     s.crowdIndex = -1;
@@ -247,7 +248,6 @@ void Navigation::Impl::unregisterAgent(NavMeshAgent& agent) {
   if (i + 1 != slots.size()) {
     slots[i] = slots.back();
     slots[i].agent->slot_ = static_cast<int>(i);
-    if (nav::CrowdAgent* ag = crowdAgent(slots[i])) ag->user = static_cast<int>(i);
   }
   slots.pop_back();
   agent.nav_ = nullptr;
@@ -288,8 +288,7 @@ bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
   slot.halted = false;
   ++inCrowd;
   a.paramsDirty_ = false;
-  nav::CrowdAgent* ag = crowd->agent(idx);
-  ag->user = static_cast<int>(&slot - slots.data());
+  const nav::CrowdAgent* ag = crowd->agent(idx);
   slot.written = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
   slot.transform->setPosition(slot.written);
   slot.writtenVersion = slot.transform->version();
@@ -517,18 +516,26 @@ void Navigation::Impl::begin(float dt, WorkerPool* pool) {
   }
   for (size_t i = 0; i < slots.size(); ++i) prepare(slots[i]);
   if (!crowd) return;
+  for (AgentSlot& s : slots) s.seen = liveView(s);
   stepping = true;
   stepDt = dt;
-  // Each agent's view as the step begins is kept for game code to read until the step lands.
-  const std::function<void(int)> keepView = [this](int s) {
-    slots[static_cast<size_t>(s)].seen = liveView(slots[static_cast<size_t>(s)]);
-  };
-  // The outcome is the same for every thread count; only how the agents are shared differs.
-  crowd->update(dt, pool && pool->threads() > 1 ? pool : nullptr, &keepView);
+  // The step runs beside the fixed steps, its phases shared with helpers on the pool's other
+  // workers; the outcome is the same for every thread count, only where it runs differs.
+  if (pool && pool->threads() > 1)
+    job = pool->launch([c = crowd.get(), dt, pool] { c->update(dt, pool); });
+  else
+    crowd->update(dt, nullptr);
+}
+
+void Navigation::Impl::settle() {
+  if (!job) return;
+  job->wait();
+  job.reset();
 }
 
 void Navigation::Impl::land() {
   if (!stepping) return;
+  settle();
   stepping = false;
   boosted = 0;
   if (crowd)

@@ -66,7 +66,6 @@ inline constexpr int kMaxWalls = 8;
 /// One agent's crowd state; positions are on the mesh surface, velocities in metres/second.
 struct CrowdAgent {
   bool active = false;
-  int user = -1;  // the owner's own number for the agent, handed to its step callback
   CrowdAgentParams params;
   dtPathCorridor corridor;
   dtLocalBoundary boundary;
@@ -121,9 +120,9 @@ class Crowd {
   void slideTarget(int index, const float* pos);
   const dtQueryFilter& filter() const { return filter_; }
 
-  /// Moves every agent by `dt` seconds, on the pool's threads when there is one. `before` (if
-  /// any) is called with each agent's `user` just before its step changes it, on any thread.
-  void update(float dt, WorkerPool* pool, const std::function<void(int)>* before = nullptr);
+  /// Moves every agent by `dt` seconds; with a pool, helpers on its workers share the phases.
+  /// May run on a worker itself.
+  void update(float dt, WorkerPool* pool);
 
  private:
   struct Lane;  // what one batch of agents works with

@@ -20,6 +20,7 @@ namespace bs {
 class World;
 class Transform;
 class WorkerPool;
+class BackgroundJob;
 
 namespace nav {
 
@@ -116,9 +117,11 @@ struct Navigation::Impl {
   bool largeCrowd = false;  // avoidance runs at the cheapest quality
   int boosted = 0;          // agents steering with the best avoidance, counted per step
   std::vector<AgentSlot> slots;
-  // The step in flight: from begin() until land(), game code sees the state of its start.
+  // The step in flight: from begin() until land(), the crowd belongs to it and game code sees
+  // the state of its start.
   bool stepping = false;
   float stepDt = 0;
+  std::shared_ptr<BackgroundJob> job;
   std::vector<PendingChange> pending;
   uint64_t crowdGeneration = 0;  // counts crowds made and dropped
 
@@ -146,10 +149,13 @@ struct Navigation::Impl {
   bool withinReach(const AgentSlot& slot, const nav::CrowdAgent& ag) const;
   void prepare(AgentSlot& slot);
   void finish(AgentSlot& slot, float dt);
-  /// Hands goals and positions to the crowd and runs its step (on `pool`'s threads, if any).
+  /// Hands goals and positions to the crowd and starts its step (in the background on `pool`
+  /// when it has workers, else at once).
   void begin(float dt, WorkerPool* pool);
-  /// Writes the step's moves to the objects and runs the queued changes.
+  /// Waits for the step, writes its moves to the objects and runs the queued changes.
   void land();
+  /// Waits for the step in flight, if any; the crowd may be touched afterwards.
+  void settle();
   /// Queues a change while the crowd steps; false when it may be made now.
   bool defer(PendingChange change);
   void runPending(const PendingChange& change);
