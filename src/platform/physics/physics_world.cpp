@@ -303,6 +303,42 @@ struct LeafPairs final : btDbvt::ICollide {
   btDbvtProxy& proxy;
 };
 
+/// A main-world object's exact bounds: a living collider's own, else its broadphase box.
+void exactBounds(const btBroadphaseProxy& proxy, btVector3& lo, btVector3& hi) {
+  const auto* obj = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+  if (obj->getUserIndex2() == kLivingMark) {
+    const auto* e = static_cast<const PhysicsColliderEntry*>(obj->getUserPointer());
+    lo = e->boundsMin;
+    hi = e->boundsMax;
+    return;
+  }
+  lo = proxy.m_aabbMin;
+  hi = proxy.m_aabbMax;
+}
+
+/// Whether a pair's narrowphase holds any contact point.
+bool holdsContacts(const btBroadphasePair& pair) {
+  if (!pair.m_algorithm) return false;
+  static thread_local btManifoldArray manifolds;
+  manifolds.resize(0);
+  pair.m_algorithm->getAllContactManifolds(manifolds);
+  for (int i = 0; i < manifolds.size(); ++i)
+    if (manifolds[i]->getNumContacts() > 0) return true;
+  return false;
+}
+
+/// The main world's narrowphase. Living colliders' rooms pair them with bodies that are not
+/// near yet: a pair whose exact bounds are apart (contact margins included) and that holds no
+/// contact is passed by, as the narrowphase would find nothing for it.
+void mainNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                      const btDispatcherInfo& info) {
+  btVector3 lo0, hi0, lo1, hi1;
+  exactBounds(*pair.m_pProxy0, lo0, hi0);
+  exactBounds(*pair.m_pProxy1, lo1, hi1);
+  if (!TestAabbAgainstAabb2(lo0, hi0, lo1, hi1) && !holdsContacts(pair)) return;
+  btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
 /// Pools of a separate world: small to start with; Bullet allocates beyond them when needed.
 btDefaultCollisionConstructionInfo separateSpaceInfo() {
   btDefaultCollisionConstructionInfo info;
@@ -371,6 +407,7 @@ struct PhysicsWorld::Impl {
   std::vector<std::pair<size_t, PhysicsBodyEntry*>> movedBodies;
 
   Impl() {
+    main.dispatcher.setNearCallback(&mainNearCallback);
     parked.setForceUpdateAllAabbs(false);
     parked.getPairCache()->setOverlapFilterCallback(&layerFilter);
   }
