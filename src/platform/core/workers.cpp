@@ -8,7 +8,18 @@ namespace bs {
 
 namespace {
 constexpr int kMaxDefaultThreads = 8;
+// About 50 microseconds: the parts of one frame's steps come closer together than that, and a
+// worker woken from sleep takes longer than that to start.
+constexpr int kSpinsBeforeSleep = 4000;
+
+inline void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield");
+#endif
 }
+}  // namespace
 
 WorkerPool::WorkerPool(int threads) {
   for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { work(); });
@@ -50,11 +61,10 @@ std::shared_ptr<BackgroundJob> WorkerPool::launch(std::function<void()> fn) {
     job->runIfQueued();
     return job;
   }
-  {
-    std::lock_guard lock(mutex_);
-    background_.push_back(job);
-  }
-  wake_.notify_one();
+  std::lock_guard lock(mutex_);
+  background_.push_back(job);
+  queued_.store(background_.size(), std::memory_order_release);
+  wakeSleepers(false);
   return job;
 }
 
@@ -81,8 +91,9 @@ void WorkerPool::parallelFor(size_t count, const std::function<void(size_t)>& fn
     next_ = 0;
     finished_ = 0;
     ++generation_;
+    published_.store(generation_, std::memory_order_release);
+    wakeSleepers(true);
   }
-  wake_.notify_all();
   runTasks();
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return finished_ == count_; });
@@ -102,19 +113,44 @@ void WorkerPool::runTasks() {
   }
 }
 
+void WorkerPool::wakeSleepers(bool all) {
+  // Spinning workers see the published work by themselves; only sleepers need the call.
+  if (sleeping_ == 0) return;
+  if (all)
+    wake_.notify_all();
+  else
+    wake_.notify_one();
+}
+
+bool WorkerPool::spinForWork(uint64_t seen) const {
+  for (int i = 0; i < kSpinsBeforeSleep; ++i) {
+    if (published_.load(std::memory_order_acquire) != seen ||
+        queued_.load(std::memory_order_acquire) != 0)
+      return true;
+    cpuRelax();
+  }
+  return false;
+}
+
 void WorkerPool::work() {
   uint64_t seen = 0;
   for (;;) {
+    spinForWork(seen);
     std::shared_ptr<BackgroundJob> job;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(
-          lock, [&] { return stopping_ || !background_.empty() || (generation_ != seen && job_); });
+      auto ready = [&] { return stopping_ || !background_.empty() || (generation_ != seen && job_); };
+      if (!ready()) {
+        ++sleeping_;
+        wake_.wait(lock, ready);
+        --sleeping_;
+      }
       // Jobs left queued at the end run on whoever waits for them.
       if (stopping_) return;
       if (!background_.empty()) {
         job = std::move(background_.front());
         background_.pop_front();
+        queued_.store(background_.size(), std::memory_order_release);
       } else {
         seen = generation_;
       }

@@ -3,6 +3,7 @@
 // never sees it: work handed to the pool runs side by side and the call returns when all of it
 // is done, so a step stays one ordinary call on the main thread. One engine step may also run
 // in the background beside the main thread's work until it is waited for.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -64,6 +65,10 @@ class WorkerPool {
  private:
   void work();
   void runTasks();
+  /// Spins a short while for new work before a worker sleeps; true when some came.
+  bool spinForWork(uint64_t seen) const;
+  /// Wakes sleeping workers after new work was published (the lock is held).
+  void wakeSleepers(bool all);
 
   std::vector<std::thread> workers_;
   std::deque<std::shared_ptr<BackgroundJob>> background_;
@@ -76,6 +81,10 @@ class WorkerPool {
   size_t finished_ = 0;
   uint64_t generation_ = 0;
   bool stopping_ = false;
+  int sleeping_ = 0;  // workers waiting on wake_
+  // Copies of generation_ and of the background queue's length, read by spinning workers.
+  std::atomic<uint64_t> published_{0};
+  std::atomic<size_t> queued_{0};
 };
 
 }  // namespace bs
