@@ -501,6 +501,18 @@ void Navigation::Impl::finish(AgentSlot& slot, float dt) {
   slot.writtenVersion = t.version();
 }
 
+void Navigation::Impl::fetchAhead(size_t i) const {
+  // The passes over all agents wait mostly on memory: the agents, their objects and their crowd
+  // state lie apart on the heap.
+  constexpr size_t kAhead = 6;
+  if (i + kAhead >= slots.size()) return;
+  const AgentSlot& s = slots[i + kAhead];
+  __builtin_prefetch(s.agent);
+  __builtin_prefetch(reinterpret_cast<const char*>(s.agent) + 64);
+  __builtin_prefetch(s.transform);
+  if (crowd && s.crowdIndex >= 0) __builtin_prefetch(crowd->agent(s.crowdIndex));
+}
+
 void Navigation::Impl::begin(float dt, WorkerPool* pool) {
   land();  // a frame left unfinished (its game code threw) lands first
   if (!crowd || slots.empty()) return;
@@ -514,7 +526,10 @@ void Navigation::Impl::begin(float dt, WorkerPool* pool) {
     for (AgentSlot& s : slots)
       if (s.crowdIndex >= 0) applyParams(s);
   }
-  for (size_t i = 0; i < slots.size(); ++i) prepare(slots[i]);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    fetchAhead(i);
+    prepare(slots[i]);
+  }
   if (!crowd) return;
   for (AgentSlot& s : slots) s.seen = liveView(s);
   stepping = true;
@@ -539,7 +554,10 @@ void Navigation::Impl::land() {
   stepping = false;
   boosted = 0;
   if (crowd)
-    for (size_t i = 0; i < slots.size(); ++i) finish(slots[i], stepDt);
+    for (size_t i = 0; i < slots.size(); ++i) {
+      fetchAhead(i);
+      finish(slots[i], stepDt);
+    }
   std::vector<PendingChange> changes;
   changes.swap(pending);
   for (const PendingChange& c : changes) runPending(c);

@@ -148,6 +148,8 @@ struct Navigation::Impl {
   float repathDistance(const AgentSlot& slot, const float* pos) const;
   bool withinReach(const AgentSlot& slot, const nav::CrowdAgent& ag) const;
   void prepare(AgentSlot& slot);
+  /// Asks the memory for what the pass at slot i will need a few slots later.
+  void fetchAhead(size_t i) const;
   void finish(AgentSlot& slot, float dt);
   /// Hands goals and positions to the crowd and starts its step (in the background on `pool`
   /// when it has workers, else at once).
