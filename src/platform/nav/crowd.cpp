@@ -172,10 +172,15 @@ void Crowd::resetMoveTarget(int index) {
 // ---- the step ----
 
 void Crowd::buildGrid() {
-  float range = 0.1f;
+  // Cells as wide as the usual query range: a few wide agents look through more cells instead
+  // of everyone looking through cells crowded for the widest.
+  ranges_.clear();
   for (int i : active_)
-    range = std::max(range, agents_[static_cast<size_t>(i)].params.collisionQueryRange);
-  cellSize_ = range;
+    ranges_.push_back(agents_[static_cast<size_t>(i)].params.collisionQueryRange);
+  const auto mid = ranges_.begin() + static_cast<std::ptrdiff_t>(ranges_.size() / 2);
+  std::nth_element(ranges_.begin(), mid, ranges_.end());
+  const float widest = *std::max_element(ranges_.begin(), ranges_.end());
+  cellSize_ = std::max({*mid, widest / 4, 0.1f});
   uint32_t buckets = 16;
   while (buckets < active_.size() * 2) buckets *= 2;
   gridMask_ = buckets - 1;

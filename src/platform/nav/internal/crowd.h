@@ -155,6 +155,7 @@ class Crowd {
   };
   std::vector<Disc> discs_[2];
   float cellSize_ = 1;
+  std::vector<float> ranges_;  // scratch for choosing the cell size
   uint32_t gridMask_ = 0;
   std::vector<uint32_t> cellStart_;
   std::vector<GridEntry> grid_;
