@@ -193,11 +193,7 @@ void Animator::step(float dt) {
   applyPose();
 }
 
-bool Animator::posesObjects() const {
-  if (!controller_) return false;
-  const auto& states = controller_->states();
-  return std::any_of(states.begin(), states.end(), [](const AnimState& s) { return s.clip; });
-}
+bool Animator::posesObjects() const { return controller_ && controller_->playsClips(); }
 
 void Animator::advance(float dt) {
   const AnimState* s = current();

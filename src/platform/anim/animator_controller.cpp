@@ -46,6 +46,7 @@ AnimatorController& AnimatorController::addFloat(std::string name, float default
 }
 AnimatorController& AnimatorController::addState(std::string name, float lengthSeconds, bool loop,
                                                  ClipPtr clip, float speed) {
+  playsClips_ = playsClips_ || clip != nullptr;
   states_.push_back({std::move(name), lengthSeconds, loop, speed, std::move(clip)});
   return *this;
 }

@@ -99,6 +99,8 @@ class AnimatorController {
   const std::vector<AnimParameter>& parameters() const { return parameters_; }
   const std::vector<AnimState>& states() const { return states_; }
   const std::vector<AnimTransition>& transitions() const { return transitions_; }
+  /// Whether a state plays a clip (and so poses objects).
+  bool playsClips() const { return playsClips_; }
   const AnimParameter* parameter(std::string_view name) const;
   const AnimState* state(std::string_view name) const;
   /// Index of a state, or -1.
@@ -111,6 +113,7 @@ class AnimatorController {
   std::vector<AnimParameter> parameters_;
   std::vector<AnimState> states_;
   std::vector<AnimTransition> transitions_;
+  bool playsClips_ = false;
 };
 
 using ControllerPtr = std::shared_ptr<const AnimatorController>;

@@ -225,7 +225,7 @@ class DynamicsWorld final : public btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
   /// Set on the world that holds the static colliders: statics are left to the physics system
-  /// (syncStatics), which moves their boxes when they move.
+  /// (stageStatics and commitStatics), which moves their boxes when they move.
   bool bodiesOnly = false;
 
   // Bullet refreshes every active object, statics included; living colliders' boxes are kept
@@ -541,7 +541,11 @@ struct PhysicsWorld::Impl {
   /// Whether a placed static collider needs the serial half: the broadphases stay as they are
   /// while a living collider moves within its room, is copied nowhere and meets nothing parked.
   bool needsCommit(const PhysicsColliderEntry& e) const {
-    if (!e.living || !e.copies.empty() || parkedMayMeet(e.bits)) return true;
+    return !e.living || !e.copies.empty() || parkedMayMeet(e.bits) || leftRoom(e);
+  }
+
+  /// Whether a collider's bounds reach outside the room its broadphase leaf holds.
+  static bool leftRoom(const PhysicsColliderEntry& e) {
     const btVector3& lo = e.boundsMin;
     const btVector3& hi = e.boundsMax;
     return lo.x() < e.roomMin.x() || lo.y() < e.roomMin.y() || lo.z() < e.roomMin.z() ||
@@ -567,15 +571,12 @@ struct PhysicsWorld::Impl {
 
   /// Moves a placed collider's broadphase leaf when it left its room.
   void commitRoom(PhysicsColliderEntry& e) {
-    const btVector3& lo = e.boundsMin;
-    const btVector3& hi = e.boundsMax;
     if (!e.living) {
       // It moves: from now on it keeps room around it and the world leaves its box to us.
       e.living = true;
       e.object->setUserIndex2(kLivingMark);
       moveRoom(e, true);
-    } else if (lo.x() < e.roomMin.x() || lo.y() < e.roomMin.y() || lo.z() < e.roomMin.z() ||
-               hi.x() > e.roomMax.x() || hi.y() > e.roomMax.y() || hi.z() > e.roomMax.z()) {
+    } else if (leftRoom(e)) {
       moveRoom(e, false);
     }
   }
@@ -629,7 +630,8 @@ struct PhysicsWorld::Impl {
     return false;
   }
 
-  /// Brings a static collider to its transform on this thread; true when it moved.
+  /// Brings a static collider to its transform on this thread; true when it moved. The caller
+  /// brings bodiesInFixedSet up to date once for a pass over the statics.
   bool syncStatic(PhysicsColliderEntry& e) {
     const uint64_t v = e.transform->version();
     if (v == e.seenVersion) return false;
@@ -647,15 +649,8 @@ struct PhysicsWorld::Impl {
       }
     }
     placeStatic(e, poseOf(*e.transform));
-    bodiesInFixedSet = anyBodyInFixedSet();
     commitStatic(e);
     return true;
-  }
-
-  /// Every static collider to its transform on this thread.
-  void syncStatics(WorkerPool* pool) {
-    stageStatics(pool);
-    commitStatics(kBothParts);
   }
 
   /// The first half of syncing the static colliders: poses and bounds, side by side on the pool
@@ -1402,6 +1397,7 @@ static std::vector<RaycastHit> rayQuery(PhysicsWorld::Impl& m, Ray ray, float ma
     return out;
   ray.direction = glm::normalize(ray.direction);
   // Transforms may have moved since the last step; rays see where objects are now.
+  m.bodiesInFixedSet = m.anyBodyInFixedSet();
   for (size_t i = 0; i < m.statics.size(); ++i) m.syncStatic(*m.statics[i]);
   for (size_t i = 0; i < m.awake.size(); ++i) m.syncBody(*m.awake[i]);
 

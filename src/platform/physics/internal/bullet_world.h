@@ -58,7 +58,7 @@ struct PhysicsColliderEntry {
   btVector3 roomMax{0, 0, 0};
   btVector3 roomFrom{0, 0, 0};  // the bounds' centre when the room was last set
   LayerBits bits;               // its layer and the layers it meets (statics only)
-  uint8_t staged = 0;           // what the parallel pass of a step found (see syncStatics)
+  uint8_t staged = 0;           // what the parallel pass of a step found (see stageStatics)
 };
 
 /// The Bullet side of one registered Rigidbody.
