@@ -50,8 +50,12 @@ TEST_F(Ragdoll, LimbsFallSettleAndSleep) {
       EXPECT_TRUE(limb->isSleeping());
       const Vec3 p = limb->gameObject().transform().position();
       EXPECT_GT(p.y, 0.0f);
-      EXPECT_LT(p.y, 0.6f);  // lying on the ground, not standing
+      EXPECT_LT(p.y, 0.7f);  // a forearm may stay propped on a body lying on its side
     }
+  // Lying on the ground, not standing.
+  for (GameObject* copy : copies)
+    for (const char* trunk : {ragdoll_parts::kPelvis, ragdoll_parts::kSpine, ragdoll_parts::kHead})
+      EXPECT_LT(copy->findChild(trunk)->transform().position().y, 0.4f) << trunk;
   // The joints held: the head is still next to the spine.
   for (GameObject* copy : copies) {
     const Vec3 head = copy->findChild(ragdoll_parts::kHead)->transform().position();

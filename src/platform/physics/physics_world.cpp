@@ -13,6 +13,7 @@
 #include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/physics/internal/bullet_world.h"
+#include "platform/physics/internal/capsule_box.h"
 
 namespace bs {
 
@@ -280,7 +281,7 @@ struct PhysicsSpace {
     dynamics.getSolverInfo().m_numIterations = kSolverIterations;
     dynamics.getPairCache()->setOverlapFilterCallback(&filter);
   }
-  btDefaultCollisionConfiguration config;
+  CollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
