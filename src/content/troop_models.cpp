@@ -342,6 +342,8 @@ void UnitPose::start() {
     GameObject* o = parent ? parent->findChild(name) : nullptr;
     return Part{o ? o->handle() : Handle()};
   };
+  animator_ = gameObject().getComponent<Animator>();
+  agent_ = gameObject().getComponent<NavMeshAgent>();
   GameObject* body = model->findChild("Body");
   body_ = body ? body->handle() : Handle();
   bodyBob_ = std::numeric_limits<float>::quiet_NaN();
@@ -387,9 +389,17 @@ void UnitPose::update() {
   // fields, while no engine step runs: the figures can be posed in any order.
   WorkerPool* pool = w.service<WorkerPool>();
   const size_t tasks = (side.size() + kPosesPerTask - 1) / kPosesPerTask;
+  // Figures lie scattered in memory: their parts are fetched a few figures ahead.
+  constexpr size_t kAhead = 3;
   auto run = [&](size_t task) {
-    const size_t end = std::min(side.size(), (task + 1) * kPosesPerTask);
-    for (size_t i = task * kPosesPerTask; i < end; ++i) side[i]->poseNow();
+    const size_t begin = task * kPosesPerTask;
+    const size_t end = std::min(side.size(), begin + kPosesPerTask);
+    for (size_t i = begin; i < std::min(end, begin + kAhead); ++i) side[i]->fetchParts();
+    for (size_t i = begin; i < end; ++i) {
+      if (i + 2 * kAhead < end) __builtin_prefetch(side[i + 2 * kAhead]);
+      if (i + kAhead < end) side[i + kAhead]->fetchParts();
+      side[i]->poseNow();
+    }
   };
   if (pool && pool->threads() > 1 && tasks > 1) {
     pool->parallelFor(tasks, run);
@@ -399,9 +409,20 @@ void UnitPose::update() {
   for (UnitPose* p : alone) p->poseNow();
 }
 
+void UnitPose::fetchParts() const {
+  auto fetch = [](const Handle& h) {
+    if (const GameObject* o = h.get()) __builtin_prefetch(&o->transform(), 1);
+  };
+  for (const Part* p : {&armL_, &armR_, &legL_, &legR_}) fetch(p->handle);
+  if (mounted)
+    for (const Part& p : horseLegs_) fetch(p.handle);
+  else
+    fetch(body_);
+}
+
 void UnitPose::poseNow() {
-  const Animator* anim = gameObject().getComponent<Animator>();
-  const NavMeshAgent* agent = gameObject().getComponent<NavMeshAgent>();
+  const Animator* anim = animator_.get();
+  const NavMeshAgent* agent = agent_.get();
   const bool live = anim && anim->hasParameter(kStart) ? anim->getBool(kStart) : true;
   const float speed = live && agent && agent->enabled() ? glm::length(agent->velocity()) : 0.0f;
   const bool attacking = live && anim && anim->currentStateName() == "Attack";

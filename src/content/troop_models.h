@@ -12,7 +12,9 @@
 
 namespace bs {
 
+class Animator;
 class GameObject;
+class NavMeshAgent;
 
 /// Adds the figure of troop `t` under `root` (a "Model" child) and a UnitPose on `root`.
 void addTroopModel(GameObject& root, const TroopSpec& t, Vec4 sideColor);
@@ -50,9 +52,13 @@ class UnitPose : public Behaviour {
   };
   /// Poses this figure; touches nothing outside it.
   void poseNow();
+  /// Asks the memory of this figure's parts to be fetched, a few figures before posing it.
+  void fetchParts() const;
 
   Part armL_, armR_, legL_, legR_, horseLegs_[4];
   bool started_ = false;
+  Ref<Animator> animator_;
+  Ref<NavMeshAgent> agent_;
   Handle body_;
   float bodyBob_ = std::numeric_limits<float>::quiet_NaN();
   float phase_ = 0;

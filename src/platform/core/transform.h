@@ -91,17 +91,19 @@ class Transform {
   /// Leaves the parent's children, taking this subtree's watched count along.
   void detachFromParent();
 
+  // What a local change writes and reads comes first, together: figures pose thousands of
+  // parts a frame.
   GameObject* owner_;
   Transform* parent_ = nullptr;
-  std::vector<Transform*> children_;
   Vec3 localPos_{0};
   Quat localRot_{1, 0, 0, 0};
-  Vec3 localScale_{1};
-  mutable Mat4 world_{1};
-  mutable uint64_t worldVersion_ = 0;  // version() that world_ was derived at
-  uint64_t stamp_ = 1;                 // this transform's own share of version()
-  uint64_t* changeCounter_ = nullptr;
   uint32_t watchedBelow_ = 0;  // watched transforms in this subtree, this one included
+  uint64_t stamp_ = 1;         // this transform's own share of version()
+  Vec3 localScale_{1};
+  uint64_t* changeCounter_ = nullptr;
+  std::vector<Transform*> children_;
+  mutable uint64_t worldVersion_ = 0;  // version() that world_ was derived at
+  mutable Mat4 world_{1};
 };
 
 }  // namespace bs
