@@ -1,5 +1,6 @@
 #include "platform/audio/audio_backend.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/world.h"
@@ -9,8 +10,15 @@ namespace bs {
 NullAudioBackend::NullAudioBackend(std::function<double()> clock) : clock_(std::move(clock)) {}
 
 VoiceId NullAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
-  if (voices_.size() >= 64)
-    std::erase_if(voices_, [this](const auto& v) { return !isPlaying(v.first); });
+  if (voices_.size() >= pruneAt_) {
+    // Finished voices go in batches: with many loops playing, a sweep per call would cost
+    // the whole table each time.
+    const double now = clock_();
+    std::erase_if(voices_, [now](const auto& v) {
+      return !v.second.loop && now - v.second.start >= v.second.length;
+    });
+    pruneAt_ = std::max(kFewVoices, 2 * voices_.size());
+  }
   const VoiceId id = next_++;
   voices_[id] = Voice{clock_(), clip.length, volume, loop};
   return id;

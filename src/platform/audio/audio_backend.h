@@ -51,7 +51,9 @@ class NullAudioBackend : public AudioBackend {
     bool loop;
   };
   std::function<double()> clock_;
+  static constexpr size_t kFewVoices = 64;
   std::unordered_map<VoiceId, Voice> voices_;
+  size_t pruneAt_ = kFewVoices;  // table size at which finished voices are swept out
   VoiceId next_ = 1;
   float master_ = 1.0f;
 };
