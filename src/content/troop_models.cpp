@@ -389,16 +389,17 @@ void UnitPose::update() {
   // fields, while no engine step runs: the figures can be posed in any order.
   WorkerPool* pool = w.service<WorkerPool>();
   const size_t tasks = (side.size() + kPosesPerTask - 1) / kPosesPerTask;
-  // Figures lie scattered in memory: their parts are fetched a few figures ahead.
-  constexpr size_t kAhead = 3;
+  // Figures lie scattered in memory, each behind three hops (pose, slots, parts): every hop is
+  // asked for a few figures ahead of the one posed.
+  constexpr size_t kAhead = 2;
   auto run = [&](size_t task) {
     const size_t begin = task * kPosesPerTask;
     const size_t end = std::min(side.size(), begin + kPosesPerTask);
-    for (size_t i = begin; i < std::min(end, begin + kAhead); ++i) side[i]->fetchParts();
-    for (size_t i = begin; i < end; ++i) {
-      if (i + 2 * kAhead < end) __builtin_prefetch(side[i + 2 * kAhead]);
-      if (i + kAhead < end) side[i + kAhead]->fetchParts();
-      side[i]->poseNow();
+    for (size_t i = begin; i < end + 3 * kAhead; ++i) {
+      if (i < end) side[i]->fetchPose();
+      if (i >= begin + kAhead && i - kAhead < end) side[i - kAhead]->fetchSlots(w);
+      if (i >= begin + 2 * kAhead && i - 2 * kAhead < end) side[i - 2 * kAhead]->fetchParts();
+      if (i >= begin + 3 * kAhead && i - 3 * kAhead < end) side[i - 3 * kAhead]->poseNow();
     }
   };
   if (pool && pool->threads() > 1 && tasks > 1) {
@@ -407,6 +408,20 @@ void UnitPose::update() {
     for (size_t t = 0; t < tasks; ++t) run(t);
   }
   for (UnitPose* p : alone) p->poseNow();
+}
+
+void UnitPose::fetchPose() const {
+  for (size_t at = 0; at < sizeof(UnitPose); at += 64)
+    __builtin_prefetch(reinterpret_cast<const char*>(this) + at);
+}
+
+void UnitPose::fetchSlots(const World& w) const {
+  for (const Part* p : {&armL_, &armR_, &legL_, &legR_}) w.prefetchSlot(p->handle.id());
+  if (mounted)
+    for (const Part& p : horseLegs_) w.prefetchSlot(p.handle.id());
+  else
+    w.prefetchSlot(body_.id());
+  w.prefetchSlot(animator_.object().id());
 }
 
 void UnitPose::fetchParts() const {

@@ -15,6 +15,7 @@ namespace bs {
 class Animator;
 class GameObject;
 class NavMeshAgent;
+class World;
 
 /// Adds the figure of troop `t` under `root` (a "Model" child) and a UnitPose on `root`.
 void addTroopModel(GameObject& root, const TroopSpec& t, Vec4 sideColor);
@@ -52,7 +53,10 @@ class UnitPose : public Behaviour {
   };
   /// Poses this figure; touches nothing outside it.
   void poseNow();
-  /// Asks the memory of this figure's parts to be fetched, a few figures before posing it.
+  /// Memory of the figure, asked for a few figures before posing it: the pose itself, where
+  /// its parts' handles lead, then the parts.
+  void fetchPose() const;
+  void fetchSlots(const World& w) const;
   void fetchParts() const;
 
   Part armL_, armR_, legL_, legR_, horseLegs_[4];

@@ -68,6 +68,10 @@ class World {
   void keepAcrossLoads(GameObject& obj);
   /// The object of a handle, or nullptr once destroyed.
   GameObject* resolve(ObjectId id) const;
+  /// Asks for the memory resolve(id) will read, for passes that resolve many handles in turn.
+  void prefetchSlot(ObjectId id) const {
+    if (id.index < slots_.size()) __builtin_prefetch(&slots_[id.index]);
+  }
   /// Number of live objects, templates included.
   size_t objectCount() const { return liveCount_; }
 

@@ -510,7 +510,7 @@ void Navigation::Impl::fetchAhead(size_t i) const {
   __builtin_prefetch(s.agent);
   __builtin_prefetch(reinterpret_cast<const char*>(s.agent) + 64);
   __builtin_prefetch(s.transform);
-  if (crowd && s.crowdIndex >= 0) __builtin_prefetch(crowd->agent(s.crowdIndex));
+  if (crowd) crowd->fetch(s.crowdIndex);
 }
 
 void Navigation::Impl::begin(float dt, WorkerPool* pool) {

@@ -111,6 +111,13 @@ class Crowd {
   void removeAgent(int index);
   CrowdAgent* agent(int index);
   const CrowdAgent* agent(int index) const;
+  /// Asks for an agent's memory ahead of a pass that reads it, without waiting for it.
+  void fetch(int index) const {
+    if (index < 0 || index >= capacity()) return;
+    const CrowdAgent& ag = agents_[static_cast<size_t>(index)];
+    __builtin_prefetch(&ag);
+    __builtin_prefetch(&ag.npos);
+  }
   void setParams(int index, const CrowdAgentParams& params);
   /// Asks for a path to `pos` on polygon `ref`, searched in the next step.
   void requestMoveTarget(int index, dtPolyRef ref, const float* pos);
