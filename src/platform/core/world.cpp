@@ -1,6 +1,7 @@
 #include "platform/core/world.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <thread>
@@ -92,6 +93,11 @@ World* World::current() {
 
 Handle::Handle(const GameObject* obj) {
   if (obj) *this = obj->handle();
+}
+
+size_t detail::newServiceSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
 }
 
 GameObject* Handle::get() const { return world_ ? world_->resolve(id_) : nullptr; }

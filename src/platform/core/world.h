@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +34,16 @@ class CloneMap {
  private:
   std::unordered_map<ObjectId, Handle> map_;
 };
+
+namespace detail {
+/// A small number per service type, handed out on first use, so that services sit in an array.
+size_t newServiceSlot();
+template <class T>
+size_t serviceSlot() {
+  static const size_t slot = newServiceSlot();
+  return slot;
+}
+}  // namespace detail
 
 /// Builds a scene's objects into the world.
 using SceneBuilder = std::function<void(World&)>;
@@ -168,12 +179,15 @@ class World {
   /// Makes a service reachable by type (stored settings, assets, the Android bridge, ...).
   template <class T>
   void provide(std::shared_ptr<T> service) {
-    services_[typeid(T)] = std::move(service);
+    const size_t slot = detail::serviceSlot<std::remove_cv_t<T>>();
+    if (services_.size() <= slot) services_.resize(slot + 1);
+    services_[slot] = std::move(service);
   }
   template <class T>
   T* service() const {
-    auto it = services_.find(typeid(T));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    // Behaviours look services up per object and frame: an array index, not a hash lookup.
+    const size_t slot = detail::serviceSlot<std::remove_cv_t<T>>();
+    return slot < services_.size() ? static_cast<T*>(services_[slot].get()) : nullptr;
   }
   /// The service of type T, made from `args` and provided on first use.
   template <class T, class... Args>
@@ -312,7 +326,7 @@ class World {
 
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemsByType_;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  std::vector<std::shared_ptr<void>> services_;  // by detail::serviceSlot of their type
 
   void teardown(GameObject& obj, Component* only);
   void unregisterComponent(GameObject& obj, Component& c);
