@@ -1282,13 +1282,29 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
   }
 
   // Parents before children: writing a parent moves its children's world poses.
+  // Both passes wait mostly on memory (bodies, components and transforms lie apart): what the
+  // next few bodies read is asked for ahead.
   auto& moved = m.movedBodies;
   moved.clear();
-  for (auto* b : m.awake)
+  for (size_t i = 0; i < m.awake.size(); ++i) {
+    if (i + kPrefetchAhead < m.awake.size()) {
+      const PhysicsBodyEntry* next = m.awake[i + kPrefetchAhead];
+      __builtin_prefetch(next->rb);
+      __builtin_prefetch(next->body.get());
+      __builtin_prefetch(next->transform);
+    }
+    PhysicsBodyEntry* b = m.awake[i];
     if (!b->rb->isKinematic() && b->body->isActive()) moved.emplace_back(depthOf(b->transform), b);
+  }
   std::sort(moved.begin(), moved.end(),
             [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (auto& [depth, b] : moved) {
+  for (size_t i = 0; i < moved.size(); ++i) {
+    if (i + kPrefetchAhead < moved.size()) {
+      const PhysicsBodyEntry* next = moved[i + kPrefetchAhead].second;
+      __builtin_prefetch(&next->body->getWorldTransform());
+      __builtin_prefetch(next->transform, 1);
+    }
+    PhysicsBodyEntry* b = moved[i].second;
     const btTransform& pose = b->body->getWorldTransform();
     b->transform->setPositionAndRotation(toVec(pose.getOrigin()), toQuat(pose.getRotation()));
   }
