@@ -396,10 +396,15 @@ void UnitPose::update() {
     const size_t begin = task * kPosesPerTask;
     const size_t end = std::min(side.size(), begin + kPosesPerTask);
     for (size_t i = begin; i < end + 3 * kAhead; ++i) {
-      if (i < end) side[i]->fetchPose();
-      if (i >= begin + kAhead && i - kAhead < end) side[i - kAhead]->fetchSlots(w);
-      if (i >= begin + 2 * kAhead && i - 2 * kAhead < end) side[i - 2 * kAhead]->fetchParts();
-      if (i >= begin + 3 * kAhead && i - 3 * kAhead < end) side[i - 3 * kAhead]->poseNow();
+      // The figure `hops` places behind the front of the pipeline, if there is one.
+      auto behind = [&](size_t hops) {
+        const size_t lag = hops * kAhead;
+        return i >= begin + lag && i - lag < end ? side[i - lag] : nullptr;
+      };
+      if (UnitPose* p = behind(0)) p->fetchPose();
+      if (UnitPose* p = behind(1)) p->fetchSlots(w);
+      if (UnitPose* p = behind(2)) p->fetchParts();
+      if (UnitPose* p = behind(3)) p->poseNow();
     }
   };
   if (pool && pool->threads() > 1 && tasks > 1) {
@@ -415,24 +420,28 @@ void UnitPose::fetchPose() const {
     __builtin_prefetch(reinterpret_cast<const char*>(this) + at);
 }
 
+template <class Fn>
+void UnitPose::forEachPosedHandle(Fn&& fn) const {
+  fn(armL_.handle);
+  fn(armR_.handle);
+  if (mounted) {
+    for (const Part& p : horseLegs_) fn(p.handle);
+  } else {
+    fn(legL_.handle);
+    fn(legR_.handle);
+    fn(body_);
+  }
+}
+
 void UnitPose::fetchSlots(const World& w) const {
-  for (const Part* p : {&armL_, &armR_, &legL_, &legR_}) w.prefetchSlot(p->handle.id());
-  if (mounted)
-    for (const Part& p : horseLegs_) w.prefetchSlot(p.handle.id());
-  else
-    w.prefetchSlot(body_.id());
+  forEachPosedHandle([&w](const Handle& h) { w.prefetchSlot(h.id()); });
   w.prefetchSlot(animator_.object().id());
 }
 
 void UnitPose::fetchParts() const {
-  auto fetch = [](const Handle& h) {
+  forEachPosedHandle([](const Handle& h) {
     if (const GameObject* o = h.get()) __builtin_prefetch(&o->transform(), 1);
-  };
-  for (const Part* p : {&armL_, &armR_, &legL_, &legR_}) fetch(p->handle);
-  if (mounted)
-    for (const Part& p : horseLegs_) fetch(p.handle);
-  else
-    fetch(body_);
+  });
 }
 
 void UnitPose::poseNow() {

@@ -58,6 +58,9 @@ class UnitPose : public Behaviour {
   void fetchPose() const;
   void fetchSlots(const World& w) const;
   void fetchParts() const;
+  /// Calls `fn` with the handle of every object poseNow writes to.
+  template <class Fn>
+  void forEachPosedHandle(Fn&& fn) const;
 
   Part armL_, armR_, legL_, legR_, horseLegs_[4];
   bool started_ = false;
