@@ -66,6 +66,50 @@ TEST_P(EveryLevel, SingleCheapestTroopLoses) {
   EXPECT_EQ(r.knights, 0u);
 }
 
+// The result hash of each stored placement (seed 1, the game's frame rate). A change that alters
+// battles on purpose updates this table in a commit of its own and says why.
+constexpr const char* kRecordedHashes[kLevels] = {
+    "07dd6186c784b3b3",  // level 0
+    "a633e0840b192510",  // level 1
+    "939ff71754115168",  // level 2
+    "cbd5a16b2d22f43d",  // level 3
+    "fcbd0df1fd5b48f5",  // level 4
+    "e2e11985bccf8da5",  // level 5
+    "b2cddce78fd396ea",  // level 6
+    "e3003110c3fff719",  // level 7
+    "5d8d48cf12700f31",  // level 8
+    "209e1522e3ad42bd",  // level 9
+    "978f66a23d02fde6",  // level 10
+    "d7de7ab57fbd9c16",  // level 11
+    "a940e651004e8451",  // level 12
+    "ed64fcf274ce0f20",  // level 13
+    "3dd3a959b72d1fb1",  // level 14
+    "0606b65885b627ad",  // level 15
+    "b480c00717a6b586",  // level 16
+    "8f7b3afb25f8bfc7",  // level 17
+    "19c47d982d5c546d",  // level 18
+    "be91195f60ec450b",  // level 19
+    "36356cb597172514",  // level 20
+    "49ab779ac7cab9af",  // level 21
+};
+
+TEST_P(EveryLevel, StoredPlacementKeepsItsRecordedHashOnEveryThreadCount) {
+  const int level = GetParam();
+  std::string error;
+  auto placements = loadPlacements(placementsFile(level), &error);
+  ASSERT_TRUE(placements) << error;
+  for (int threads : {1, 2, 4, 8}) {
+    SimRequest r = request(level, *placements);
+    r.threads = threads;
+    const SimResult result = runSimBattle(r);
+    ASSERT_EQ(result.status, SimResult::Status::Played) << result.error;
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(result.hash));
+    EXPECT_STREQ(hash, kRecordedHashes[level])
+        << formatSimResult(r, result) << " on " << threads << " threads";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::Range(0, kLevels));
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelAtFrameRate,
                          ::testing::Combine(::testing::Range(0, kLevels),
