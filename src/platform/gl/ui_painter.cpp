@@ -16,6 +16,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/gl/gl_program.h"
+#include "platform/gl/shaders.h"
 #include "platform/input/input.h"
 #include "platform/render/mesh.h"
 #include "platform/ui/canvas.h"
@@ -27,28 +28,6 @@
 namespace bs {
 
 namespace {
-
-const char* kUiVertex = R"(
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uProj;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = uProj * vec4(aPos, 0.0, 1.0);
-}
-)";
-
-const char* kUiFragment = R"(
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTex;
-out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTex, vUv); }
-)";
 
 // Glyphs are baked at this size and scaled for other sizes.
 constexpr float kBakeSize = 40.0f;
@@ -234,7 +213,7 @@ struct UiPainter::Impl {
   explicit Impl(bool es) : gles(es) {}
 
   bool build() {
-    program = gl::buildProgram(gles, kUiVertex, kUiFragment, error);
+    program = gl::buildProgram(gles, gl::shaders::uiVert, gl::shaders::uiFrag, error);
     if (!program) return false;
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);

@@ -1,0 +1,225 @@
+// The GL renderer's gathering of what a view shows into batches, and the instanced draws of them.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/world.h"
+#include "platform/gl/frustum.h"
+#include "platform/gl/gl_program.h"
+#include "platform/gl/renderer_state.h"
+#include "platform/render/camera.h"
+#include "platform/render/mesh.h"
+#include "platform/render/particle_system.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/rect_transform.h"
+
+namespace bs {
+
+using namespace gl;
+
+namespace {
+
+// Objects this large (bounding radius, metres) have the near edge of their visible part found
+// exactly, not from the bounding sphere: the ground under a camera looking down.
+constexpr float kLargeObject = 4.0f;
+
+}  // namespace
+
+void GlRenderer::Impl::gather(World& world, const Vec3& camPos, const Vec3& camFwd,
+                              const Mat4& viewProj) {
+  for (Group& g : groups) {
+    g.instances.clear();
+    g.nearest = g.nearestCentre = 1e30f;
+  }
+  receiverNearest = 1e30f;
+  for (auto& [k, v] : casters) v.clear();
+  transparent.clear();
+  const auto planes = frustumPlanes(viewProj);
+  const Shader* standard = Shader::find("Standard");
+  for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>()) {
+    if (!r->enabled() || !r->mesh || r->mesh->indices.empty()) continue;
+    const Mat4& model = r->gameObject().transform().localToWorld();
+    const auto& mats = r->sharedMaterials();
+    const Material* mat = mats.empty() ? nullptr : mats.front().get();
+    const Vec4 color = mat ? mat->color : Vec4(1);
+    const Shader* shader = mat ? &mat->shader() : standard;
+    const float scale = std::sqrt(std::max({glm::dot(Vec3(model[0]), Vec3(model[0])),
+                                            glm::dot(Vec3(model[1]), Vec3(model[1])),
+                                            glm::dot(Vec3(model[2]), Vec3(model[2]))}));
+    GpuMesh* gm = gpuMesh(detailFor(r->mesh, glm::length(Vec3(model[3]) - camPos), scale));
+    const Vec3 center = Vec3(model * Vec4(gm->center, 1.0f));
+    const float radius = gm->radius * scale;
+    const bool opaque = !shader->transparent && color.a >= 0.999f;
+    if (opaque && r->castShadows) {
+      // Shadows are soft and small: casters throw their first coarse copy's, one mesh per
+      // shape whatever the distances, so the shadow pass makes as many calls at any count.
+      GpuMesh* cm = r->mesh->lowDetail ? gpuMesh(r->mesh->lowDetail) : gm;
+      if (cm->casterList < 0) {
+        cm->casterList = static_cast<int>(casters.size());
+        casters.push_back({cm, {}});
+      }
+      casters[static_cast<size_t>(cm->casterList)].second.push_back(
+          {{model, color}, center, radius});
+    }
+    if (!sphereVisible(planes, center, radius)) continue;
+    const GpuTexture* tex = mat && !mat->texture.empty() ? gpuTexture(mat->texture) : nullptr;
+    const float centreDepth = glm::dot(center - camPos, camFwd);
+    const float nearest = centreDepth - radius;
+    if (opaque && !shader->unlit)
+      receiverNearest = std::min(receiverNearest,
+                                 radius > kLargeObject
+                                     ? nearestInside(model, gm->lo, gm->hi, planes, camPos, camFwd)
+                                     : nearest);
+    if (!opaque) {
+      transparent.push_back(
+          {glm::length(center - camPos), nearest, gm, tex, shader->unlit, {model, color}});
+      continue;
+    }
+    size_t group = groups.size();
+    for (const GpuMesh::Slot& slot : gm->slots)
+      if (slot.texture == tex && slot.unlit == shader->unlit) group = slot.group;
+    if (group == groups.size()) {
+      gm->slots.push_back({tex, shader->unlit, group});
+      groups.push_back({gm, tex, shader->unlit, {}});
+    }
+    groups[group].instances.push_back({model, color});
+    groups[group].nearest = std::min(groups[group].nearest, nearest);
+    groups[group].nearestCentre = std::min(groups[group].nearestCentre, centreDepth);
+  }
+  // Near things first, so that the depth test spares the pixels they hide (the ground's
+  // centre lies beyond the troops and trees in front).
+  frontToBack.clear();
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (!groups[i].instances.empty()) frontToBack.push_back(i);
+  std::sort(frontToBack.begin(), frontToBack.end(), [this](size_t a, size_t b) {
+    return groups[a].nearestCentre < groups[b].nearestCentre;
+  });
+  std::sort(
+      transparent.begin(), transparent.end(),
+      [](const TransparentItem& a, const TransparentItem& b) { return a.distance > b.distance; });
+  // One draw per kind, so that the draw calls do not grow with the number of fading units:
+  // back to front within a kind, the kinds by their farthest instance.
+  transparentKinds = 0;
+  for (const TransparentItem& t : transparent) {
+    size_t k = 0;
+    while (k < transparentKinds &&
+           (transparentGroups[k].mesh != t.mesh || transparentGroups[k].texture != t.texture ||
+            transparentGroups[k].unlit != t.unlit))
+      ++k;
+    if (k == transparentKinds) {
+      if (k == transparentGroups.size()) transparentGroups.emplace_back();
+      Group& g = transparentGroups[k];
+      g.mesh = t.mesh;
+      g.texture = t.texture;
+      g.unlit = t.unlit;
+      g.instances.clear();
+      g.nearest = 1e30f;
+      ++transparentKinds;
+    }
+    transparentGroups[k].instances.push_back(t.instance);
+    transparentGroups[k].nearest = std::min(transparentGroups[k].nearest, t.nearest);
+  }
+}
+
+void GlRenderer::Impl::gatherBillboards(World& world, const Camera& cam) {
+  billboards.clear();
+  for (ParticleSystem* ps : world.findObjectsOfType<ParticleSystem>()) {
+    if (!ps->enabled()) continue;
+    for (const Particle& p : ps->particles()) {
+      const float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
+      const float size = ps->startSize * (0.6f + 0.8f * t);
+      Vec4 c = ps->startColor;
+      c.a *= (1.0f - t) * std::min(1.0f, t * 8.0f + 0.3f);
+      billboards.push_back({Vec4(p.position, size), c, Vec4(size, 0, 1, 0)});
+    }
+  }
+  // Sliders outside every canvas stand in the world: drawn as bars facing the camera.
+  const Vec3 camPos = cam.gameObject().transform().position();
+  for (Slider* s : world.findObjectsOfType<Slider>()) {
+    if (!s->enabled() || s->gameObject().getComponent<RectTransform>()) continue;
+    const Transform& t = s->gameObject().transform();
+    const Vec3 p = t.position();
+    if (glm::length(p - camPos) > 120.0f) continue;
+    const float f = s->normalizedValue();
+    const float half = 0.5f * std::max(t.lossyScale().x, 0.1f);
+    const float h = 0.07f;
+    billboards.push_back(
+        {Vec4(p, half + 0.03f), Vec4(0.08f, 0.08f, 0.08f, 0.85f), Vec4(h + 0.03f, 0, 0, 0)});
+    const Vec4 fill = f > 0.5f    ? Vec4(0.25f, 0.85f, 0.30f, 1)
+                      : f > 0.25f ? Vec4(0.95f, 0.80f, 0.20f, 1)
+                                  : Vec4(0.90f, 0.22f, 0.18f, 1);
+    billboards.push_back({Vec4(p, half * f), fill, Vec4(h, -half * (1.0f - f), 0, 0)});
+  }
+}
+
+void GlRenderer::Impl::bindInstances(const GpuMesh& m, const std::vector<Instance>& inst) {
+  glBindVertexArray(m.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(Instance)),
+               inst.data(), GL_STREAM_DRAW);
+  for (GLuint i = 0; i < 5; ++i)
+    glVertexAttribPointer(3 + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<const void*>(static_cast<uintptr_t>(i * 16)));
+}
+
+void GlRenderer::Impl::drawInstanced(const GpuMesh& m, const std::vector<Instance>& inst) {
+  if (inst.empty()) return;
+
+  bindInstances(m, inst);
+  glDrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(inst.size()));
+  ++stats.drawCalls;
+  stats.triangles += static_cast<size_t>(m.count / 3) * inst.size();
+  stats.instances += inst.size();
+  if (inShadowPass) stats.shadowTriangles += static_cast<size_t>(m.count / 3) * inst.size();
+  if (captureNext && !captured.empty()) {
+    auto& tri = captured.back().triangles;
+    const Mesh& mesh = *m.mesh;
+    for (const Instance& in : inst)
+      for (uint32_t idx : mesh.indices)
+        tri.push_back(Vec3(in.model * Vec4(mesh.vertices[idx].position, 1.0f)));
+  }
+}
+
+void GlRenderer::Impl::setView(const MeshView& v) {
+  meshView = v;
+  ++viewStamp;
+}
+
+const MeshProgram& GlRenderer::Impl::useMesh(unsigned features) {
+  MeshProgram& p = meshPrograms[features];
+  glUseProgram(p.id);
+  if (p.viewStamp == viewStamp) return p;
+  p.viewStamp = viewStamp;
+  const MeshView& v = meshView;
+  glUniformMatrix4fv(p.viewProj, 1, GL_FALSE, &v.viewProj[0][0]);
+  glUniform3fv(p.camPos, 1, &v.camPos[0]);
+  glUniform3fv(p.camForward, 1, &v.camForward[0]);
+  glUniform3fv(p.lightDir, 1, &v.lightDir[0]);
+  glUniform3fv(p.lightColor, 1, &v.lightColor[0]);
+  glUniform3fv(p.ambient, 1, &v.ambient[0]);
+  glUniformMatrix4fv(p.lightView, 1, GL_FALSE, &v.lightView[0][0]);
+  glUniform3fv(p.cascadeScale, 4, &v.cascadeScale[0][0]);
+  glUniform3fv(p.cascadeOffset, 4, &v.cascadeOffset[0][0]);
+  glUniform4fv(p.splits, 1, &v.splits[0]);
+  glUniform1i(p.cascades, v.cascades);
+  glUniform1f(p.shadowDistance, v.shadowDistance);
+  glUniform4fv(p.fogColor, 1, &v.fogColor[0]);
+  glUniform2fv(p.fogRange, 1, &v.fogRange[0]);
+  return p;
+}
+
+void GlRenderer::Impl::drawLit(const GpuMesh& m, const GpuTexture* tex, bool unlit, float nearest,
+                               const std::vector<Instance>& inst) {
+  if (inst.empty()) return;
+  unsigned features = 0;
+  if (tex) features |= kTextured;
+  if (!unlit && meshView.cascades > 0 && nearest < meshView.shadowDistance) features |= kShadowed;
+  if (meshView.fogColor.a > 0) features |= kFogged;
+  const MeshProgram& p = useMesh(features);
+  glBindTexture(GL_TEXTURE_2D, tex ? tex->id : whiteTex);
+  glUniform1i(p.unlit, unlit ? 1 : 0);
+  drawInstanced(m, inst);
+}
+
+}  // namespace bs
