@@ -1,0 +1,109 @@
+// Separate worlds: bodies of the separate layer (ragdolls) are simulated in worlds of their
+// own, shared out by object tree, which step side by side with the main world on the workers.
+#include <algorithm>
+
+#include "platform/physics/internal/physics_impl.h"
+
+namespace bs {
+
+namespace {
+
+// Worlds that the separate layer's bodies are shared out over. Fixed, so that a body's world
+// (and with it every result) does not depend on the number of threads.
+constexpr size_t kSeparateSpaces = 8;
+// Jobs that step the separate worlds beside the main world's share of the step.
+constexpr size_t kSteppingJobs = kSeparateSpaces;
+
+/// Pools of a separate world: small to start with; Bullet allocates beyond them when needed.
+btDefaultCollisionConstructionInfo separateSpaceInfo() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+  return info;
+}
+
+// Bullet's profiler keeps shared counters; worlds stepping side by side must not touch them.
+void noProfileZone(const char*) {}
+void noProfileLeave() {}
+
+uint64_t mix(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::addStaticCopies(PhysicsColliderEntry& e) {
+  if (separate.empty() || !(e.collider->collisionMask() & (1u << separateLayer))) return;
+  for (auto& space : separate) {
+    auto copy = std::make_unique<btCollisionObject>();
+    copy->setCollisionShape(e.shape.get());
+    copy->setWorldTransform(e.object->getWorldTransform());
+    copy->setUserIndex(e.object->getUserIndex());
+    copy->setUserPointer(&e);
+    copy->setCollisionFlags(e.object->getCollisionFlags());
+    space->dynamics.addCollisionObject(
+        copy.get(), btBroadphaseProxy::StaticFilter,
+        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    e.copies.push_back(std::move(copy));
+  }
+}
+
+void PhysicsWorld::Impl::removeStaticCopies(PhysicsColliderEntry& e) {
+  for (size_t i = 0; i < e.copies.size(); ++i)
+    separate[i]->dynamics.removeCollisionObject(e.copies[i].get());
+  e.copies.clear();
+}
+
+PhysicsSpace& PhysicsWorld::Impl::spaceFor(const PhysicsBodyEntry& b) {
+  if (separate.empty() || b.layers != (1u << separateLayer)) return main;
+  const Transform* root = b.transform;
+  while (root->parent()) root = root->parent();
+  return *separate[mix(root->gameObject().serial()) % separate.size()];
+}
+
+bool PhysicsWorld::Impl::separateFirst() const {
+  return !separate.empty() && parkedFromMain == 0 && !parkedMayMeet(mainBodies);
+}
+
+void PhysicsWorld::Impl::startSeparateSteps(WorkerPool* pool, float step) {
+  // Jobs take the worlds in turn, so that a late worker leaves none waiting.
+  nextSpace.store(0);
+  auto run = [this, step] {
+    for (size_t i; (i = nextSpace.fetch_add(1)) < separate.size();)
+      separate[i]->dynamics.stepSimulation(step, 0);
+  };
+  const size_t jobs =
+      pool ? std::min(kSteppingJobs, static_cast<size_t>(std::max(pool->threads() - 1, 0))) : 0;
+  for (size_t j = 0; j < jobs; ++j) stepping.push_back(pool->launch(run));
+  if (jobs == 0) run();
+}
+
+void PhysicsWorld::Impl::finishSeparateSteps() {
+  for (auto& job : stepping) job->wait();
+  stepping.clear();
+}
+
+void PhysicsWorld::setSeparateLayer(int layer) {
+  Impl& m = *impl_;
+  if (!m.separate.empty() || layer < 0 || layer > 31) return;
+  btSetCustomEnterProfileZoneFunc(&noProfileZone);
+  btSetCustomLeaveProfileZoneFunc(&noProfileLeave);
+  m.separateLayer = layer;
+  const btVector3 g = m.dynamics.getGravity();
+  const int iterations = m.dynamics.getSolverInfo().m_numIterations;
+  for (size_t i = 0; i < kSeparateSpaces; ++i) {
+    m.separate.push_back(std::make_unique<PhysicsSpace>(separateSpaceInfo(), m.layerFilter));
+    m.separate.back()->dynamics.setGravity(g);
+    m.separate.back()->dynamics.getSolverInfo().m_numIterations = iterations;
+  }
+  for (auto* e : m.statics) m.addStaticCopies(*e);
+  // Bodies already simulated move to their worlds (with their joints).
+  const auto bodies = m.awake;
+  for (auto* b : bodies)
+    if (&m.spaceFor(*b) != &m.main) m.reinsert(*b);
+}
+
+}  // namespace bs
