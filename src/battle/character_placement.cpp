@@ -1,12 +1,10 @@
 #include "battle/character_placement.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "ads/vyk_global.h"
 #include "battle/enemy_army.h"
+#include "battle/placement_parts.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
@@ -17,36 +15,26 @@
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
 #include "platform/render/material.h"
-#include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "platform/storage/prefs.h"
 #include "platform/ui/controls.h"
-#include "platform/ui/effects.h"
 #include "platform/ui/graphic.h"
-#include "platform/ui/layout.h"
 #include "platform/ui/ui_system.h"
-#include "services/reklam_script.h"
 #include "units/archer.h"
 #include "units/unit.h"
 
 namespace bs {
 
+using namespace placement;
+
 namespace {
 
 constexpr const char* kHealthChild = "Health";
 constexpr const char* kStartParameter = "Start";
-constexpr const char* kKnightTag = "Knight";
-constexpr const char* kEnemyTag = "Enemy";
 constexpr const char* kGroundTag = "Battle ground";
 constexpr const char* kTileChild = "Indicator(Clone)";
 constexpr size_t kCloneSuffix = 7;  // "(Clone)"
-constexpr float kProbeHeight = 100;
-constexpr float kBarSpeedBattle = 0.1f;
-constexpr float kBarSpeedAfter = 0.5f;
-constexpr double kPanelDelay = 0.5;
-constexpr double kFadeDelay = 0.5;
-const Vec4 kWhite{1, 1, 1, 1};
 
 void switchComponent(Component* c, bool on) {
   if (c) c->setEnabled(on);
@@ -56,36 +44,7 @@ void setStartOnAnimators(GameObject& unit, bool value) {
   for (Animator* a : unit.getComponentsInChildren<Animator>()) a->setBool(kStartParameter, value);
 }
 
-std::optional<Vec3> groundBelow(World& world, const Vec3& from) {
-  const auto hit = raycast(world, Ray{from, Vec3(0, -1, 0)});
-  if (!hit) return std::nullopt;
-  return hit->point;
-}
-
-void setText(const Ref<Text>& text, std::string value) {
-  if (Text* t = text.get()) t->text = std::move(value);
-}
-
-std::optional<int> parseIndex(const std::string& name) {
-  int v = 0;
-  auto r = std::from_chars(name.data(), name.data() + name.size(), v);
-  if (r.ec != std::errc() || r.ptr != name.data() + name.size()) return std::nullopt;
-  return v;
-}
-
 }  // namespace
-
-std::optional<float> speedForIndex(int index) {
-  static constexpr float kSpeeds[] = {0, 0.5f, 1, 1.5f, 2};
-  if (index < 0 || index >= 5) return std::nullopt;
-  return kSpeeds[index];
-}
-
-std::string statsNumber(float value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(value));
-  return buf;
-}
 
 // ---------------------------------------------------------------- set-up
 
@@ -151,98 +110,6 @@ void CharacterPlacement::update() {
 
 int CharacterPlacement::offeredTroops() const {
   return std::min(offeredTroopCount(storedLevel(world())), static_cast<int>(troops.size()));
-}
-
-// ---------------------------------------------------------------- grid
-
-Vec3 CharacterPlacement::gridIndexToPosition(int index) {
-  const int n = gridSize;
-  if (n <= 0) return Vec3(0);
-  const int r = index / n;
-  const int k = index % n;
-  const Vec3 c = gridCenter;
-  const Vec3 origin(c.x + static_cast<float>(2 * r - (n - 1)), c.y + kProbeHeight,
-                    c.z + static_cast<float>(2 * k - (n - 1)));
-  return groundBelow(world(), origin).value_or(Vec3(0));
-}
-
-int CharacterPlacement::positionToGridIndex(const Vec3& position) const {
-  const float n = static_cast<float>(gridSize);
-  const float dx = std::nearbyint(position.x) - gridCenter.x;
-  const float dz = std::nearbyint(position.z) - gridCenter.z;
-  return static_cast<int>(std::trunc(std::abs(-(n - 1) - dx) * n * 0.5f)) +
-         static_cast<int>(std::trunc(std::abs(-(n - 1) - dz) * 0.5f));
-}
-
-bool CharacterPlacement::withinGrid(const Vec3& position) const {
-  if (!levelData || !levelData->grid) return true;
-  const float n = static_cast<float>(gridSize);
-  const Vec3 c = gridCenter;
-  return c.x - n <= position.x && position.x <= c.x + n && c.z - n <= position.z &&
-         position.z <= c.z + n;
-}
-
-void CharacterPlacement::initializeGrid() {
-  GridLayoutGroup* layout = gridPanel.get();
-  const GameObject* cellTemplate = gridCell.get();
-  if (!layout || !cellTemplate || gridSize <= 0) return;
-  const float n = static_cast<float>(gridSize);
-  layout->cellSize = Vec2(400 / n, 400 / n);
-  layout->spacing = Vec2(2.6f / (n * 1.05f) * 20, 2.6f / (n * 1.1f) * 20);
-  GameObject& panel = layout->gameObject();
-  for (int i = 0; i < gridSize * gridSize; ++i) {
-    GameObject& cell = world().instantiate(*cellTemplate, &panel);
-    if (!cell.transform().children().empty())
-      cell.transform().child(0)->gameObject().setActive(false);
-    cell.setName(std::to_string(i));
-    if (Button* b = cell.getComponent<Button>()) {
-      b->onClick.addListener(*this, [h = cell.handle()](CharacterPlacement& cp) {
-        GameObject* c = h.get();
-        if (!c) return;
-        if (auto index = parseIndex(c->name())) cp.gridClick(*index, *c);
-      });
-    }
-  }
-  if (GameObject* arrow = gridArrow.get())
-    arrow->transform().setSiblingIndex(static_cast<size_t>(gridSize * gridSize));
-}
-
-void CharacterPlacement::createBorder() {
-  const int n = gridSize;
-  GameObject& b = world().createObject(kBorderName);
-  b.transform().setPosition(gridCenter);
-  border = b.handle();
-  auto material = std::make_shared<Material>("Grid border", kFadeShader,
-                                             levelData ? levelData->borderColor : kWhite);
-  const Vec3 p0 = gridCenter + Vec3(static_cast<float>(-n), kProbeHeight, static_cast<float>(-n));
-  for (int j = 0; j <= n; ++j) {
-    for (int i = 0; i <= n; ++i) {
-      const bool alongX = j == 0 || j == n;
-      const bool alongZ = i == 0 || i == n;
-      if (!alongX && !alongZ) continue;
-      const Vec3 p = p0 + Vec3(static_cast<float>(2 * i), 0, static_cast<float>(2 * j));
-      const auto hit = groundBelow(world(), p);
-      if (!hit) continue;
-      // A unit cube without its collider, so that it neither blocks rays nor units.
-      GameObject& cube = world().createObject("Cube", &b);
-      cube.transform().setPosition(*hit);
-      cube.addComponent<MeshRenderer>(Mesh::find("Cube"), material);
-      const Vec3 scale = alongX && alongZ ? Vec3(0.4f, 0.4f, 0.4f)
-                         : alongX         ? Vec3(0.7f, 0.2f, 0.1f)
-                                          : Vec3(0.1f, 0.2f, 0.7f);
-      cube.transform().setLocalScale(scale);
-    }
-  }
-}
-
-GameObject* CharacterPlacement::cellPicture(int index) const {
-  const GridLayoutGroup* layout = gridPanel.get();
-  if (!layout || index < 0) return nullptr;
-  const Transform& panel = layout->gameObject().transform();
-  if (static_cast<size_t>(index) >= panel.childCount()) return nullptr;
-  const Transform* cell = panel.child(static_cast<size_t>(index));
-  if (cell->children().empty()) return nullptr;
-  return &cell->child(0)->gameObject();
 }
 
 // ---------------------------------------------------------------- placement
@@ -417,16 +284,6 @@ void CharacterPlacement::erasingMode() {
   }
 }
 
-void CharacterPlacement::gridClick(int clickedIndex, GameObject& cell) {
-  const Vec3 p = gridIndexToPosition(clickedIndex);
-  const Transform& t = cell.transform();
-  const bool shown = !t.children().empty() && t.child(0)->gameObject().activeSelf();
-  if (shown)
-    eraseUnit(p, false, true);
-  else
-    placeUnit(p, true);
-}
-
 bool CharacterPlacement::validTilePosition(const Vec3& p) {
   const Troop* troop = selectedTroop();
   const Camera* camera = Camera::main(world());
@@ -480,244 +337,6 @@ void CharacterPlacement::inputStep() {
   }
 }
 
-// ---------------------------------------------------------------- troop panel
-
-Routine CharacterPlacement::addCharacterButtons() {
-  const int n = offeredTroops();
-  GameObject* panel = characterPanel.get();
-  const GameObject* tmpl = button.get();
-  const double pace = troops.empty() ? 0
-                                     : static_cast<double>(levelData->buttonEffectTime) /
-                                           static_cast<double>(troops.size());
-  for (int i = 0; i < n && panel && tmpl; ++i) {
-    Troop& troop = troops[static_cast<size_t>(i)];
-    GameObject& b = world().instantiate(*tmpl, panel);
-    if (Outline* outline = b.getComponent<Outline>()) {
-      outline->effectColor = levelData->buttonHighlight;
-      outline->setEnabled(i == 0);
-    }
-    if (Image* image = b.getComponent<Image>()) image->sprite = troop.buttonImage;
-    b.setName(std::to_string(i));
-    if (Text* price = b.getComponentInChildren<Text>(true))
-      price->text = std::to_string(troop.troopCosts);
-    troop.button = b.handle();
-    co_await WaitSeconds{pace};
-    panel = characterPanel.get();
-    tmpl = button.get();
-  }
-  buttonsDone_ = true;
-  if (!mobile) changeDemo();
-}
-
-void CharacterPlacement::selectTroop(int index) {
-  const GameObject* panel = characterPanel.get();
-  const size_t buttons = panel ? panel->transform().childCount() : 0;
-  for (size_t i = 0; i < buttons && i < troops.size(); ++i)
-    if (GameObject* b = troops[i].button.get())
-      if (Outline* o = b->getComponent<Outline>()) o->setEnabled(false);
-  if (index >= 0 && static_cast<size_t>(index) < troops.size())
-    if (GameObject* b = troops[static_cast<size_t>(index)].button.get())
-      if (Outline* o = b->getComponent<Outline>()) o->setEnabled(true);
-  selected = index;
-  erasing = false;
-  if (!mobile) changeDemo();
-  if (Image* e = eraseButton.get()) e->color = kWhite;
-  setStats(index);
-}
-
-void CharacterPlacement::setStats(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= troops.size()) return;
-  const GameObject* t = troops[static_cast<size_t>(index)].deployableTroops.get();
-  if (!t) return;
-  setText(statsName, t->name());
-  if (const Unit* u = t->getComponent<Unit>()) {
-    setText(statsDamage, statsNumber(u->damage));
-    setText(statsHealth, statsNumber(u->lives));
-  }
-  if (const NavMeshAgent* agent = t->getComponent<NavMeshAgent>()) {
-    setText(statsRange, statsNumber(agent->stoppingDistance()));
-    setText(statsSpeed, statsNumber(agent->speed()));
-  }
-}
-
-void CharacterPlacement::switchPanelContent(bool statsButtonActive) {
-  if (statsButtonActive == characterStats) return;
-  const Vec4 accent = levelData ? levelData->selectedPanelColor : kWhite;
-  Image* on = (statsButtonActive ? statsButton : topDownButton).get();
-  Image* off = (statsButtonActive ? topDownButton : statsButton).get();
-  // The open tab carries the selection colour, as the selected troop button does.
-  if (on) {
-    on->color = accent;
-    if (Text* caption = on->gameObject().getComponentInChildren<Text>(true))
-      caption->color = kWhite;
-  }
-  if (off) {
-    off->color = kWhite;
-    if (Text* caption = off->gameObject().getComponentInChildren<Text>(true))
-      caption->color = accent;
-  }
-  characterStats = !characterStats;
-  if (GameObject* p = characterStatsPanel.get()) p->setActive(!p->activeSelf());
-  if (GameObject* p = topDownMapPanel.get()) p->setActive(!p->activeSelf());
-}
-
-void CharacterPlacement::showHideLeftPanel() {
-  Animator* panel = leftPanelAnimator.get();
-  if (!panel) return;
-  const bool hidden = !panel->getBool("hide panel");
-  panel->setBool("hide panel", hidden);
-  if (mobile) {
-    if (Animator* g = grid.get()) g->setBool("show", !hidden);
-    return;
-  }
-  if (!hidden) changeDemo();
-}
-
-void CharacterPlacement::showGrid() {
-  if (mobile) {
-    showHideLeftPanel();
-    return;
-  }
-  if (Text* caption = gridButtonText.get())
-    caption->text = caption->text == kGridCaption ? kViewCaption : kGridCaption;
-  if (Animator* g = grid.get()) g->setBool("show", !g->getBool("show"));
-}
-
-// ---------------------------------------------------------------- battle flow
-
-void CharacterPlacement::startBattle() {
-  if (!setUp_ || battleStarted) return;
-  if (!world().findWithTag(kKnightTag)) {
-    if (GameObject* hint = hintText.get()) hint->setActive(true);
-    return;
-  }
-  VykGlobal::StartAds().CallRefreshBanner("ban", true).CallAds("pause");
-  for (const Handle& h : placedUnits)
-    if (GameObject* unit = h.get()) enableUnit(*unit);
-  if (EnemyArmy* army = world().findObjectOfType<EnemyArmy>()) army->startEnemies();
-  startRoutine(battleUI());
-  battleStarted = true;
-  if (GameObject* b = border.get()) world().destroy(*b);
-  border = {};
-}
-
-Routine CharacterPlacement::battleUI() {
-  if (Animator* panel = leftPanelAnimator.get())
-    if (!panel->getBool("hide panel")) panel->setBool("hide panel", true);
-  if (Animator* g = grid.get()) g->setBool("show", false);
-  co_await WaitSeconds{kPanelDelay};
-  if (Animator* panel = leftPanelAnimator.get()) panel->gameObject().setActive(false);
-  if (Animator* b = buttonsAnimator.get()) b->setBool("hide", true);
-  if (Animator* g = gamePanel.get()) g->setBool("show", true);
-}
-
-std::optional<float> CharacterPlacement::BattleStatus() {
-  const size_t k = world().countWithTag(kKnightTag);
-  const size_t e = world().countWithTag(kEnemyTag);
-  if (k + e == 0) return std::nullopt;
-  return static_cast<float>(k) / static_cast<float>(k + e);
-}
-
-void CharacterPlacement::battleWatch() {
-  const size_t knights = world().countWithTag(kKnightTag);
-  const float dt = static_cast<float>(world().time().deltaTime);
-  Image* bar = battleIndicator.get();
-  if (battleStarted) {
-    if (knights == 0) {
-      if (Animator* end = endPanel.get()) end->setTrigger("defeat");
-      engineLog().info("LOSE");
-      endGame();
-    } else if (world().countWithTag(kEnemyTag) == 0) {
-      if (Animator* end = endPanel.get()) end->setTrigger("victory");
-      if (Prefs* prefs = world().service<Prefs>()) {
-        const int32_t stored = storedLevel(*prefs);
-        prefs->setInt(levelOpenKey(stored + 1), 1);
-        prefs->setInt(kLevelKey, stored + 1);
-      }
-      engineLog().info("WIN");
-      endGame();
-    }
-    const auto share = BattleStatus();
-    if (bar && share) {
-      const float s = *share;
-      const float f = bar->fillAmount();
-      if (f < s) {
-        const float next = f + dt * kBarSpeedBattle;
-        bar->setFillAmount(next >= s ? s : next);
-      } else if (f > s) {
-        const float next = f - dt * kBarSpeedBattle;
-        bar->setFillAmount(next <= s ? s : next);
-      }
-    }
-    return;
-  }
-  if (!bar) return;
-  if (knights == 0)
-    bar->setFillAmount(bar->fillAmount() - dt * kBarSpeedAfter);
-  else if (world().countWithTag(kEnemyTag) == 0)
-    bar->setFillAmount(bar->fillAmount() + dt * kBarSpeedAfter);
-}
-
-void CharacterPlacement::endGame() {
-  engineLog().info("END:::");
-  VykGlobal::StartAds().CallAds("nat").CallAds("pat");
-  battleStarted = false;
-  if (Animator* g = gamePanel.get()) g->setBool("show", false);
-}
-
-void CharacterPlacement::setSpeed() {
-  const Dropdown* dropdown = speedSetting.get();
-  if (!dropdown) return;
-  const int index = dropdown->value();
-  if (index == 0) VykGlobal::StartAds().CallAds("nat");
-  if (const auto scale = speedForIndex(index)) world().setTimeScale(*scale);
-  AudioListener::of(world()).setVolume(world().timeScale() != 0 ? playerVolume() : 0.0f);
-}
-
-float CharacterPlacement::playerVolume() const {
-  // A store that never had the settings menu's seeding plays at the slider's default, full.
-  const Prefs* prefs = world().service<Prefs>();
-  return prefs ? prefs->getFloat(kVolumeKey, 1.0f) : 1.0f;
-}
-
-void CharacterPlacement::clear() {
-  VykGlobal::StartAds().CallAds("nat");
-  const std::vector<Handle> units = placedUnits;
-  for (const Handle& h : units)
-    if (GameObject* unit = h.get()) eraseUnit(unit->transform().position(), true, false);
-  placedUnits.clear();
-  if (Animator* cam = cameraAnimator.get()) cam->setTrigger("shake");
-}
-
-void CharacterPlacement::reloadScene() {
-  VykGlobal::StartAds().CallRefreshBanner("ban", false).CallAds("cpat");
-  ReklamScript::ShowAd();
-  world().loadScene(world().activeScene());
-}
-
-void CharacterPlacement::nextLevel() {
-  VykGlobal::StartAds().CallRefreshBanner("ban", false).CallAds("cpat");
-  ReklamScript::ShowAd();
-  startRoutine(openLevel());
-}
-
-Routine CharacterPlacement::openLevel() {
-  if (Animator* t = transition.get()) t->setTrigger("fade");
-  co_await WaitSeconds{kFadeDelay};
-  const int32_t stored = storedLevel(world());
-  if (levelData && stored >= 0 && static_cast<size_t>(stored) < levelData->levels.size())
-    world().loadScene(levelData->levels[static_cast<size_t>(stored)].scene);
-  else
-    world().loadScene(kEndScreenScene);
-}
-
-void CharacterPlacement::menu() {
-  VykGlobal::StartAds().CallAds("cpat");
-  ReklamScript::ShowAd();
-  ReklamScript::BannerGoster();
-  world().loadScene(0);
-}
-
 // ---------------------------------------------------------------- freezing
 
 void CharacterPlacement::disableUnit(GameObject& unit) {
@@ -767,29 +386,6 @@ void CharacterPlacement::describe(nlohmann::json& out) const {
                                {"border", border.get() != nullptr},
                                {"demo", demo ? nlohmann::json(demo->name()) : nlohmann::json()},
                                {"buttonsDone", buttonsDone_}};
-}
-
-// ---------------------------------------------------------------- CharacterSelector
-
-void CharacterSelector::start() {
-  characterPlacer = world().findObjectOfType<CharacterPlacement>();
-}
-
-void CharacterSelector::Select() {
-  CharacterPlacement* placer = characterPlacer.get();
-  if (!placer) return;
-  if (auto index = parseIndex(gameObject().name())) placer->selectTroop(*index);
-}
-
-// ---------------------------------------------------------------- HideHintText
-
-void HideHintText::onEnable() { startRoutine(hideLater()); }
-
-void HideHintText::Hide() { gameObject().setActive(false); }
-
-Routine HideHintText::hideLater() {
-  co_await WaitSeconds{1};
-  Hide();
 }
 
 }  // namespace bs
