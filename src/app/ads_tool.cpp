@@ -9,6 +9,7 @@
 
 #include "ads/vyk_ad_manager.h"
 #include "ads/vyk_global.h"
+#include "app/command_line.h"
 #include "app/tools.h"
 #include "platform/assets/assets.h"
 #include "platform/core/platform_info.h"
@@ -17,11 +18,6 @@
 namespace bs {
 
 namespace {
-
-int usage() {
-  std::fprintf(stderr, "usage: battlesim ads list [--channel C] [--ad-records DIR]\n");
-  return 2;
-}
 
 std::string seconds(bool on, int value) { return on ? std::to_string(value) + "s" : "off"; }
 
@@ -41,20 +37,18 @@ std::string placementLine(const VykShowAD& e) {
 }
 
 int runAdsTool(int argc, char** argv, int first) {
-  if (first >= argc || std::string_view(argv[first]) != "list") return usage();
   VykAdSettings settings;
-  for (int i = first + 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if ((arg == "--channel" || arg == "--ad-records") && i + 1 < argc) {
-      (arg == "--channel" ? settings.channel : settings.recordsFolder) = argv[++i];
-    } else {
-      return usage();
-    }
-  }
-  if (!settings.channel.empty() && !VykType::fromName<VykType::Channel>(settings.channel)) {
-    std::fprintf(stderr, "ads: unknown channel \"%s\"\n", settings.channel.c_str());
-    return 2;
-  }
+  CommandLine line("battlesim ads", "Shows what the ad manager makes of the ad records.");
+  line.verb("list", "Prints the placement table a build of a channel would use, an entry a line")
+      .value("--channel", "C", "The channel (default: the editor record's)",
+             [&settings](std::string_view v) -> std::optional<std::string> {
+               if (!VykType::fromName<VykType::Channel>(v)) return "a known ad channel";
+               settings.channel = std::string(v);
+               return std::nullopt;
+             })
+      .text("--ad-records", settings.recordsFolder, "DIR",
+            "The folder of per-channel record folders (default: assets/Ad/Init)");
+  if (auto status = line.parse(argc, argv, first)) return *status;
 
   World world;
   world.provide(std::make_shared<Assets>(Assets::defaultRoot()));

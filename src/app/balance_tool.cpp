@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/balance.h"
+#include "app/command_line.h"
 #include "app/session.h"
 #include "app/sim.h"
 #include "app/tools.h"
@@ -80,23 +81,16 @@ std::string fixed(double v, int decimals) {
   return buf;
 }
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: battlesim balance [--levels A-B|N] [--runs K] [--seed S] [--frame-ms MS]\n"
-               "                         [--jobs N] [--chart FILE.svg] [--assets DIR]\n");
-  return 2;
-}
-
 // "A-B" or a single level "N".
 bool parseLevels(std::string_view text, int& first, int& last) {
   const size_t dash = text.find('-', 1);
-  if (dash == std::string_view::npos) {
-    if (!parseNumber(text, first) || first < 0) return false;
-    last = first;
-    return true;
-  }
-  return parseNumber(text.substr(0, dash), first) && parseNumber(text.substr(dash + 1), last) &&
-         first >= 0 && last >= first;
+  const auto a = parseWhole(text.substr(0, dash), 0, INT32_MAX);
+  const auto b =
+      dash == std::string_view::npos ? a : parseWhole(text.substr(dash + 1), 0, INT32_MAX);
+  if (!a || !b || *b < *a) return false;
+  first = static_cast<int>(*a);
+  last = static_cast<int>(*b);
+  return true;
 }
 
 }  // namespace
@@ -216,36 +210,32 @@ std::string formatBalanceRow(const BalanceRow& row) {
 int runBalanceTool(int argc, char** argv, int first) {
   BalanceRequest request;
   std::string chart;
-  for (int i = first; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (i + 1 >= argc) return usage();
-    const std::string_view value = argv[++i];
-    if (arg == "--levels") {
-      if (!parseLevels(value, request.first, request.last)) return usage();
-    } else if (arg == "--runs") {
-      if (!parseNumber(value, request.runs) || request.runs < 1 || request.runs > 10000)
-        return usage();
-    } else if (arg == "--seed") {
-      if (!parseNumber(value, request.seed)) return usage();
-    } else if (arg == "--frame-ms") {
-      double ms = 0;
-      if (!parseFrameMs(value, ms)) return usage();
-      request.frameSeconds = ms / 1000.0;
-    } else if (arg == "--jobs") {
-      if (!parseNumber(value, request.jobs) || request.jobs < 1 || request.jobs > 1024)
-        return usage();
-    } else if (arg == "--chart") {
-      chart = value;
-      if (std::filesystem::path(chart).extension() != ".svg") {
-        std::fprintf(stderr, "battlesim balance: charts are written as SVG (FILE.svg)\n");
-        return 2;
-      }
-    } else if (arg == "--assets") {
-      request.assetsRoot = value;
-    } else {
-      return usage();
-    }
-  }
+  double frameMs = request.frameSeconds * 1000;
+  CommandLine line(
+      "battlesim balance",
+      "Plays every level with random armies and its stored placement; a line a level.");
+  line.value("--levels", "A-B|N", "The levels to play (default: all)",
+             [&request](std::string_view v) -> std::optional<std::string> {
+               if (!parseLevels(v, request.first, request.last))
+                 return "a level N or levels A-B with A <= B";
+               return std::nullopt;
+             })
+      .whole("--runs", request.runs, 1, 10000, "K", "Random armies per level (default 20)")
+      .whole("--seed", request.seed, 0, INT64_MAX, "S",
+             "The random armies are seeded S to S + K - 1");
+  addFrameMsOption(line, frameMs, "Length of a frame (default 16.667, the game's)");
+  line.whole("--jobs", request.jobs, 1, 1024, "N",
+             "Threads the battles are spread over (default: one per core)")
+      .value("--chart", "FILE.svg", "Also draws the campaign's chart as SVG",
+             [&chart](std::string_view v) -> std::optional<std::string> {
+               if (std::filesystem::path(v).extension() != ".svg")
+                 return "a file name ending in .svg";
+               chart = std::string(v);
+               return std::nullopt;
+             })
+      .text("--assets", request.assetsRoot, "DIR", "Reads the data assets from DIR");
+  if (auto status = line.parse(argc, argv, first)) return *status;
+  request.frameSeconds = frameMs / 1000.0;
   const int sink = engineLog().addSink([](LogLevel severity, const std::string& text) {
     if (severity == LogLevel::Error) std::fprintf(stderr, "%s\n", text.c_str());
   });

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/options.h"
 #include "app/tools.h"
 #include "battle/level_data.h"
@@ -57,21 +58,6 @@ struct BenchOptions {
   /// Real seconds of one frame: the game's own frame time unless `--frame-ms` says otherwise.
   double frameSeconds = 1.0 / 60.0;
 };
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: battlesim bench --units N [--archers PCT] [--seconds S] [--seed S]\n"
-               "                       [--ragdolls SECONDS] [--search index|scan]"
-               " [--troops content|builtin]\n"
-               "                       [--threads N] [--frame-ms MS]\n");
-  return 2;
-}
-
-bool parseNumber(const char* text, double& out) {
-  char* end = nullptr;
-  out = std::strtod(text, &end);
-  return end != text && *end == '\0' && std::isfinite(out);
-}
 
 // Times the systems added between two markers on the main thread: in the physics step, and in
 // the rest of the frame (the crowd starts at the frame's beginning and lands after the physics
@@ -234,49 +220,26 @@ void buildField(World& world, const BenchOptions& o) {
 
 int runBenchTool(int argc, char** argv, int first) {
   BenchOptions o;
-  for (int i = first; i < argc; i += 2) {
-    const std::string_view flag = argv[i];
-    if (flag == "--troops" && i + 1 < argc) {
-      const std::string_view which = argv[i + 1];
-      if (which != "builtin" && which != "content") return usage();
-      o.content = which == "content";
-      continue;
-    }
-    if (flag == "--search" && i + 1 < argc) {
-      const std::string_view how = argv[i + 1];
-      if (how != "index" && how != "scan") return usage();
-      o.scan = how == "scan";
-      continue;
-    }
-    if (flag == "--frame-ms" && i + 1 < argc) {
-      double ms = 0;
-      if (!parseFrameMs(argv[i + 1], ms)) return usage();
-      o.frameSeconds = ms / 1000.0;
-      continue;
-    }
-    double v = 0;
-    if (i + 1 >= argc || !parseNumber(argv[i + 1], v)) {
-      std::fprintf(stderr, "bench: %s needs a number\n", argv[i]);
-      return usage();
-    }
-    if (flag == "--units" && v >= 1 && v <= 100000 && v == std::floor(v)) {
-      o.units = static_cast<int>(v);
-    } else if (flag == "--archers" && v >= 0 && v <= 100) {
-      o.archerPercent = static_cast<int>(v);
-    } else if (flag == "--seconds" && v > 0 && v <= 3600) {
-      o.seconds = v;
-    } else if (flag == "--seed" && v >= 0 && v <= 9e15 && v == std::floor(v)) {
-      o.seed = static_cast<uint64_t>(v);
-    } else if (flag == "--ragdolls" && v >= 0 && v <= 3600) {
-      o.ragdollSeconds = v;
-    } else if (flag == "--threads" && v >= 1 && v <= 64 && v == std::floor(v)) {
-      o.threads = static_cast<int>(v);
-    } else {
-      std::fprintf(stderr, "bench: bad option %s %s\n", argv[i], argv[i + 1]);
-      return usage();
-    }
-  }
-  if (o.units <= 0) return usage();
+  std::string searchWay = "index", troops = "content";
+  double frameMs = o.frameSeconds * 1000;
+  CommandLine line("battlesim bench", "Fights N against N on a flat field and times it.");
+  line.whole("--units", o.units, 1, 100000, "N", "Units on each side")
+      .required()
+      .whole("--archers", o.archerPercent, 0, 100, "PCT", "Share of archers in % (default 0)")
+      .real("--seconds", o.seconds, 1e-3, 3600, "S", "Game seconds to fight (default 20)")
+      .whole("--seed", o.seed, 0, INT64_MAX, "S", "Seeds the battle (default 1)")
+      .real("--ragdolls", o.ragdollSeconds, 0, 3600, "SECONDS",
+            "How long the built-in units' dead lie as ragdolls (default 3; 0: none)")
+      .oneOf("--search", searchWay, {"index", "scan"},
+             "Target search through the shared index or by scanning")
+      .oneOf("--troops", troops, {"content", "builtin"},
+             "The game's troop templates or plain built-in units");
+  addThreadsOption(line, o.threads);
+  addFrameMsOption(line, frameMs, "Length of a frame (default 16.667, the game's)");
+  if (auto status = line.parse(argc, argv, first)) return *status;
+  o.scan = searchWay == "scan";
+  o.content = troops == "content";
+  o.frameSeconds = frameMs / 1000.0;
   const int sink = engineLog().addSink([](LogLevel level, const std::string& text) {
     if (level != LogLevel::Info) std::fprintf(stderr, "%s\n", text.c_str());
   });

@@ -1,10 +1,10 @@
 #include "app/options.h"
 
-#include <charconv>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
+#include "app/version.h"
 #include "app/words.h"
 
 namespace bs {
@@ -15,74 +15,56 @@ constexpr int64_t kMaxScreenSide = 16384;
 // beyond any display.
 constexpr double kMinFrameMs = 0.01;
 constexpr double kMaxFrameMs = 1000;
-
 }  // namespace
 
-bool parseFrameMs(std::string_view text, double& ms) {
-  const auto v = parseReal(text, kMinFrameMs, kMaxFrameMs);
-  if (v) ms = *v;
-  return v.has_value();
+void addFrameMsOption(CommandLine& line, double& ms, const std::string& help) {
+  line.real("--frame-ms", ms, kMinFrameMs, kMaxFrameMs, "MS", help);
 }
 
-std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first,
-                                              LaunchOptions& out) {
-  for (int i = first; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    auto value = [&](std::string& dst) -> bool {
-      if (i + 1 >= argc) return false;
-      dst = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--headless") {
-      out.headless = true;
-    } else if (a == "--gles") {
-      out.gles = true;
-    } else if (a == "--android") {
-      out.android = true;
-    } else if (a == "--mobile") {
-      out.mobile = true;
-    } else if (a == "--script") {
-      if (!value(out.script)) return "--script needs a file or -";
-    } else if (a == "--scene") {
-      if (!value(out.scene)) return "--scene needs a name";
-    } else if (a == "--prefs") {
-      if (!value(out.prefsPath)) return "--prefs needs a file";
-    } else if (a == "--seed") {
-      if (!value(v) || !parseNumber(v, out.seed)) return "--seed needs a non-negative integer";
-      out.seedGiven = true;
-    } else if (a == "--channel") {
-      if (!value(out.channel)) return "--channel needs a name";
-    } else if (a == "--ad-records") {
-      if (!value(out.adRecords)) return "--ad-records needs a folder";
-    } else if (a == "--ad-editor") {
-      if (!value(out.adEditor)) return "--ad-editor needs a file";
-    } else if (a == "--assets") {
-      if (!value(out.assetsRoot)) return "--assets needs a folder";
-    } else if (a == "--screen") {
-      if (!value(v)) return "--screen needs WxH";
-      const size_t x = v.find('x');
-      const auto w = x == std::string::npos
-                         ? std::nullopt
-                         : parseWhole(std::string_view(v).substr(0, x), 1, kMaxScreenSide);
-      const auto h = x == std::string::npos
-                         ? std::nullopt
-                         : parseWhole(std::string_view(v).substr(x + 1), 1, kMaxScreenSide);
-      if (!w || !h) return "--screen needs WxH of 1 to 16384 pixels each, e.g. 1280x720";
-      out.screenWidth = static_cast<int>(*w);
-      out.screenHeight = static_cast<int>(*h);
-    } else if (a == "--threads") {
-      const auto n = value(v) ? parseWhole(v, 1, kMaxThreads) : std::nullopt;
-      if (!n) return "--threads needs a whole number from 1 to " + std::to_string(kMaxThreads);
-      out.threads = static_cast<int>(*n);
-    } else if (a == "--frame-ms") {
-      if (!value(v) || !parseFrameMs(v, out.frameMs))
-        return "--frame-ms needs milliseconds from 0.01 to 1000";
-    } else {
-      return "unknown option " + std::string(a);
-    }
-  }
-  return std::nullopt;
+void addThreadsOption(CommandLine& line, int& threads) {
+  line.whole("--threads", threads, 1, kMaxThreads, "N",
+             "Worker threads of the engine (default: the machine's cores, at most 8)");
+}
+
+std::optional<int> parseLaunchOptions(int argc, char** argv, int first, LaunchOptions& out) {
+  CommandLine line("battlesim", "Battle Sim: buy and place troops, then watch the battle.");
+  line.version(versionLine())
+      .flag("--headless", out.headless, "Runs without a window, driven by --script")
+      .text("--script", out.script, "FILE|-", "Runs the script commands of FILE (- for stdin)")
+      .text("--scene", out.scene, "NAME", "Starts at the scene NAME of the build list")
+      .text("--prefs", out.prefsPath, "FILE", "Stores the settings in FILE")
+      .value("--seed", "N", "Seeds the game's random numbers",
+             [&out](std::string_view v) -> std::optional<std::string> {
+               const auto n = parseWhole(v, 0, INT64_MAX);
+               if (!n) return "a whole number of 0 or more";
+               out.seed = static_cast<uint64_t>(*n);
+               out.seedGiven = true;
+               return std::nullopt;
+             })
+      .flag("--android", out.android, "Reports Android and records the calls into Java")
+      .text("--channel", out.channel, "NAME", "The ad channel instead of the editor record's")
+      .text("--ad-records", out.adRecords, "DIR", "The folder of per-channel ad records")
+      .text("--ad-editor", out.adEditor, "FILE", "The ad editor record")
+      .value("--screen", "WxH", "The window's or the headless screen's size in pixels",
+             [&out](std::string_view v) -> std::optional<std::string> {
+               const size_t x = v.find('x');
+               const auto w = x == std::string_view::npos
+                                  ? std::nullopt
+                                  : parseWhole(v.substr(0, x), 1, kMaxScreenSide);
+               const auto h = x == std::string_view::npos
+                                  ? std::nullopt
+                                  : parseWhole(v.substr(x + 1), 1, kMaxScreenSide);
+               if (!w || !h) return "WxH of 1 to 16384 pixels each, e.g. 1280x720";
+               out.screenWidth = static_cast<int>(*w);
+               out.screenHeight = static_cast<int>(*h);
+               return std::nullopt;
+             });
+  addFrameMsOption(line, out.frameMs, "Game time of a scripted frame (default 16.667)");
+  line.text("--assets", out.assetsRoot, "DIR", "Reads the data assets from DIR")
+      .flag("--mobile", out.mobile, "Level scenes run in mobile mode (touch camera joystick)");
+  addThreadsOption(line, out.threads);
+  line.flag("--gles", out.gles, "Draws through OpenGL ES 3.0 (EGL), as on the phones");
+  return line.parse(argc, argv, first);
 }
 
 }  // namespace bs

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <string_view>
 
 namespace bs {
 
@@ -24,21 +23,22 @@ struct LaunchOptions {
   int screenWidth = 1280;
   int screenHeight = 720;
   double frameMs = 1000.0 / 60.0;
-  std::string assetsRoot;   // empty for the default
-  bool gles = false;        // the window renders through OpenGL ES 3.0 (as on the phones)
-  int threads = 0;          // the engine's worker threads; 0 for the machine's cores, at most 8
+  std::string assetsRoot;  // empty for the default
+  bool gles = false;       // the window renders through OpenGL ES 3.0 (as on the phones)
+  int threads = 0;         // the engine's worker threads; 0 for the machine's cores, at most 8
 };
 
 /// Largest `--threads` accepted.
 inline constexpr int kMaxThreads = 64;
 
-/// Reads a frame length in milliseconds (`--frame-ms`): from 0.01 to 1000.
-bool parseFrameMs(std::string_view text, double& ms);
+class CommandLine;
 
-/// Reads a frame length in milliseconds (`--frame-ms`): a positive finite number.
-bool parseFrameMs(std::string_view text, double& ms);
+/// Declares `--frame-ms MS` (0.01 to 1000 milliseconds), read into `ms`.
+void addFrameMsOption(CommandLine& line, double& ms, const std::string& help);
+/// Declares `--threads N` (1 to kMaxThreads), read into `threads`.
+void addThreadsOption(CommandLine& line, int& threads);
 
-/// Parses the game's own options (not the tool subcommands). Returns an error text on failure.
-std::optional<std::string> parseLaunchOptions(int argc, char** argv, int first, LaunchOptions& out);
+/// Splits the game's own options (not the tools'): empty to go on, else the exit status.
+std::optional<int> parseLaunchOptions(int argc, char** argv, int first, LaunchOptions& out);
 
 }  // namespace bs

@@ -1,23 +1,17 @@
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/tools.h"
+#include "app/words.h"
 #include "platform/core/log.h"
 #include "platform/storage/prefs.h"
 
 namespace bs {
 
 namespace {
-
-int usage() {
-  std::fprintf(stderr,
-               "usage: battlesim prefs [--prefs FILE] get KEY | set KEY int|float|string VALUE "
-               "| list | clear\n");
-  return 2;
-}
 
 const char* typeName(const PrefValue& v) {
   switch (v.index()) {
@@ -38,61 +32,58 @@ bool writable(const Prefs& prefs) { return prefs.problem().empty(); }
 
 int runPrefsTool(int argc, char** argv, int first) {
   std::string path = Prefs::defaultPath();
-  int i = first;
-  if (i + 1 < argc && std::string_view(argv[i]) == "--prefs") {
-    path = argv[i + 1];
-    i += 2;
-  }
-  if (i >= argc) return usage();
+  std::string key, type, value;
+  CommandLine line("battlesim prefs", "Reads and writes the stored settings.");
+  line.text("--prefs", path, "FILE", "The settings file (default: " + path + ")");
+  CommandLine& get = line.verb("get", "Prints TYPE VALUE of KEY (exit 1 when it is missing)")
+                         .word("KEY", key, "The key");
+  CommandLine& set = line.verb("set", "Stores VALUE under KEY")
+                         .word("KEY", key, "The key")
+                         .word("TYPE", type, "int, float or string")
+                         .word("VALUE", value, "The value");
+  CommandLine& list = line.verb("list", "Prints every key as KEY TYPE VALUE, in key order");
+  CommandLine& clear = line.verb("clear", "Deletes every key");
+  if (auto status = line.parse(argc, argv, first)) return *status;
+  if (set.given() && type != "int" && type != "float" && type != "string")
+    return line.fail("set: TYPE is int, float or string, not " + type);
   const int sink = engineLog().addSink(
       [](LogLevel, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
   Prefs prefs(path);
-  const std::string_view verb = argv[i];
-  const int rest = argc - i - 1;
   int status = 0;
-  if (verb == "get" && rest == 1) {
-    if (auto v = prefs.get(argv[i + 1])) {
+  if (get.given()) {
+    if (auto v = prefs.get(key)) {
       std::printf("%s %s\n", typeName(*v), formatPrefValue(*v).c_str());
     } else {
-      std::fprintf(stderr, "no key %s\n", argv[i + 1]);
+      std::fprintf(stderr, "no key %s\n", key.c_str());
       status = 1;
     }
-  } else if (verb == "set" && rest == 3) {
-    const std::string_view type = argv[i + 2];
-    const std::string_view value = argv[i + 3];
-    const char* key = argv[i + 1];
+  } else if (set.given()) {
     bool stored = true;
     if (type == "int") {
       int32_t n = 0;
-      auto r = std::from_chars(value.data(), value.data() + value.size(), n);
-      if (r.ec != std::errc() || r.ptr != value.data() + value.size()) {
-        std::fprintf(stderr, "not a 32-bit integer: %s\n", argv[i + 3]);
+      if (!parseNumber(value, n)) {
+        std::fprintf(stderr, "not a 32-bit integer: %s\n", value.c_str());
         status = 2;
       } else {
         stored = writable(prefs) && prefs.setInt(key, n);
       }
     } else if (type == "float") {
       float f = 0;
-      auto r = std::from_chars(value.data(), value.data() + value.size(), f);
-      if (r.ec != std::errc() || r.ptr != value.data() + value.size() || !std::isfinite(f)) {
-        std::fprintf(stderr, "not a finite 32-bit float: %s\n", argv[i + 3]);
+      if (!parseNumber(value, f) || !std::isfinite(f)) {
+        std::fprintf(stderr, "not a finite 32-bit float: %s\n", value.c_str());
         status = 2;
       } else {
         stored = writable(prefs) && prefs.setFloat(key, f);
       }
-    } else if (type == "string") {
-      stored = writable(prefs) && prefs.setString(key, value);
     } else {
-      status = usage();
+      stored = writable(prefs) && prefs.setString(key, value);
     }
     if (!stored) status = 1;
-  } else if (verb == "list" && rest == 0) {
+  } else if (list.given()) {
     for (auto& [k, v] : prefs.all())
       std::printf("%s %s %s\n", k.c_str(), typeName(v), formatPrefValue(v).c_str());
-  } else if (verb == "clear" && rest == 0) {
+  } else if (clear.given()) {
     if (!writable(prefs) || !prefs.deleteAll()) status = 1;
-  } else {
-    status = usage();
   }
   engineLog().removeSink(sink);
   return status;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/tools.h"
 #include "content/troop_catalogue.h"
 #include "content/unit_templates.h"
@@ -95,52 +96,24 @@ void buildRenderField(World& world, int units) {
   }
 }
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: battlesim bench --render --units N [--frames F] [--quality NAME] [--gles] "
-               "[--passes] [--screenshot FILE.png]\n");
-  return 2;
-}
-
 }  // namespace
 
 int runRenderBench(int argc, char** argv, int first) {
   int units = 0, frames = 120;
-  bool gles = false, passes = false;
+  bool render = false, gles = false, passes = false;
   std::string quality, screenshot;
-  for (int i = first; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    if (a == "--render") continue;
-    if (a == "--gles") {
-      gles = true;
-      continue;
-    }
-    if (a == "--passes") {
-      passes = true;
-      continue;
-    }
-    if (i + 1 >= argc) return usage();
-    if (a == "--quality") {
-      quality = argv[++i];
-      continue;
-    }
-    if (a == "--screenshot") {
-      screenshot = argv[++i];
-      continue;
-    }
-    char* end = nullptr;
-    const long v = std::strtol(argv[i + 1], &end, 10);
-    if (*end != '\0') return usage();
-    if (a == "--units" && v >= 1 && v <= 20000) {
-      units = static_cast<int>(v);
-    } else if (a == "--frames" && v >= 2 && v <= 100000) {
-      frames = static_cast<int>(v);
-    } else {
-      return usage();
-    }
-    ++i;
-  }
-  if (units <= 0) return usage();
+  CommandLine line("battlesim bench --render",
+                   "Times the drawing of N units fighting, in a 1280x720 window.");
+  line.flag("--render", render, "Times the drawing (this tool)")
+      .required()
+      .whole("--units", units, 1, 20000, "N", "Units on the field, half a side")
+      .required()
+      .whole("--frames", frames, 2, 100000, "F", "Frames to time (default 120)")
+      .text("--quality", quality, "NAME", "The quality level (default: the machine's)")
+      .flag("--gles", gles, "Draws through OpenGL ES 3.0 (EGL)")
+      .flag("--passes", passes, "Adds a line with the milliseconds of each part of a frame")
+      .text("--screenshot", screenshot, "FILE.png", "Writes the last frame");
+  if (auto status = line.parse(argc, argv, first)) return *status;
   Window window("Battle Sim bench", 1280, 720, WindowConfig{gles});
   if (!window.ok()) {
     std::fprintf(stderr, "bench: no window (%s); run it under xvfb-run\n", window.error().c_str());

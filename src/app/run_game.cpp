@@ -43,10 +43,7 @@ int runHeadless(GameSession& session) {
 
 int runGame(int argc, char** argv, int first) {
   LaunchOptions options;
-  if (auto err = parseLaunchOptions(argc, argv, first, options)) {
-    std::fprintf(stderr, "battlesim: %s\n", err->c_str());
-    return 2;
-  }
+  if (auto status = parseLaunchOptions(argc, argv, first, options)) return *status;
   GameSession session(options);
   if (!options.scene.empty() && !session.world().hasScene(options.scene)) {
     std::fprintf(stderr, "battlesim: no scene named \"%s\"\n", options.scene.c_str());

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "app/command_line.h"
 #include "app/session.h"
 #include "app/sim.h"
 #include "app/stuck_watch.h"
@@ -205,13 +206,6 @@ bool runFramesUntil(GameSession& session, double limit, const std::function<bool
   return true;
 }
 
-int usage() {
-  std::fprintf(stderr,
-               "usage: battlesim sim --level N (--placements FILE | --auto) [--seed S] "
-               "[--runs K] [--prefs FILE] [--assets DIR] [--threads N] [--frame-ms MS]\n");
-  return 2;
-}
-
 }  // namespace
 
 std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
@@ -338,43 +332,27 @@ std::string formatSimResult(const SimRequest& request, const SimResult& result) 
 
 int runSimTool(int argc, char** argv, int first) {
   SimRequest base;
-  std::optional<int> level;
+  int level = 0;
   std::string placementsFile;
   int runs = 1;
-  for (int i = first; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--auto") {
-      base.autoArmy = true;
-    } else if (!hasValue) {
-      return usage();
-    } else if (arg == "--level") {
-      int n = 0;
-      if (!parseNumber(argv[++i], n)) return usage();
-      level = n;
-    } else if (arg == "--placements") {
-      placementsFile = argv[++i];
-    } else if (arg == "--seed") {
-      if (!parseNumber(argv[++i], base.seed)) return usage();
-    } else if (arg == "--runs") {
-      if (!parseNumber(argv[++i], runs) || runs < 1) return usage();
-    } else if (arg == "--prefs") {
-      base.prefsPath = argv[++i];
-    } else if (arg == "--assets") {
-      base.assetsRoot = argv[++i];
-    } else if (arg == "--threads") {
-      if (!parseNumber(argv[++i], base.threads) || base.threads < 1 || base.threads > kMaxThreads)
-        return usage();
-    } else if (arg == "--frame-ms") {
-      double ms = 0;
-      if (!parseFrameMs(argv[++i], ms)) return usage();
-      base.frameSeconds = ms / 1000.0;
-    } else {
-      return usage();
-    }
-  }
-  if (!level || base.autoArmy == !placementsFile.empty()) return usage();
-  base.level = *level;
+  double frameMs = base.frameSeconds * 1000;
+  CommandLine line("battlesim sim", "Plays one level headless and prints each battle's outcome.");
+  line.whole("--level", level, 0, 9999, "N", "The level (0 is the first)")
+      .required()
+      .text("--placements", placementsFile, "FILE",
+            "The player's army: a JSON list of {troop, x, z, rotation}")
+      .flag("--auto", base.autoArmy, "A random affordable army drawn from the seed instead")
+      .whole("--seed", base.seed, 0, INT64_MAX, "S", "Run k is seeded S + k (default 1)")
+      .whole("--runs", runs, 1, 1000000, "K", "Battles to play (default 1)")
+      .text("--prefs", base.prefsPath, "FILE", "Starts from a copy of these stored settings")
+      .text("--assets", base.assetsRoot, "DIR", "Reads the data assets from DIR");
+  addThreadsOption(line, base.threads);
+  addFrameMsOption(line, frameMs, "Length of a frame (default 16.667, the game's)");
+  if (auto status = line.parse(argc, argv, first)) return *status;
+  if (base.autoArmy == !placementsFile.empty())
+    return line.fail("give the army as --placements FILE or --auto, one of them");
+  base.frameSeconds = frameMs / 1000.0;
+  base.level = level;
   if (!placementsFile.empty()) {
     std::string error;
     auto placements = loadPlacements(placementsFile, &error);

@@ -313,6 +313,12 @@ TEST(ProgramTest, OptionsOutOfRangeAndUnknownScenesAreBadArguments) {
       {"--headless --threads 65", "", 2},
       {"--headless --threads two", "", 2},
       {"--headless --threads 3 --script -", "frames 2\n", 0},
+      {"--headless --frame-ms=20 --threads=2 --script=-", "frames 2\n", 0},
+      {"--headless --frame-ms=", "", 2},
+      {"--headless --frame-ms=fast", "", 2},
+      {"--headless --script", "", 2},
+      {"--headless --help", "", 0},
+      {"--version", "", 0},
       {"--headless --scene Nowhere --script -", "frames 1\n", 2},
       // The smallest frame still gives an answer at once: too many frames is an error.
       {"--headless --frame-ms 0.01 --script -", "wait 86400\n", 1},

@@ -65,7 +65,9 @@ TEST(BenchToolTest, RefusesBadArguments) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 2) << ::testing::PrintToString(c);
     EXPECT_TRUE(out.empty()) << out;
-    EXPECT_NE(err.find("usage: battlesim bench"), std::string::npos) << err;
+    // One line naming the tool and pointing at its help.
+    EXPECT_EQ(err.rfind("battlesim bench: ", 0), 0u) << err;
+    EXPECT_NE(err.find("battlesim bench --help"), std::string::npos) << err;
   }
 }
 
