@@ -212,6 +212,29 @@ TEST_F(Bodies, DestroyingAnObjectRemovesItsBody) {
   EXPECT_EQ(physics.raycast(Ray{Vec3(0, 10, 0), Vec3(0, -1, 0)})->gameObject->name(), "Ground");
 }
 
+TEST_F(Bodies, ComponentsLeavingAndComingBackKeepTheirOwnEntries) {
+  box("Ground", Vec3(0, -0.5f, 0), Vec3(20, 1, 20));
+  Rigidbody& a = ball("A", Vec3(-3, 0.25f, 0));
+  Rigidbody& b = ball("B", Vec3(3, 0.25f, 0));
+  steps(1);
+  // A's collider and body leave; C takes their places in the pools before A comes back.
+  a.setEnabled(false);
+  a.gameObject().getComponent<Collider>()->setEnabled(false);
+  Rigidbody& c = ball("C", Vec3(0, 0.25f, 3));
+  a.gameObject().getComponent<Collider>()->setEnabled(true);
+  a.setEnabled(true);
+  steps(1);
+  for (Rigidbody* rb : {&a, &b, &c}) {
+    const Vec3 at = rb->gameObject().transform().position();
+    const auto hit = physics.raycast(Ray{at + Vec3(0, 5, 0), Vec3(0, -1, 0)});
+    ASSERT_TRUE(hit) << rb->gameObject().name();
+    EXPECT_EQ(hit->rigidbody, rb) << rb->gameObject().name();
+    EXPECT_EQ(rb->gameObject().getComponent<Collider>()->attachedRigidbody(), rb);
+  }
+  EXPECT_EQ(physics.stats().bodies, 3u);
+  EXPECT_EQ(physics.stats().colliders, 4u);
+}
+
 TEST(PhysicsAddedLate, TakesInWhatAlreadyExists) {
   World world;
   world.addScene("Test", [](World&) {});

@@ -161,14 +161,15 @@ void PhysicsWorld::Impl::syncBodies(bool mainWorld) {
 void PhysicsAccess::addBody(PhysicsWorld& p, Rigidbody& rb) {
   if (rb.entry_) return;
   PhysicsWorld::Impl& m = p.impl();
-  auto* b = new PhysicsBodyEntry;
+  auto [id, added] = m.bodyPool.add();
+  rb.entry_ = id;
+  rb.physics_ = &p;
+  PhysicsBodyEntry* b = &added;
   b->rb = &rb;
   b->transform = &rb.gameObject().transform();
-  rb.entry_ = b;
-  rb.physics_ = &p;
   // Colliders registered as static on this object become the body's shapes.
   for (Collider* c : rb.gameObject().getComponents<Collider>()) {
-    PhysicsColliderEntry* e = c->entry_;
+    PhysicsColliderEntry* e = entry(*c);
     if (!e || e->body || isConcave(*c)) continue;
     m.removeStatic(*e);
     e->body = b;
@@ -196,7 +197,7 @@ void PhysicsAccess::addBody(PhysicsWorld& p, Rigidbody& rb) {
 }
 
 void PhysicsAccess::removeBody(PhysicsWorld& p, Rigidbody& rb) {
-  PhysicsBodyEntry* b = rb.entry_;
+  PhysicsBodyEntry* b = entry(rb);
   if (!b) return;
   PhysicsWorld::Impl& m = p.impl();
   // The body's state stays with the component for when it comes back.
@@ -220,16 +221,17 @@ void PhysicsAccess::removeBody(PhysicsWorld& p, Rigidbody& rb) {
     e->body = nullptr;
     m.addStatic(*e);
   }
-  delete b;
+  m.bodyPool.remove(rb.entry_);
   unbind(rb);
 }
 
 void PhysicsAccess::bodyChanged(Rigidbody& rb) {
-  if (rb.entry_) rb.physics_->impl().reinsert(*rb.entry_);
+  if (PhysicsBodyEntry* b = entry(rb)) rb.physics_->impl().reinsert(*b);
 }
 
 btRigidBody* PhysicsAccess::bulletBody(const Rigidbody& rb) {
-  return rb.entry_ ? rb.entry_->body.get() : nullptr;
+  const PhysicsBodyEntry* b = entry(rb);
+  return b ? b->body.get() : nullptr;
 }
 
 }  // namespace bs

@@ -119,20 +119,20 @@ void PhysicsWorld::Impl::checkParkedTransforms() {
 }
 
 void PhysicsAccess::wake(Rigidbody& rb) {
-  PhysicsBodyEntry* b = rb.entry_;
+  PhysicsBodyEntry* b = entry(rb);
   if (!b) return;
-  b->rb->physics_->impl().unparkGroup(*b);
+  rb.physics_->impl().unparkGroup(*b);
   if (!rb.isKinematic()) b->body->activate(true);
 }
 
 bool PhysicsAccess::sleeping(const Rigidbody& rb) {
-  const PhysicsBodyEntry* b = rb.entry_;
+  const PhysicsBodyEntry* b = entry(rb);
   if (!b) return false;
   return b->parked || b->body->getActivationState() == ISLAND_SLEEPING;
 }
 
 void PhysicsAccess::sleep(Rigidbody& rb) {
-  PhysicsBodyEntry* b = rb.entry_;
+  PhysicsBodyEntry* b = entry(rb);
   if (!b || rb.isKinematic() || b->parked) return;
   b->body->setLinearVelocity(btVector3(0, 0, 0));
   b->body->setAngularVelocity(btVector3(0, 0, 0));

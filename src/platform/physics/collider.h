@@ -7,6 +7,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/slot_pool.h"
 
 namespace bs {
 
@@ -54,7 +55,7 @@ class Collider : public Component {
   int layer_ = 0;
   uint32_t collisionMask_ = 0xffffffffu;
   PhysicsWorld* physics_ = nullptr;  // set while registered
-  PhysicsColliderEntry* entry_ = nullptr;
+  SlotId<PhysicsColliderEntry> entry_;  // in the system's pool while registered
 };
 
 /// An axis-aligned box in the object's local axes.

@@ -91,13 +91,14 @@ void buildShape(PhysicsColliderEntry& e, const Vec3& scale) {
 void PhysicsAccess::addCollider(PhysicsWorld& p, Collider& c) {
   if (c.entry_) return;
   PhysicsWorld::Impl& m = p.impl();
-  auto* e = new PhysicsColliderEntry;
+  auto [id, added] = m.colliderPool.add();
+  c.entry_ = id;
+  c.physics_ = &p;
+  PhysicsColliderEntry* e = &added;
   e->collider = &c;
   e->transform = &c.gameObject().transform();
-  c.entry_ = e;
-  c.physics_ = &p;
   Rigidbody* rb = c.gameObject().getComponent<Rigidbody>();
-  PhysicsBodyEntry* body = rb ? rb->entry_ : nullptr;
+  PhysicsBodyEntry* body = rb ? entry(*rb) : nullptr;
   if (body && !isConcave(c)) {
     buildShape(*e, absScale(*e->transform));
     e->body = body;
@@ -110,7 +111,7 @@ void PhysicsAccess::addCollider(PhysicsWorld& p, Collider& c) {
 }
 
 void PhysicsAccess::removeCollider(PhysicsWorld& p, Collider& c) {
-  PhysicsColliderEntry* e = c.entry_;
+  PhysicsColliderEntry* e = entry(c);
   if (!e) return;
   PhysicsWorld::Impl& m = p.impl();
   m.forgetPairs(&c);
@@ -122,12 +123,12 @@ void PhysicsAccess::removeCollider(PhysicsWorld& p, Collider& c) {
   } else {
     m.removeStatic(*e);
   }
-  delete e;
+  m.colliderPool.remove(c.entry_);
   unbind(c);
 }
 
 void PhysicsAccess::colliderChanged(Collider& c) {
-  PhysicsColliderEntry* e = c.entry_;
+  PhysicsColliderEntry* e = entry(c);
   if (!e) return;
   PhysicsWorld::Impl& m = c.physics_->impl();
   if (e->body) {

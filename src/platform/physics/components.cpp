@@ -5,7 +5,7 @@
 
 #include "platform/core/object.h"
 #include "platform/core/world.h"
-#include "platform/physics/internal/bullet_world.h"
+#include "platform/physics/internal/physics_impl.h"
 
 namespace bs {
 
@@ -60,8 +60,8 @@ void Collider::setCollisionMask(uint32_t layers) {
 }
 
 Rigidbody* Collider::attachedRigidbody() const {
-  const PhysicsColliderEntry* e = entry_;
-  if (e) return e->body ? e->body->rb : nullptr;
+  if (const PhysicsColliderEntry* e = PhysicsAccess::entry(*this))
+    return e->body ? e->body->rb : nullptr;
   return gameObject().getComponent<Rigidbody>();
 }
 
@@ -72,7 +72,7 @@ void Collider::describe(nlohmann::json& out) const {
   out["center"] = {center_.x, center_.y, center_.z};
   out["layer"] = layer_;
   out["collisionMask"] = collisionMask_;
-  out["inPhysics"] = entry_ != nullptr;
+  out["inPhysics"] = static_cast<bool>(entry_);
 }
 
 void Collider::shapeChanged() { PhysicsAccess::colliderChanged(*this); }

@@ -104,27 +104,28 @@ void PhysicsWorld::Impl::retryPendingJoints() {
 void PhysicsAccess::addJoint(PhysicsWorld& p, Joint& j) {
   if (j.entry_) return;
   PhysicsWorld::Impl& m = p.impl();
-  auto* e = new PhysicsJointEntry;
-  e->joint = &j;
-  j.entry_ = e;
+  auto [id, added] = m.jointPool.add();
+  j.entry_ = id;
   j.physics_ = &p;
+  PhysicsJointEntry* e = &added;
+  e->joint = &j;
   m.joints.push_back(e);
   if (!m.buildJoint(*e)) m.pendingJoints.push_back(e);
 }
 
 void PhysicsAccess::removeJoint(PhysicsWorld& p, Joint& j) {
-  PhysicsJointEntry* e = j.entry_;
+  PhysicsJointEntry* e = entry(j);
   if (!e) return;
   PhysicsWorld::Impl& m = p.impl();
   m.unbuildJoint(*e);
   std::erase(m.pendingJoints, e);
   std::erase(m.joints, e);
-  delete e;
+  m.jointPool.remove(j.entry_);
   unbind(j);
 }
 
 void PhysicsAccess::jointChanged(Joint& j) {
-  PhysicsJointEntry* e = j.entry_;
+  PhysicsJointEntry* e = entry(j);
   if (!e) return;
   PhysicsWorld::Impl& m = j.physics_->impl();
   m.unbuildJoint(*e);

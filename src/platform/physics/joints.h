@@ -4,6 +4,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/math.h"
+#include "platform/core/slot_pool.h"
 
 namespace bs {
 
@@ -48,7 +49,7 @@ class Joint : public Component {
   Vec3 axis_{1, 0, 0};
   bool enableCollision_ = false;
   PhysicsWorld* physics_ = nullptr;
-  PhysicsJointEntry* entry_ = nullptr;
+  SlotId<PhysicsJointEntry> entry_;  // in the system's pool while registered
 };
 
 /// A hinge about `axis`, limited to [lowerLimit, upperLimit] degrees when useLimits.

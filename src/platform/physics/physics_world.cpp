@@ -31,14 +31,10 @@ PhysicsWorld::Impl::~Impl() {
   for (auto* j : joints) {
     PhysicsAccess::unbind(*j->joint);
     if (j->inWorld) j->a->world->removeConstraint(j->constraint.get());
-    delete j;
   }
   for (auto* list : {&awake, &parkedBodies})
     for (auto* b : *list) {
-      for (auto* c : b->colliders) {
-        PhysicsAccess::unbind(*c->collider);
-        delete c;
-      }
+      for (auto* c : b->colliders) PhysicsAccess::unbind(*c->collider);
       PhysicsAccess::unbind(*b->rb);
       if (b->parked) {
         b->transform->watchChanges(nullptr);
@@ -46,14 +42,16 @@ PhysicsWorld::Impl::~Impl() {
       } else {
         b->world->removeRigidBody(b->body.get());
       }
-      delete b;
     }
   for (auto* s : statics) {
     PhysicsAccess::unbind(*s->collider);
     removeStaticCopies(*s);
     dynamics.removeCollisionObject(s->object.get());
-    delete s;
   }
+  // Out of every world now, the entries go: joints, then colliders, then bodies.
+  jointPool.clear();
+  colliderPool.clear();
+  bodyPool.clear();
 }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}

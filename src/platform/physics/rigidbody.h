@@ -3,6 +3,7 @@
 // the object's transform. A kinematic body instead follows its transform (and its parent's).
 #include "platform/core/component.h"
 #include "platform/core/math.h"
+#include "platform/core/slot_pool.h"
 
 namespace bs {
 
@@ -85,7 +86,7 @@ class Rigidbody final : public Component {
   Vec3 pendingForce_{0};     // Δv of forces waiting for the next step, per unit of dt
   Vec3 pendingTorque_{0};
   PhysicsWorld* physics_ = nullptr;
-  PhysicsBodyEntry* entry_ = nullptr;
+  SlotId<PhysicsBodyEntry> entry_;  // in the system's pool while registered
 };
 
 }  // namespace bs

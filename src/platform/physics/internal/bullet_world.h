@@ -113,16 +113,17 @@ struct LayerFilter final : btOverlapFilterCallback {
 /// Entry points the components call; defined with the world's internals.
 struct PhysicsAccess {
   static PhysicsWorld* systemOf(Component& c);
-  static PhysicsColliderEntry* entry(const Collider& c) { return c.entry_; }
-  static PhysicsBodyEntry* entry(const Rigidbody& rb) { return rb.entry_; }
-  static PhysicsJointEntry* entry(const Joint& j) { return j.entry_; }
+  /// The entry a registered component's handle names in its system's pools, or nullptr.
+  static PhysicsColliderEntry* entry(const Collider& c);
+  static PhysicsBodyEntry* entry(const Rigidbody& rb);
+  static PhysicsJointEntry* entry(const Joint& j);
   static PhysicsWorld* system(const Collider& c) { return c.physics_; }
   static PhysicsWorld* system(const Rigidbody& rb) { return rb.physics_; }
   static PhysicsWorld* system(const Joint& j) { return j.physics_; }
   /// Forgets the physics side when the system goes before its components.
   template <class C>
   static void unbind(C& c) {
-    c.entry_ = nullptr;
+    c.entry_ = {};
     c.physics_ = nullptr;
   }
 

@@ -14,6 +14,7 @@
 #include "platform/core/assert.h"
 #include "platform/core/log.h"
 #include "platform/core/object.h"
+#include "platform/core/slot_pool.h"
 #include "platform/core/transform.h"
 #include "platform/core/workers.h"
 #include "platform/physics/internal/bullet_world.h"
@@ -142,6 +143,11 @@ struct PhysicsWorld::Impl {
   btCollisionDispatcher parkedDispatcher{&main.config};
   btDbvtBroadphase parkedBroadphase;
   btCollisionWorld parked{&parkedDispatcher, &parkedBroadphase, &main.config};
+  // Every entry lives here, owned by its pool; components hold handles to theirs. Bullet's
+  // objects and the lists below point at entries, which never move while they live.
+  SlotPool<PhysicsColliderEntry> colliderPool;
+  SlotPool<PhysicsBodyEntry> bodyPool;
+  SlotPool<PhysicsJointEntry> jointPool;
 
   std::vector<PhysicsColliderEntry*> statics;
   std::vector<std::vector<uint32_t>> stagedLists;  // per task of stageStatics: what to commit
@@ -317,5 +323,15 @@ struct PhysicsWorld::Impl {
   static void notifyTriggerStarts(
       const std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& starts);
 };
+
+inline PhysicsColliderEntry* PhysicsAccess::entry(const Collider& c) {
+  return c.physics_ ? c.physics_->impl().colliderPool.get(c.entry_) : nullptr;
+}
+inline PhysicsBodyEntry* PhysicsAccess::entry(const Rigidbody& rb) {
+  return rb.physics_ ? rb.physics_->impl().bodyPool.get(rb.entry_) : nullptr;
+}
+inline PhysicsJointEntry* PhysicsAccess::entry(const Joint& j) {
+  return j.physics_ ? j.physics_->impl().jointPool.get(j.entry_) : nullptr;
+}
 
 }  // namespace bs
