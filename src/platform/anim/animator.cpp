@@ -36,9 +36,17 @@ struct ParamNames {
   std::unordered_map<std::string_view, const std::string*> ids;
 };
 
+// Never destroyed: animators may outlive static teardown. The union leaves the names alone
+// when the program ends.
+union ImmortalParamNames {
+  ImmortalParamNames() : names() {}
+  ~ImmortalParamNames() {}
+  ParamNames names;
+};
+
 ParamNames& paramNames() {
-  static auto* names = new ParamNames;  // never destroyed: animators may outlive static teardown
-  return *names;
+  static ImmortalParamNames holder;
+  return holder.names;
 }
 
 auto byName(std::string_view name) {

@@ -145,13 +145,13 @@ std::string Prefs::defaultPath() {
 
 Prefs::Prefs(std::string path, PrefsAccess access) : path_(std::move(path)) {
   if (path_ == ":memory:") {
-    if (sqlite3* conn = openMemory()) db_ = new Db(conn);
+    if (sqlite3* conn = openMemory()) db_ = std::make_unique<Db>(conn);
     return;
   }
   openFile(access, false);
 }
 
-Prefs::~Prefs() { delete db_; }
+Prefs::~Prefs() = default;
 
 void Prefs::openFile(PrefsAccess access, bool fresh) {
   std::error_code ec;
@@ -169,7 +169,7 @@ void Prefs::openFile(PrefsAccess access, bool fresh) {
   sqlite3* raw = nullptr;
   const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   const int rc = sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr);
-  std::unique_ptr<Db> conn(new Db(raw));
+  auto conn = std::make_unique<Db>(raw);
   if (rc != SQLITE_OK) return fallBack(fromCode(raw, rc).reason, nullptr);
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, 1000);
@@ -181,7 +181,7 @@ void Prefs::openFile(PrefsAccess access, bool fresh) {
     sqlite3* ro = nullptr;
     std::unique_ptr<Db> copy;
     if (sqlite3_open_v2(path_.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-      copy.reset(new Db(ro));
+      copy = std::make_unique<Db>(ro);
     else
       sqlite3_close(ro);
     const bool readable = copy && inspect(ro).verdict == Verdict::Healthy;
@@ -201,7 +201,7 @@ void Prefs::openFile(PrefsAccess access, bool fresh) {
   if (!exec(raw, "PRAGMA journal_mode=WAL") || !exec(raw, "PRAGMA synchronous=FULL") ||
       !exec(raw, kSchema))
     return fallBack(sqlite3_errmsg(raw), conn.get());
-  db_ = conn.release();
+  db_ = std::move(conn);
 }
 
 bool Prefs::setAside(const std::string& reason) {
@@ -238,7 +238,7 @@ void Prefs::fallBack(const std::string& reason, Db* readable) {
     return;
   }
   if (readable) copyRows(readable->conn, conn);
-  db_ = new Db(conn);
+  db_ = std::make_unique<Db>(conn);
   if (reason.empty()) return;  // a read-only copy, as asked
   problem_ = reason;
   engineLog().error("Stored settings " + path_ + " cannot be used: " + reason +

@@ -77,7 +77,7 @@ class Prefs {
   std::string problem_;
   std::string lastError_;
   bool failureLogged_ = false;
-  Db* db_ = nullptr;
+  std::unique_ptr<Db> db_;
 };
 
 /// A value in the form the prefs tool and `print prefs` show.

@@ -162,26 +162,26 @@ Window::Window(const std::string& title, int width, int height, WindowConfig con
   }
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  auto* impl = new Impl;
+  auto impl = std::make_unique<Impl>();
   impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
   if (impl->window) impl->gl = SDL_GL_CreateContext(impl->window);
   if (!impl->window || !impl->gl) {
     error_ = SDL_GetError();
     if (impl->window) SDL_DestroyWindow(impl->window);
-    delete impl;
+    impl.reset();
     SDL_Quit();
     return;
   }
   impl->start = SDL_GetPerformanceCounter();
-  impl_ = impl;
+  impl_ = std::move(impl);
 }
 
 Window::~Window() {
   if (!impl_) return;
   SDL_GL_DeleteContext(impl_->gl);
   SDL_DestroyWindow(impl_->window);
-  delete impl_;
+  impl_.reset();
   SDL_Quit();
 }
 

@@ -44,7 +44,7 @@ class Window {
 
  private:
   struct Impl;
-  Impl* impl_ = nullptr;
+  std::unique_ptr<Impl> impl_;
   std::string error_;
   InputSink sink_;
   WindowConfig config_;
