@@ -8,6 +8,7 @@ void registerUiCommands(ScriptRunner& runner);
 void registerAdsCommands(ScriptRunner& runner);
 void registerRenderCommands(ScriptRunner& runner);
 void registerLevelCommands(ScriptRunner& runner);
+void registerAppCommands(ScriptRunner& runner);
 
 void registerScriptCommands(ScriptRunner& runner) {
   registerInputCommands(runner);
@@ -15,6 +16,7 @@ void registerScriptCommands(ScriptRunner& runner) {
   registerAdsCommands(runner);
   registerRenderCommands(runner);
   registerLevelCommands(runner);
+  registerAppCommands(runner);
 }
 
 }  // namespace bs

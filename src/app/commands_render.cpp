@@ -6,7 +6,8 @@
 //                          index or name), antiAliasing (0, 2, 4, 8), vSyncCount, textureLimit,
 //                          anisotropicFiltering (0 off, 1 per texture, 2 forced), blendWeights
 //                          (1, 2, 4), shadowCascades (0, 2, 4), shadowProjection (0 close fit,
-//                          1 stable fit), shadowDistance, ambient (R G B in 0..1)
+//                          1 stable fit), shadowDistance, renderScale (0.5 to 1: the 3D
+//                          scene's fraction of the screen's resolution), ambient (R G B in 0..1)
 //   print graphics         prints `graphics {...}` with the current values
 #include <charconv>
 #include <cmath>
@@ -85,10 +86,13 @@ std::optional<std::string> setGraphics(World& world, const std::vector<std::stri
   } else if (name == "shadowDistance") {
     if (v < 0) return "graphics shadowDistance takes a distance of 0 or more";
     q.shadowDistance = static_cast<float>(v);
+  } else if (name == "renderScale") {
+    if (v < kMinRenderScale || v > 1) return "graphics renderScale takes 0.5 to 1";
+    q.renderScale = static_cast<float>(v);
   } else {
     return "graphics knows quality, antiAliasing, vSyncCount, textureLimit, "
            "anisotropicFiltering, blendWeights, shadowCascades, shadowProjection, "
-           "shadowDistance and ambient, not " +
+           "shadowDistance, renderScale and ambient, not " +
            name;
   }
   return std::nullopt;
@@ -108,32 +112,34 @@ void registerRenderCommands(ScriptRunner& runner) {
   runner.addCommand("graphics", [&runner](const auto& args, const auto&) {
     return setGraphics(runner.session().world(), args);
   });
-  runner.addCommand("print graphics",
-                    [&runner](const auto&, const auto&) -> std::optional<std::string> {
-                      World& w = runner.session().world();
-                      const QualitySettings& q = QualitySettings::of(w);
-                      const Vec4 amb = RenderSettings::of(w).ambientLight;
-                      Json j;
-                      j["quality"] = q.qualityLevel();
-                      j["qualityName"] = q.names()[static_cast<size_t>(q.qualityLevel())];
-                      j["antiAliasing"] = q.antiAliasing;
-                      j["vSyncCount"] = q.vSyncCount;
-                      j["textureLimit"] = q.textureLimit;
-                      j["anisotropicFiltering"] = static_cast<int>(q.anisotropicFiltering);
-                      j["blendWeights"] = static_cast<int>(q.blendWeights);
-                      j["shadowCascades"] = q.shadowCascades;
-                      j["shadowProjection"] = static_cast<int>(q.shadowProjection);
-                      j["shadowDistance"] = q.shadowDistance;
-                      j["ambient"] = {amb.r, amb.g, amb.b};
-                      if (const auto& m = q.machine()) {
-                        const int def = q.defaultLevelFor(*m);
-                        j["machine"] = {{"cores", m->cores},
-                                        {"softwareRenderer", m->softwareRenderer},
-                                        {"defaultQuality", q.names()[static_cast<size_t>(def)]}};
-                      }
-                      runner.session().output().line("graphics " + j.dump());
-                      return std::nullopt;
-                    });
+  runner.addCommand(
+      "print graphics", [&runner](const auto&, const auto&) -> std::optional<std::string> {
+        World& w = runner.session().world();
+        const QualitySettings& q = QualitySettings::of(w);
+        const Vec4 amb = RenderSettings::of(w).ambientLight;
+        Json j;
+        j["quality"] = q.qualityLevel();
+        j["qualityName"] = q.names()[static_cast<size_t>(q.qualityLevel())];
+        j["antiAliasing"] = q.antiAliasing;
+        j["vSyncCount"] = q.vSyncCount;
+        j["textureLimit"] = q.textureLimit;
+        j["anisotropicFiltering"] = static_cast<int>(q.anisotropicFiltering);
+        j["blendWeights"] = static_cast<int>(q.blendWeights);
+        j["shadowCascades"] = q.shadowCascades;
+        j["shadowProjection"] = static_cast<int>(q.shadowProjection);
+        j["shadowDistance"] = q.shadowDistance;
+        j["renderScale"] = q.renderScale;
+        j["ambient"] = {amb.r, amb.g, amb.b};
+        if (const auto& m = q.machine()) {
+          const int def = q.defaultLevelFor(*m);
+          j["machine"] = {{"cores", m->cores},
+                          {"softwareRenderer", m->softwareRenderer},
+                          {"defaultQuality", q.names()[static_cast<size_t>(def)]},
+                          {"defaultRenderScale", QualitySettings::defaultRenderScaleFor(*m)}};
+        }
+        runner.session().output().line("graphics " + j.dump());
+        return std::nullopt;
+      });
 }
 
 }  // namespace bs

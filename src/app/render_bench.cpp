@@ -101,6 +101,8 @@ void buildRenderField(World& world, int units) {
 int runRenderBench(int argc, char** argv, int first) {
   int units = 0, frames = 120;
   bool render = false, gles = false, passes = false;
+  double renderScale =
+      1;  // not the machine's default: figures of one scale compare across machines
   std::string quality, screenshot;
   CommandLine line("battlesim bench --render",
                    "Times the drawing of N units fighting, in a 1280x720 window.");
@@ -112,6 +114,8 @@ int runRenderBench(int argc, char** argv, int first) {
       .text("--quality", quality, "NAME", "The quality level (default: the machine's)")
       .flag("--gles", gles, "Draws through OpenGL ES 3.0 (EGL)")
       .flag("--passes", passes, "Adds a line with the milliseconds of each part of a frame")
+      .real("--render-scale", renderScale, kMinRenderScale, 1, "S",
+            "The scene's fraction of the window's resolution (default 1)")
       .text("--screenshot", screenshot, "FILE.png", "Writes the last frame");
   if (auto status = line.parse(argc, argv, first)) return *status;
   Window window("Battle Sim bench", 1280, 720, WindowConfig{gles});
@@ -157,6 +161,7 @@ int runRenderBench(int argc, char** argv, int first) {
     }
     QualitySettings::of(world).setQualityLevel(static_cast<int>(it - names.begin()));
   }
+  QualitySettings::of(world).renderScale = static_cast<float>(renderScale);
 
   const int warmUp = 5;
   double renderSeconds = 0, wallSeconds = 0, bareMs = 0;
@@ -188,9 +193,9 @@ int runRenderBench(int argc, char** argv, int first) {
     wallSeconds += std::chrono::duration<double>((drawn - began) + (shown - presentBegan)).count();
     drawCalls = renderer.stats().drawCalls;
   }
-  std::printf("render units=%d fps=%.1f frame_ms=%.2f draw_calls=%d bare_ms=%.2f\n", units,
-              wallSeconds > 0 ? frames / wallSeconds : 0, 1000.0 * renderSeconds / frames,
-              drawCalls, bareMs);
+  std::printf("render units=%d fps=%.1f frame_ms=%.2f draw_calls=%d bare_ms=%.2f scale=%.2f\n",
+              units, wallSeconds > 0 ? frames / wallSeconds : 0, 1000.0 * renderSeconds / frames,
+              drawCalls, bareMs, renderScale);
   if (!screenshot.empty()) {
     renderer.render(world, window.width(), window.height());
     if (const auto failed = writePng(screenshot, renderer.readFrame())) {

@@ -107,6 +107,11 @@ int runWindow(GameSession& session) {
     window.present();
     return writePng(path, frame);
   });
+  session.setLoseContext([&]() -> std::optional<std::string> {
+    renderer.contextLost();
+    if (!window.recreateContext()) return "no new GL context: " + window.error();
+    return std::nullopt;
+  });
   followWindowSize();
   session.start();
 

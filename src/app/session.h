@@ -65,6 +65,11 @@ class GameSession {
   /// Set by the window; headless runs have none.
   void setScreenshot(Screenshot shot) { screenshot_ = std::move(shot); }
   const Screenshot& screenshot() const { return screenshot_; }
+  /// Drops the GL context and rebuilds every GPU resource in a new one, as a phone may make an
+  /// app do; returns an error text on failure. Set by the window; headless runs have none.
+  using LoseContext = std::function<std::optional<std::string>()>;
+  void setLoseContext(LoseContext lose) { loseContext_ = std::move(lose); }
+  const LoseContext& loseContext() const { return loseContext_; }
 
  private:
   LaunchOptions options_;
@@ -75,6 +80,7 @@ class GameSession {
   int logSink_ = 0;
   std::function<void()> frameHook_;
   Screenshot screenshot_;
+  LoseContext loseContext_;
 };
 
 }  // namespace bs

@@ -84,8 +84,8 @@ std::vector<std::string> qualityNames(World& world) {
   return out;
 }
 
-/// Rows of a settings panel, 60 units apart from the top.
-Vec2 row(int i) { return Vec2(0, -60.0f * static_cast<float>(i)); }
+/// Rows of a settings panel, 54 units apart from the top (seven fit above the close button).
+Vec2 row(int i) { return Vec2(0, -54.0f * static_cast<float>(i)); }
 
 template <class Fn>
 void onSlider(Slider& slider, Settings& settings, Fn fn) {
@@ -137,6 +137,9 @@ void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Men
   Dropdown& aniso = uiDropdown(world, general, "Anisotropic filtering", "各向异性过滤",
                                {"关闭", "按贴图开启", "全部开启"}, row(5));
   aniso.onValueChanged.addListener(settings, &Settings::SetAnisotropicFiltering);
+  Slider& renderScale =
+      uiSlider(world, general, "Render scale", "渲染比例", kMinRenderScale, 1, 1, row(6));
+  onSlider(renderScale, settings, &Settings::SetRenderScale);
 
   GameObject& music = panel("Music panel");
   Slider& volume = uiSlider(world, music, "Volume", "音量", 0, 1, 1, row(0));
@@ -192,6 +195,7 @@ void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Men
   settings.camZoomSpeedSlider = &zoom;
   settings.camMouseSensitivitySlider = &turn;
   settings.camClampAngleSlider = &pitch;
+  settings.renderScaleSlider = &renderScale;
 }
 
 Animator& addPageEffect(GameObject& screen) {

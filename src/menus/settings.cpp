@@ -142,6 +142,7 @@ void Settings::start() {
   applyShadowDistance();
   applyShadowCascades();
   applyShadowProjection();
+  applyRenderScale();
 
   generalPanel = findByName(w, kGeneralPanel);
   musicPanel = findByName(w, kMusicPanel);
@@ -227,6 +228,14 @@ void Settings::applyShadowProjection() {
   if (index == 0 || index == 1)
     QualitySettings::of(world()).shadowProjection = static_cast<ShadowProjection>(index);
   show(shadowProjectionDropdown, index);
+}
+
+void Settings::applyRenderScale() {
+  // Absent (0) or out of range: the machine's default stays.
+  const float scale = prefsOf(world()).getFloat(keys::kRenderScale);
+  QualitySettings& q = QualitySettings::of(world());
+  if (scale >= kMinRenderScale && scale <= 1) q.renderScale = scale;
+  show(renderScaleSlider, q.renderScale);
 }
 
 // ---- the controls' handlers ----
@@ -330,6 +339,12 @@ void Settings::SetCamClampAngle() {
   prefsOf(world()).setFloat(keys::kCamClampAngle, v);
 }
 
+void Settings::SetRenderScale() {
+  const float v = valueOf(renderScaleSlider);
+  QualitySettings::of(world()).renderScale = v;
+  prefsOf(world()).setFloat(keys::kRenderScale, v);
+}
+
 void Settings::showPanel(const Handle& panel) {
   for (const Handle* p : {&generalPanel, &musicPanel, &lightingPanel, &cameraPanel})
     if (!(*p == panel)) setActive(*p, false);
@@ -374,6 +389,7 @@ void Settings::describe(nlohmann::json& out) const {
       {"shadowCascades", q.shadowCascades},
       {"shadowProjection", static_cast<int>(q.shadowProjection)},
       {"shadowDistance", q.shadowDistance},
+      {"renderScale", q.renderScale},
       {"ambientLight", RenderSettings::of(w).ambientLight.r},
       {"volume", AudioListener::of(w).volume()},
       {"camMoveSpeed", cam.movespeed},

@@ -28,6 +28,9 @@ inline constexpr const char* kCamMoveSpeed = "camMoveSpeed";
 inline constexpr const char* kCamZoomSpeed = "camZoomSpeed";
 inline constexpr const char* kCamMouseSensitivity = "camMouseSensitivity";
 inline constexpr const char* kCamClampAngle = "camClampAngle";
+/// Stored only once the player moves the render scale slider (the reset does not seed it):
+/// until then the machine's default applies.
+inline constexpr const char* kRenderScale = "renderScale";
 }  // namespace settings_keys
 
 /// The settings menu of the menu scene, on the same object as the level-select menu. The
@@ -38,7 +41,7 @@ inline constexpr const char* kCamClampAngle = "camClampAngle";
 /// above 0 for that reason.
 class Settings : public Behaviour {
   BS_COMPONENT(Settings)
-  BS_HANDLES(qualityDropdown, antiAliasingDropdown, VsyncDropdown, textureQualityDropdown, blendWeightsDropdown, anisotropicFilteringDropdown, shadowCascadesDropdown, shadowProjectionDropdown, brightnessSlider, volumeSlider, shadowDistanceSlider, camMoveSpeedSlider, camZoomSpeedSlider, camMouseSensitivitySlider, camClampAngleSlider, settingsMenu, generalPanel, musicPanel, lightingPanel, cameraPanel)
+  BS_HANDLES(qualityDropdown, antiAliasingDropdown, VsyncDropdown, textureQualityDropdown, blendWeightsDropdown, anisotropicFilteringDropdown, shadowCascadesDropdown, shadowProjectionDropdown, brightnessSlider, volumeSlider, shadowDistanceSlider, camMoveSpeedSlider, camZoomSpeedSlider, camMouseSensitivitySlider, camClampAngleSlider, renderScaleSlider, settingsMenu, generalPanel, musicPanel, lightingPanel, cameraPanel)
 
  public:
   /// Reset switch: when on, every start wipes and re-seeds the stored settings.
@@ -59,6 +62,8 @@ class Settings : public Behaviour {
   Ref<Slider> camZoomSpeedSlider;
   Ref<Slider> camMouseSensitivitySlider;
   Ref<Slider> camClampAngleSlider;
+  /// The 3D scene's fraction of the screen's resolution (0.5 to 1).
+  Ref<Slider> renderScaleSlider;
   /// Found by name at set-up: "Settings menu content" (the whole menu) and the four panels.
   Handle settingsMenu;
   Handle generalPanel;
@@ -87,6 +92,8 @@ class Settings : public Behaviour {
   void SetCamZoomSpeed();
   void SetCamMouseSensitivity();
   void SetCamClampAngle();
+  /// Applies the render scale slider's value and stores it.
+  void SetRenderScale();
   void GeneralPanelActive();
   void MusicPanelActive();
   void LightningPanelActive();
@@ -110,6 +117,7 @@ class Settings : public Behaviour {
   void applyShadowDistance();
   void applyShadowCascades();
   void applyShadowProjection();
+  void applyRenderScale();
   void showPanel(const Handle& panel);
 };
 

@@ -445,7 +445,7 @@ TEST(ProgramTest, ABrokenStoreThatCannotBeMovedAsideIsReportedAsSuch) {
 namespace bs {
 namespace {
 
-TEST(ScriptRunnerTest, HeadlessRunsRefuseScreenshotsWithAClearError) {
+TEST(ScriptRunnerTest, HeadlessRunsRefuseWindowCommandsWithAClearError) {
   LaunchOptions o;
   o.headless = true;
   o.prefsPath = ":memory:";
@@ -457,6 +457,12 @@ TEST(ScriptRunnerTest, HeadlessRunsRefuseScreenshotsWithAClearError) {
   EXPECT_NE(err->find("headless"), std::string::npos) << *err;
   EXPECT_FALSE(fs::exists("/tmp/never-written.png"));
   EXPECT_EQ(runner.runLine("screenshot").value_or(""), "screenshot needs a file name");
+  // Losing the GL context is an error too, and ends a script with exit status 1.
+  EXPECT_EQ(runner.runLine("app lose-context").value_or(""),
+            "app lose-context needs the window: this run is headless (drop --headless)");
+  std::istringstream script("frames 1\napp lose-context\nframes 1\n");
+  EXPECT_EQ(runner.run(script), 1);
+  EXPECT_EQ(runner.runLine("app sleep").value_or(""), "app knows lose-context, not sleep");
 }
 
 }  // namespace
@@ -482,6 +488,9 @@ TEST(ScriptRunnerTest, GraphicsCommandsSetAndPrintTheSettings) {
       {"graphics shadowDistance -1", "graphics shadowDistance takes a distance of 0 or more"},
       {"graphics ambient 0.5 0.4", "graphics ambient needs three colour values R G B"},
       {"graphics ambient 0.5 0.4 0.3", ""},
+      {"graphics renderScale 0.4", "graphics renderScale takes 0.5 to 1"},
+      {"graphics renderScale 1.01", "graphics renderScale takes 0.5 to 1"},
+      {"graphics renderScale 0.7", ""},
       {"graphics fog 1", ""},
   };
   LaunchOptions o;
@@ -509,6 +518,7 @@ TEST(ScriptRunnerTest, GraphicsCommandsSetAndPrintTheSettings) {
   EXPECT_EQ(g["shadowCascades"], 2);
   EXPECT_FLOAT_EQ(g["shadowDistance"].get<float>(), 37.5f);
   EXPECT_FLOAT_EQ(g["ambient"][2].get<float>(), 0.3f);
+  EXPECT_FLOAT_EQ(g["renderScale"].get<float>(), 0.7f);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +253,85 @@ TEST_P(WindowEndToEnd, AnImageWhoseSpriteHasPixelsShowsThePicture) {
   const int letters = count(*img, 160, 260, 1120, 460, whitish);
   EXPECT_GT(letters, 20000);
   EXPECT_LT(letters, 960 * 200 / 2);
+}
+
+// Pixels of a rectangle that stand out from the mean of their left and right neighbours: fine
+// detail, which a picture stretched from a smaller one (interpolated between its pixels) lacks.
+int detail(const FrameImage& img, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0 + 1; x + 1 < x1; ++x) {
+      const uint8_t* p = &img.rgba[(static_cast<size_t>(y) * img.width + x) * 4];
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d += std::abs(2 * int(p[k]) - int(p[k - 4]) - int(p[k + 4]));
+      if (d > 150) ++n;
+    }
+  return n;
+}
+
+// The GL context dropped and made again, as a phone may do to an app in the background: every
+// GPU resource (programs, meshes, textures, shadow maps, frame targets, the font atlas, the
+// UI's pictures, the portraits) is rebuilt, and the next frame looks as the one before, both
+// with the frame's own multisampled targets and with the scene's smaller one.
+TEST_P(WindowEndToEnd, AfterALostGlContextTheFrameLooksAsBefore) {
+  std::string script = "frames 40\ngraphics antiAliasing 4\ngraphics shadowCascades 4\n";
+  for (const char* scale : {"1", "0.7"}) {
+    const std::string at = dir.string() + "/" + scale;
+    script += std::string("graphics renderScale ") + scale + "\nframes 3\n";
+    script += "screenshot " + at + "-a.png\nframes 1\nscreenshot " + at + "-b.png\n";
+    script += "app lose-context\nframes 1\nscreenshot " + at + "-c.png\n";
+  }
+  GameRun r = play(script);
+  if (r.status != 0 && r.err.find("Xvfb failed to start") != std::string::npos)
+    GTEST_SKIP() << "the virtual X display cannot start here: " << r.err;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("after a lost GL context"), std::string::npos) << r.out;
+  for (const char* scale : {"1", "0.7"}) {
+    SCOPED_TRACE(std::string("render scale ") + scale);
+    const std::string at = dir.string() + "/" + scale;
+    auto a = readPng(at + "-a.png"), b = readPng(at + "-b.png"), c = readPng(at + "-c.png");
+    ASSERT_TRUE(a && b && c);
+    ASSERT_EQ(c->width, 1280);
+    // What two frames in a row differ by (the idle figures move a little), and no more.
+    const int noise = differing(*a, *b);
+    EXPECT_LE(differing(*b, *c), noise + 200) << "noise of two frames: " << noise;
+    // Still the set-up screen: the title, the portraits on the troop buttons, the forest.
+    EXPECT_GT(count(*c, 440, 0, 840, 60, whitish), 80);
+    EXPECT_GT(count(*c, 62, 60, 132, 110, [](int red, int, int) { return red > 150; }), 200);
+    EXPECT_GT(count(*c, 360, 300, 1280, 600, greenish), 900 * 300 / 2);
+  }
+}
+
+// The 3D scene drawn at half the screen's resolution and stretched over it, the UI at full
+// resolution over that: the scene loses its sharp edges, the texts keep theirs.
+TEST_P(WindowEndToEnd, TheSceneIsDrawnAtTheRenderScaleAndTheUiAtFullResolution) {
+  std::string script = "frames 40\n";
+  for (const char* scale : {"1", "0.5"})
+    script += std::string("graphics renderScale ") + scale + "\nframes 2\nscreenshot " +
+              (dir / (std::string(scale) + ".png")).string() + "\n";
+  script += "print graphics\n";
+  GameRun r = play(script);
+  if (r.status != 0 && r.err.find("Xvfb failed to start") != std::string::npos)
+    GTEST_SKIP() << "the virtual X display cannot start here: " << r.err;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\"renderScale\":0.5"), std::string::npos) << r.out;
+  auto full = readPng((dir / "1.png").string()), half = readPng((dir / "0.5.png").string());
+  ASSERT_TRUE(full && half);
+  ASSERT_EQ(half->width, 1280);
+  ASSERT_EQ(half->height, 720);
+  const int sharp = detail(*full, 360, 150, 1280, 600);
+  EXPECT_LT(detail(*half, 360, 150, 1280, 600), sharp / 4) << sharp << " at full scale";
+  // The same scene, only softer: still the forest with both armies.
+  EXPECT_GT(count(*half, 360, 300, 1280, 600, greenish), 900 * 300 / 2);
+  EXPECT_GT(count(*half, 350, 120, 1280, 620, reddish), 20);
+  // The UI as sharp as at full scale: the title's letters, the prices under the troop buttons.
+  for (const auto& [x0, y0, x1, y1] :
+       {std::array{440, 0, 840, 60}, std::array{62, 112, 290, 130}}) {
+    const int letters = count(*full, x0, y0, x1, y1, whitish);
+    EXPECT_GT(letters, 20);
+    EXPECT_NEAR(count(*half, x0, y0, x1, y1, whitish), letters, letters / 10 + 2);
+    EXPECT_GE(detail(*half, x0, y0, x1, y1), detail(*full, x0, y0, x1, y1) * 8 / 10);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, WindowEndToEnd, testing::Values("gl", "gles"),

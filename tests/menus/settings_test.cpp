@@ -168,6 +168,32 @@ TEST_F(SettingsTest, AShadowDistanceIsAppliedAsSetAndStoredWhole) {
   EXPECT_EQ(slider(kLighting + "Shadow distance slider").value(), 37);
 }
 
+// Not one of the seeded keys: until the player moves the slider the machine's default applies,
+// and a first start stores exactly the keys it always did.
+TEST_F(SettingsTest, TheRenderScaleIsStoredOnlyOnceThePlayerMovesIt) {
+  const std::string path = kGeneral + "Render scale slider";
+  auto twoCores = [](World& w) { QualitySettings::of(w).startAtDefaultFor({2, false}); };
+  boot(kMenuScene, nullptr, twoCores);
+  EXPECT_FALSE(prefs->hasKey("renderScale"));
+  EXPECT_FLOAT_EQ(quality().renderScale, 0.7f) << "the machine's default";
+  EXPECT_FLOAT_EQ(slider(path).value(), 0.7f);
+
+  slider(path).setValue(0.85f);
+  EXPECT_FLOAT_EQ(quality().renderScale, 0.85f);
+  EXPECT_FLOAT_EQ(prefs->getFloat("renderScale"), 0.85f);
+  dropdown(kGeneral + "Quality dropdown").setValue(1);
+  EXPECT_FLOAT_EQ(quality().renderScale, 0.85f) << "a quality level keeps it";
+
+  boot(kMenuScene, nullptr, twoCores);
+  EXPECT_FLOAT_EQ(quality().renderScale, 0.85f);
+  EXPECT_FLOAT_EQ(slider(path).value(), 0.85f);
+  // A stored value out of range applies nothing: the machine's default stays.
+  prefs->setFloat("renderScale", 3.0f);
+  boot(kMenuScene, nullptr, twoCores);
+  EXPECT_FLOAT_EQ(quality().renderScale, 0.7f);
+  EXPECT_FLOAT_EQ(slider(path).value(), 0.7f);
+}
+
 TEST_F(SettingsTest, MuteSilencesStoresAndMovesTheVolumeSlider) {
   boot();
   slider(kMusic + "Volume slider").setValue(0.8f);

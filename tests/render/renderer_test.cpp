@@ -193,14 +193,22 @@ TEST_F(QualityTest, AMachineStartsAtALevelItDrawsSmoothly) {
     int cores;
     bool software;
     const char* level;
-  } cases[] = {{1, true, "Low"},     {2, true, "Low"},     {4, true, "Low"},   {16, true, "Low"},
-               {1, false, "Medium"}, {2, false, "Medium"}, {4, false, "High"}, {16, false, "High"}};
+    float renderScale;
+  } cases[] = {{1, true, "Low", 0.7f}, {2, true, "Low", 0.7f},     {4, true, "Low", 1},
+               {16, true, "Low", 1},   {1, false, "Medium", 0.7f}, {2, false, "Medium", 0.7f},
+               {4, false, "High", 1},  {16, false, "High", 1}};
   QualitySettings& q = QualitySettings::of(world);
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.cores) + (c.software ? " cores, software" : " cores, GPU"));
     q.antiAliasing = 8;
+    q.renderScale = 0.55f;
     q.startAtDefaultFor({c.cores, c.software});
     EXPECT_EQ(q.names()[static_cast<size_t>(q.qualityLevel())], c.level);
+    EXPECT_FLOAT_EQ(q.renderScale, c.renderScale);
+    // The render scale is not a level's: switching levels keeps it.
+    q.setQualityLevel(0);
+    EXPECT_FLOAT_EQ(q.renderScale, c.renderScale);
+    q.startAtDefaultFor({c.cores, c.software});
     EXPECT_EQ(q.antiAliasing, c.software                       ? 0
                               : c.level == std::string("High") ? 2
                                                                : 0)

@@ -28,16 +28,16 @@ GLuint compile(GLenum type, const std::string& source, std::string& error) {
 
 }  // namespace
 
-GLuint buildProgram(bool gles, const char* vertex, const char* fragment, std::string& error,
-                    const std::string& defines) {
-  const std::string head = (gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                                   "precision highp sampler2DShadow;\n"
-                                 : "#version 330 core\n") +
-                           defines;
-  GLuint vs = compile(GL_VERTEX_SHADER, head + vertex, error);
-  if (!vs) return 0;
-  GLuint fs = compile(GL_FRAGMENT_SHADER, head + fragment, error);
+GLuint buildProgram(bool gles, const ProgramSource& source, std::string& error) {
+  const std::string head = shaderHead(gles, source.defines);
+  GLuint vs = compile(GL_VERTEX_SHADER, head + source.vertex, error);
+  if (!vs) {
+    error = source.name + ": " + error;
+    return 0;
+  }
+  GLuint fs = compile(GL_FRAGMENT_SHADER, head + source.fragment, error);
   if (!fs) {
+    error = source.name + ": " + error;
     glDeleteShader(vs);
     return 0;
   }
@@ -54,7 +54,7 @@ GLuint buildProgram(bool gles, const char* vertex, const char* fragment, std::st
     glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
     std::vector<char> log(static_cast<size_t>(len > 1 ? len : 1));
     glGetProgramInfoLog(p, len, nullptr, log.data());
-    error = std::string("link: ") + log.data();
+    error = source.name + ": link: " + log.data();
     glDeleteProgram(p);
     return 0;
   }

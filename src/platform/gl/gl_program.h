@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "platform/gl/program_sources.h"
+
 namespace bs::gl {
 
-/// Compiles and links a program from vertex and fragment bodies; the version line and the ES
-/// precision lines are prepended for the API in use, then `defines` (lines of "#define ...").
-/// Returns 0 and fills `error` on failure.
-GLuint buildProgram(bool gles, const char* vertex, const char* fragment, std::string& error,
-                    const std::string& defines = {});
+/// Compiles and links a program from its source, with the head for the API in use (see
+/// shaderHead). Returns 0 and fills `error` (naming the program) on failure.
+GLuint buildProgram(bool gles, const ProgramSource& source, std::string& error);
 
 /// A uniform's location in a program (-1 when the program has none of that name).
 inline GLint uniform(GLuint program, const char* name) {

@@ -8,8 +8,8 @@
 #include "platform/core/world.h"
 #include "platform/gl/frustum.h"
 #include "platform/gl/gl_program.h"
+#include "platform/gl/program_sources.h"
 #include "platform/gl/renderer_state.h"
-#include "platform/gl/shaders.h"
 #include "platform/gl/ui_painter.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -31,30 +31,31 @@ Vec3 srgbish(Vec4 c) { return Vec3(c); }
 }  // namespace
 
 bool GlRenderer::Impl::build() {
-  struct {
-    GLuint* out;
-    const char* vs;
-    const char* fs;
-  } programs[] = {{&depthProgram, shaders::depthVert, shaders::depthFrag},
-                  {&skyProgram, shaders::skyVert, shaders::skyFrag},
-                  {&billboardProgram, shaders::billboardVert, shaders::billboardFrag},
-                  {&bareProgram, shaders::bareVert, shaders::bareFrag}};
-  for (auto& p : programs) {
-    *p.out = gl::buildProgram(gles, p.vs, p.fs, error);
-    if (!*p.out) return false;
-  }
-  skySunProgram =
-      gl::buildProgram(gles, shaders::skyVert, shaders::skyFrag, error, "#define SUN\n");
-  if (!skySunProgram) return false;
-  for (unsigned f = 0; f < kMeshVariants; ++f) {
-    std::string defines;
-    if (f & kTextured) defines += "#define TEXTURED\n";
-    if (f & kShadowed) defines += "#define SHADOWED\n";
-    if (f & kFogged) defines += "#define FOGGED\n";
-    MeshProgram& m = meshPrograms[f];
-    m.id = gl::buildProgram(gles, shaders::meshVert, shaders::meshFrag, error, defines);
-    if (!m.id) return false;
-    const GLuint id = m.id;
+  for (const ProgramSource& source : sceneProgramSources()) {
+    const GLuint id = gl::buildProgram(gles, source, error);
+    if (!id) return false;
+    switch (source.kind) {
+      case ProgramKind::Depth:
+        depthProgram = id;
+        continue;
+      case ProgramKind::Sky:
+        skyProgram = id;
+        continue;
+      case ProgramKind::SkySun:
+        skySunProgram = id;
+        continue;
+      case ProgramKind::Billboard:
+        billboardProgram = id;
+        continue;
+      case ProgramKind::Bare:
+        bareProgram = id;
+        continue;
+      case ProgramKind::Mesh:
+      case ProgramKind::Ui:
+        break;
+    }
+    MeshProgram& m = meshPrograms[source.meshFeatures];
+    m.id = id;
     m.viewProj = gl::uniform(id, "uViewProj");
     m.camPos = gl::uniform(id, "uCamPos");
     m.camForward = gl::uniform(id, "uCamForward");
@@ -121,7 +122,8 @@ bool GlRenderer::Impl::build() {
                         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
   if (anisotropySupported) glGetFloatv(kMaxMaxAnisotropy, &maxAnisotropy);
 
-  ui = std::make_unique<UiPainter>(gles);
+  // After a lost context the painter rebuilds its own objects at its next draw.
+  if (!ui) ui = std::make_unique<UiPainter>(gles);
   if (!ui->ok()) {
     error = ui->error();
     return false;
@@ -150,6 +152,31 @@ GlRenderer::Impl::~Impl() {
     if (p) glDeleteProgram(p);
 }
 
+void GlRenderer::Impl::forgetGpu() {
+  meshPrograms = {};  // their uniforms are set again for the new programs too
+  skySunProgram = depthProgram = skyProgram = billboardProgram = bareProgram = 0;
+  emptyVao = instanceVbo = billboardVao = billboardVbo = whiteTex = 0;
+  // The batches point into the mesh and texture caches: both are filled again as frames
+  // need them, from the meshes and texture images the CPU side keeps.
+  meshes.clear();
+  textures.clear();
+  groups.clear();
+  frontToBack.clear();
+  casters.clear();
+  transparent.clear();
+  transparentGroups.clear();
+  transparentKinds = 0;
+  for (auto& c : cascadeCasters) c.clear();
+  msFbo = msColor = msDepth = frameFbo = frameColor = frameDepth = 0;
+  sceneFbo = sceneColor = sceneDepth = sceneResolveFbo = sceneResolveColor = sceneResolveDepth = 0;
+  targetW = targetH = sceneW = sceneH = 0;
+  targetSamples = -1;
+  shadowTex = shadowFbo = 0;
+  shadowSize = 0;
+  captured.clear();
+  if (ui) ui->contextLost();
+}
+
 void GlRenderer::Impl::render(World& world, int w, int h) {
   Portraits& pictures = Portraits::of(world);
   for (const Portraits::Request& req : pictures.take()) drawPortrait(world, req);
@@ -164,7 +191,7 @@ void GlRenderer::Impl::render(World& world, int w, int h) {
   lap(nullptr);
   if (captureNext) captured.clear();
   QualitySettings& q = QualitySettings::of(world);
-  ensureTargets(std::max(w, 1), std::max(h, 1), q.antiAliasing);
+  ensureTargets(std::max(w, 1), std::max(h, 1), q.antiAliasing, q.renderScale);
   if (q.textureLimit != appliedTextureLimit ||
       static_cast<int>(q.anisotropicFiltering) != appliedAnisotropy) {
     appliedTextureLimit = q.textureLimit;
@@ -172,6 +199,8 @@ void GlRenderer::Impl::render(World& world, int w, int h) {
     for (auto& [k, t] : textures) applyTextureSettings(t, q.textureLimit, q.anisotropicFiltering);
   }
   const GLuint target = msFbo;  // 0: the window's back buffer
+  // The 3D scene: at full size in the frame target, else in its own smaller one.
+  const GLuint sceneTarget = sceneFbo ? sceneFbo : target;
   Camera* cam = Camera::main(world);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -214,13 +243,13 @@ void GlRenderer::Impl::render(World& world, int w, int h) {
     }
     lap(&times.shadows);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+    glViewport(0, 0, sceneW, sceneH);
     glDepthMask(GL_TRUE);
     const Vec4 bg = cam->backgroundColor;
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    beginCapture(target, 0, 0, w, h, viewProj, false);
+    beginCapture(sceneTarget, 0, 0, sceneW, sceneH, viewProj, false);
 
     const RenderSettings& rs = RenderSettings::of(world);
     MeshView v{viewProj, camPos,     camFwd,
@@ -296,6 +325,10 @@ void GlRenderer::Impl::render(World& world, int w, int h) {
     }
     glDepthMask(GL_TRUE);
     lap(&times.effects);
+    if (sceneFbo) {
+      stretchScene(target, w, h);
+      lap(&times.resolve);
+    }
   } else {
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, w, h);
@@ -346,7 +379,17 @@ const std::string& GlRenderer::name() const { return impl_->rendererName; }
 const GlRenderStats& GlRenderer::stats() const { return impl_->stats; }
 
 void GlRenderer::render(World& world, int width, int height) {
+  if (impl_->rebuildPending) {
+    impl_->rebuildPending = false;
+    impl_->ok = impl_->build();
+    if (!impl_->ok) engineLog().error("Renderer: after a lost GL context: " + impl_->error);
+  }
   if (impl_->ok) impl_->render(world, width, height);
+}
+
+void GlRenderer::contextLost() {
+  impl_->forgetGpu();
+  impl_->rebuildPending = true;
 }
 
 void GlRenderer::present() {

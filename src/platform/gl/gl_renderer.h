@@ -38,8 +38,8 @@ struct FrameImage {
 };
 
 /// The GL renderer of a window. Honours the world's QualitySettings (multisampling, texture
-/// limit, anisotropic filtering, shadow cascades, projection and distance) and RenderSettings
-/// (ambient light, fog) every frame.
+/// limit, anisotropic filtering, shadow cascades, projection and distance, render scale) and
+/// RenderSettings (ambient light, fog) every frame.
 class GlRenderer {
  public:
   /// Compiles the shaders for the API in use; ok() tells whether that worked.
@@ -61,6 +61,12 @@ class GlRenderer {
   /// frame may be in the window's back buffer, whose content is undefined after a swap.
   FrameImage readFrame();
   const GlRenderStats& stats() const;
+
+  /// The GL context is lost (or about to be replaced): forgets every GL object without
+  /// deleting it. The next render() builds them all again in the context current then, from
+  /// what the CPU side keeps (meshes, texture images and portraits, the font atlas, the UI's
+  /// pictures), so that the frame looks as before.
+  void contextLost();
 
   /// Waits until the GPU has drawn everything asked of it.
   void finish();

@@ -18,7 +18,14 @@ void GlRenderer::Impl::releaseTargets() {
   glDeleteFramebuffers(1, &frameFbo);
   glDeleteRenderbuffers(1, &frameColor);
   glDeleteRenderbuffers(1, &frameDepth);
+  glDeleteFramebuffers(1, &sceneFbo);
+  glDeleteRenderbuffers(1, &sceneColor);
+  glDeleteRenderbuffers(1, &sceneDepth);
+  glDeleteFramebuffers(1, &sceneResolveFbo);
+  glDeleteRenderbuffers(1, &sceneResolveColor);
+  glDeleteRenderbuffers(1, &sceneResolveDepth);
   msFbo = msColor = msDepth = frameFbo = frameColor = frameDepth = 0;
+  sceneFbo = sceneColor = sceneDepth = sceneResolveFbo = sceneResolveColor = sceneResolveDepth = 0;
 }
 
 GLuint GlRenderer::Impl::makeTarget(int w, int h, int samples, GLuint& color, GLuint& depth) {
@@ -36,24 +43,50 @@ GLuint GlRenderer::Impl::makeTarget(int w, int h, int samples, GLuint& color, GL
   return fbo;
 }
 
-void GlRenderer::Impl::ensureTargets(int w, int h, int requestedSamples) {
+void GlRenderer::Impl::ensureTargets(int w, int h, int requestedSamples, float renderScale) {
   int samples = requestedSamples >= 8   ? 8
                 : requestedSamples >= 4 ? 4
                 : requestedSamples >= 2 ? 2
                                         : 0;
   samples = std::min(samples, maxSamples);
-  if (w == targetW && h == targetH && samples == targetSamples) return;
+  const float scale = std::clamp(renderScale, kMinRenderScale, 1.0f);
+  const int sw = std::clamp(static_cast<int>(std::lround(static_cast<float>(w) * scale)), 1, w);
+  const int sh = std::clamp(static_cast<int>(std::lround(static_cast<float>(h) * scale)), 1, h);
+  if (w == targetW && h == targetH && samples == targetSamples && sw == sceneW && sh == sceneH)
+    return;
   releaseTargets();
   targetW = w;
   targetH = h;
   targetSamples = samples;
-  // Without multisampling the frame is drawn straight into the window's back buffer: a copy
-  // of every pixel less per frame, which a software rasteriser feels.
-  if (samples > 0) {
+  sceneW = sw;
+  sceneH = sh;
+  if (sw < w || sh < h) {
+    // The UI goes straight into the back buffer over the stretched scene: GL ES cannot
+    // stretch into a multisampled target.
+    sceneFbo = makeTarget(sw, sh, samples, sceneColor, sceneDepth);
+    if (samples > 0) sceneResolveFbo = makeTarget(sw, sh, 0, sceneResolveColor, sceneResolveDepth);
+  } else if (samples > 0) {
+    // Without multisampling the frame is drawn straight into the window's back buffer: a copy
+    // of every pixel less per frame, which a software rasteriser feels.
     msFbo = makeTarget(w, h, samples, msColor, msDepth);
     frameFbo = makeTarget(w, h, 0, frameColor, frameDepth);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::Impl::stretchScene(GLuint target, int w, int h) {
+  GLuint from = sceneFbo;
+  if (sceneResolveFbo) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneResolveFbo);
+    glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, sceneW, sceneH, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    from = sceneResolveFbo;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+  glBlitFramebuffer(0, 0, sceneW, sceneH, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
+  glViewport(0, 0, w, h);
 }
 
 GpuMesh* GlRenderer::Impl::gpuMesh(const MeshPtr& mesh) {

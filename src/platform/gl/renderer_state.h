@@ -15,6 +15,7 @@
 
 #include "platform/core/math.h"
 #include "platform/gl/gl_renderer.h"
+#include "platform/gl/program_sources.h"
 #include "platform/gl/ui_painter.h"
 #include "platform/render/mesh.h"
 #include "platform/render/portraits.h"
@@ -84,9 +85,6 @@ struct TransparentItem {
   Instance instance;
 };
 
-// The parts of the mesh program a draw needs: the bits of its variant.
-enum MeshFeature : unsigned { kTextured = 1, kShadowed = 2, kFogged = 4, kMeshVariants = 8 };
-
 // One variant of the mesh program and its uniforms.
 struct MeshProgram {
   GLuint id = 0;
@@ -145,9 +143,15 @@ struct GlRenderer::Impl {
   std::unique_ptr<UiPainter> ui;
   uint64_t frameCounter = 0;
 
+  // Set by contextLost(): the next frame builds every GL object again first.
+  bool rebuildPending = false;
+
   explicit Impl(bool es) : gles(es) {}
   ~Impl();
+  // Makes every GL object the renderer needs up front (the caches fill as frames need them).
   bool build();
+  // Forgets every GL object without deleting it (the context holding them is gone).
+  void forgetGpu();
   void render(World& world, int w, int h);
 
   // ---- meshes, textures and frame targets on the GPU (gpu_caches.cpp) ----
@@ -157,6 +161,12 @@ struct GlRenderer::Impl {
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint frameFbo = 0, frameColor = 0, frameDepth = 0;
   int targetW = 0, targetH = 0, targetSamples = -1;
+  // Below a render scale of 1 the scene has a smaller target of its own (multisampled or not,
+  // then resolved into a plain one), stretched onto the frame before the UI is drawn at full
+  // size; the frame is then the window's back buffer.
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  GLuint sceneResolveFbo = 0, sceneResolveColor = 0, sceneResolveDepth = 0;
+  int sceneW = 0, sceneH = 0;  // the scene's pixels (the frame's at scale 1)
   int maxSamples = 0;
   float maxAnisotropy = 1;
   bool anisotropySupported = false;
@@ -165,7 +175,11 @@ struct GlRenderer::Impl {
 
   void releaseTargets();
   static GLuint makeTarget(int w, int h, int samples, GLuint& color, GLuint& depth);
-  void ensureTargets(int w, int h, int requestedSamples);
+  // Makes the frame targets for `w` x `h` pixels, the scene drawn at `renderScale` of them.
+  void ensureTargets(int w, int h, int requestedSamples, float renderScale);
+  // Stretches the scene's own smaller target over the frame target `target` (w x h) and binds
+  // that for the UI.
+  void stretchScene(GLuint target, int w, int h);
   GpuMesh* gpuMesh(const MeshPtr& mesh);
   void applyTextureSettings(GpuTexture& t, int limit, AnisotropicFiltering af);
   const GpuTexture* gpuTexture(const std::string& name);

@@ -16,7 +16,6 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/gl/gl_program.h"
-#include "platform/gl/shaders.h"
 #include "platform/input/input.h"
 #include "platform/render/mesh.h"
 #include "platform/ui/canvas.h"
@@ -88,27 +87,6 @@ std::vector<uint8_t> bleedIntoClear(const SpriteImage& img) {
   return out;
 }
 
-// Marks that belong to the text before them (CJK full stops, commas, closing brackets).
-bool closingPunctuation(unsigned int c) {
-  static constexpr unsigned int kMarks[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0xFF1A, 0xFF1B,
-                                            0xFF1F, 0xFF01, 0xFF09, 0x3009, 0x300B, 0x300D,
-                                            0x300F, 0x3011, 0x201D, 0x2019, 0x2026};
-  return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
-}
-
-// Marks that belong to the text after them (opening brackets and quotes).
-bool openingPunctuation(unsigned int c) {
-  static constexpr unsigned int kMarks[] = {0xFF08, 0x3008, 0x300A, 0x300C,
-                                            0x300E, 0x3010, 0x201C, 0x2018};
-  return std::find(std::begin(kMarks), std::end(kMarks), c) != std::end(kMarks);
-}
-
-// CJK characters and marks: a line may end before or after any of them.
-bool cjk(unsigned int c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
-}
-
 // Light marks on dark controls, dark marks on light ones.
 Vec4 markColorOn(Vec4 background, float alpha) {
   const float luma = 0.30f * background.r + 0.59f * background.g + 0.11f * background.b;
@@ -116,68 +94,6 @@ Vec4 markColorOn(Vec4 background, float alpha) {
 }
 
 }  // namespace
-
-std::vector<TextLine> wrapText(const ImFont& font, float px, const std::string& text, float width) {
-  const float scale = px / font.FontSize;
-  std::vector<TextLine> lines;
-  auto decode = [](const char* q, const char* end, unsigned int& c) {
-    const int n = ImTextCharFromUtf8(&c, q, end);
-    if (n > 0) return n;
-    c = '?';
-    return 1;
-  };
-  auto advance = [&](unsigned int c) {
-    return (c <= 0xFFFF ? font.GetCharAdvance(static_cast<ImWchar>(c)) : font.FallbackAdvanceX) *
-           scale;
-  };
-  const char* s = text.c_str();
-  const char* end = s + text.size();
-  while (true) {
-    const char* nl = std::find(s, end, '\n');
-    const char* start = s;
-    if (start == nl) lines.push_back({start, start});
-    while (start < nl) {
-      // Greedy: take characters while they fit; on overflow end the line at the last place a
-      // line may end (a space, either side of a CJK character), or mid-word when there is none.
-      const char* breakAt = nullptr;
-      const char* q = start;
-      unsigned int prev = 0;
-      float x = 0;
-      while (q < nl) {
-        unsigned int c = 0;
-        const int n = decode(q, nl, c);
-        if (q > start && c != ' ' && !closingPunctuation(c) && !openingPunctuation(prev) &&
-            (prev == ' ' || cjk(c) || cjk(prev)))
-          breakAt = q;
-        x += advance(c);
-        // Spaces and closing marks may stick out past the edge.
-        if (x > width && q > start && c != ' ' && !closingPunctuation(c)) break;
-        prev = c;
-        q += n;
-      }
-      const char* lineEnd = q >= nl ? nl : (breakAt ? breakAt : q);
-      const char* e = lineEnd;
-      while (e > start && e[-1] == ' ') --e;
-      lines.push_back({start, e});
-      start = lineEnd;
-      while (start < nl && *start == ' ') ++start;
-    }
-    if (nl == end) break;
-    s = nl + 1;
-  }
-  return lines;
-}
-
-std::string findUiFont() {
-  if (const char* env = std::getenv("BATTLESIM_FONT"); env && *env) return env;
-  for (const char* path : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
-                           "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
-                           "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"}) {
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return path;
-  }
-  return {};
-}
 
 struct UiPainter::Impl {
   bool gles;
@@ -210,10 +126,31 @@ struct UiPainter::Impl {
   Vec2 pointer{-1};
   int height = 0;
 
+  bool gpuLost = false;  // the context went: the GL objects are made again at the next draw
+
   explicit Impl(bool es) : gles(es) {}
 
   bool build() {
-    program = gl::buildProgram(gles, gl::shaders::uiVert, gl::shaders::uiFrag, error);
+    if (!buildGpu()) return false;
+    context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    fontPath = findUiFont();
+    std::error_code ec;
+    if (fontPath.empty() || !std::filesystem::exists(fontPath, ec)) {
+      engineLog().warning("UI font " + (fontPath.empty() ? std::string("(none found)") : fontPath) +
+                          " is missing: texts use the built-in font, without Chinese glyphs");
+      fontMissing = true;
+    }
+    for (unsigned int c = 0x20; c < 0x7F; ++c) glyphs.insert(c);
+    return rebuildAtlas();
+  }
+
+  // The program, the buffers and the font texture's name.
+  bool buildGpu() {
+    program = gl::buildProgram(gles, gl::uiProgramSource(), error);
     if (!program) return false;
     glGenVertexArrays(1, &vao);
     glGenBuffers(1, &vbo);
@@ -233,20 +170,24 @@ struct UiPainter::Impl {
     glBindVertexArray(0);
     glGenTextures(1, &fontTex);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    context = ImGui::CreateContext();
+    return true;
+  }
+
+  // Forgets every GL object without deleting it; sprites and pictures are uploaded again as
+  // they are drawn, the font atlas from the pixels ImGui keeps.
+  void forgetGpu() {
+    program = vao = vbo = ebo = fontTex = 0;
+    sprites.clear();
+    pictures.clear();
+    gpuLost = true;
+  }
+
+  bool rebuildGpu() {
+    gpuLost = false;
+    if (!buildGpu()) return false;
     ImGui::SetCurrentContext(context);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
-    fontPath = findUiFont();
-    std::error_code ec;
-    if (fontPath.empty() || !std::filesystem::exists(fontPath, ec)) {
-      engineLog().warning("UI font " + (fontPath.empty() ? std::string("(none found)") : fontPath) +
-                          " is missing: texts use the built-in font, without Chinese glyphs");
-      fontMissing = true;
-    }
-    for (unsigned int c = 0x20; c < 0x7F; ++c) glyphs.insert(c);
-    return rebuildAtlas();
+    uploadAtlas();
+    return true;
   }
 
   ~Impl() {
@@ -291,12 +232,20 @@ struct UiPainter::Impl {
       cfg.SizePixels = 13.0f;
       io.Fonts->AddFontDefault(&cfg);
     }
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
     if (!io.Fonts->Build()) {
       error = "font atlas cannot be built";
       return false;
     }
+    uploadAtlas();
+    atlasDirty = false;
+    return true;
+  }
+
+  // The atlas's pixels into the font texture.
+  void uploadAtlas() {
+    ImGuiIO& io = ImGui::GetIO();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     glBindTexture(GL_TEXTURE_2D, fontTex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -306,8 +255,6 @@ struct UiPainter::Impl {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(fontTex)));
-    atlasDirty = false;
-    return true;
   }
 
   void needGlyphs(const std::string& text) {
@@ -670,7 +617,13 @@ UiPainter::~UiPainter() = default;
 bool UiPainter::ok() const { return impl_->ok; }
 const std::string& UiPainter::error() const { return impl_->error; }
 int UiPainter::draw(World& world, int width, int height) {
+  if (impl_->gpuLost && impl_->ok) {
+    impl_->ok = impl_->rebuildGpu();
+    if (!impl_->ok) engineLog().error("UI: after a lost GL context: " + impl_->error);
+  }
   return impl_->ok ? impl_->render(world, width, height) : 0;
 }
+
+void UiPainter::contextLost() { impl_->forgetGpu(); }
 
 }  // namespace bs

@@ -38,6 +38,9 @@ class UiPainter {
   const std::string& error() const;
   /// Draws the UI of a `width` x `height` pixel frame; returns the draw calls made.
   int draw(World& world, int width, int height);
+  /// The GL context is gone: forgets the painter's GL objects; the next draw() makes them again
+  /// in the context current then (the font atlas from the pixels kept on the CPU side).
+  void contextLost();
 
  private:
   struct Impl;

@@ -82,9 +82,14 @@ int QualitySettings::defaultLevelFor(const MachineProfile& m) const {
   return it == all.end() ? level_ : static_cast<int>(it - all.begin());
 }
 
+float QualitySettings::defaultRenderScaleFor(const MachineProfile& m) {
+  return m.cores <= 2 ? 0.7f : 1.0f;
+}
+
 void QualitySettings::startAtDefaultFor(const MachineProfile& m) {
   machine_ = m;
   setQualityLevel(defaultLevelFor(m));
+  renderScale = defaultRenderScaleFor(m);
 }
 
 bool QualitySettings::setQualityLevel(int index) {

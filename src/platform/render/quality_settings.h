@@ -13,6 +13,10 @@ enum class BlendWeights { OneBone = 1, TwoBones = 2, FourBones = 4 };
 enum class AnisotropicFiltering { Disable = 0, Enable = 1, ForceEnable = 2 };
 enum class ShadowProjection { CloseFit = 0, StableFit = 1 };
 
+/// The least render scale: the 3D scene is drawn at this fraction of the screen's resolution
+/// or more (the UI always at full resolution).
+inline constexpr float kMinRenderScale = 0.5f;
+
 /// The settings one quality level stands for.
 struct QualityPreset {
   std::string name;
@@ -60,7 +64,10 @@ class QualitySettings {
   /// software; with a graphics chip, "Medium" on up to 2 cores and "High" above. The current
   /// level when the list has no level of that name.
   int defaultLevelFor(const MachineProfile& m) const;
-  /// Records the machine and switches to its default level.
+  /// The render scale a machine starts at until the player picks one: 0.7 on up to 2 cores
+  /// (a phone's budget of pixels), 1 above.
+  static float defaultRenderScaleFor(const MachineProfile& m);
+  /// Records the machine and switches to its default level and render scale.
   void startAtDefaultFor(const MachineProfile& m);
   /// The machine the default level was chosen for, once startAtDefaultFor has run.
   const std::optional<MachineProfile>& machine() const { return machine_; }
@@ -74,6 +81,9 @@ class QualitySettings {
   int shadowCascades = 1;
   ShadowProjection shadowProjection = ShadowProjection::StableFit;
   int shadowResolution = 2048;
+  /// The fraction of the screen's resolution the 3D scene is drawn at (kMinRenderScale to 1;
+  /// the renderer clamps other values). Not part of a level: switching levels keeps it.
+  float renderScale = 1.0f;
 
  private:
   std::vector<QualityPreset> levels_;

@@ -258,6 +258,18 @@ void Window::clear(float r, float g, float b) {
 
 void Window::present() { SDL_GL_SwapWindow(impl_->window); }
 
+bool Window::recreateContext() {
+  SDL_GL_MakeCurrent(impl_->window, nullptr);
+  SDL_GL_DeleteContext(impl_->gl);
+  impl_->gl = SDL_GL_CreateContext(impl_->window);
+  if (!impl_->gl) {
+    error_ = SDL_GetError();
+    return false;
+  }
+  swapInterval_ = -1;  // the new context has the driver's own until it is set again
+  return true;
+}
+
 void Window::setSwapInterval(int interval) {
   if (interval == swapInterval_) return;
   swapInterval_ = interval;

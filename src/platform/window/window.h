@@ -35,6 +35,10 @@ class Window {
   void present();
   /// Display refreshes per shown frame: 0 off, 1 every refresh, 2 every second one.
   void setSwapInterval(int interval);
+  /// Drops the GL context, and every GL object in it, and makes a new one current: what a
+  /// phone does to an app in the background. False (with error()) when no new context could be
+  /// made; the window then cannot draw.
+  bool recreateContext();
   /// Whether the context is OpenGL ES.
   bool gles() const { return config_.gles; }
   /// Seconds since the window opened, from the high-resolution clock.
