@@ -37,21 +37,28 @@ void VykShowAD::copyShared(const AdData& ad) {
 ShowAdType VykEditorTools::GetTyep(InitAdType initType, int type) {
   const bool show = type == 1;
   switch (initType) {
-    case InitAdType::initBanner: return show ? ShowAdType::showBanner : ShowAdType::closeBanner;
-    case InitAdType::initInterstitialAd: return ShowAdType::showInterstitialAd;
+    case InitAdType::initBanner:
+      return show ? ShowAdType::showBanner : ShowAdType::closeBanner;
+    case InitAdType::initInterstitialAd:
+      return ShowAdType::showInterstitialAd;
     case InitAdType::initNativeBanner:
       return show ? ShowAdType::showNativeBanner : ShowAdType::closeNativeBanner;
-    case InitAdType::initNativeInterstitialAd: return ShowAdType::showNativeInterstitialAd;
-    case InitAdType::initRewardVideo: return ShowAdType::showRewardVideo;
+    case InitAdType::initNativeInterstitialAd:
+      return ShowAdType::showNativeInterstitialAd;
+    case InitAdType::initRewardVideo:
+      return ShowAdType::showRewardVideo;
     case InitAdType::initNativePatch:
       return show ? ShowAdType::showNativePatch : ShowAdType::closeNativePatch;
     case InitAdType::initNativeInterstitialTemplate:
       return ShowAdType::showNativeInterstitialTemplate;
     case InitAdType::initNativeBannerTemplate:
       return show ? ShowAdType::showNativeBannerTemplate : ShowAdType::closeNativeBannerTemplate;
-    case InitAdType::initIcon: return ShowAdType::showIcon;
-    case InitAdType::initFullVideo: return ShowAdType::showFullVideo;
-    case InitAdType::initInterstitialVideoAd: return ShowAdType::showInterstitialVideoAd;
+    case InitAdType::initIcon:
+      return ShowAdType::showIcon;
+    case InitAdType::initFullVideo:
+      return ShowAdType::showFullVideo;
+    case InitAdType::initInterstitialVideoAd:
+      return ShowAdType::showInterstitialVideoAd;
   }
   return ShowAdType::showBanner;
 }
@@ -67,8 +74,10 @@ class RecordReader {
   void flag(std::string_view field, bool& v) { v = r_.boolean(field, v); }
   void number(std::string_view field, float& v) {
     const double d = r_.number(field, static_cast<double>(v));
-    if (d < 0 || d > 1e7) r_.fail(field, "expected seconds from 0 to 10000000");
-    else v = static_cast<float>(d);
+    if (d < 0 || d > 1e7)
+      r_.fail(field, "expected seconds from 0 to 10000000");
+    else
+      v = static_cast<float>(d);
   }
   void integer(std::string_view field, int& v, int64_t min = std::numeric_limits<int32_t>::min()) {
     const int64_t i = r_.integer(field, v);
@@ -84,7 +93,8 @@ class RecordReader {
     if (!r_.has(field)) return;
     const Json& j = object()->at(std::string(field));
     std::optional<E> parsed;
-    if (j.is_string()) parsed = VykType::fromName<E>(j.get<std::string>());
+    if (j.is_string())
+      parsed = VykType::fromName<E>(j.get<std::string>());
     else if (j.is_number_integer() &&
              (!j.is_number_unsigned() || j.get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)))
       parsed = VykType::fromNumber<E>(j.get<int64_t>());
@@ -101,8 +111,7 @@ class RecordReader {
     for (auto it = object()->begin(); it != object()->end(); ++it) {
       bool found = false;
       for (auto k : known) found = found || k == it.key();
-      if (!found)
-        engineLog().warning(AssetError{file, it.key(), "unknown field, ignored"}.text());
+      if (!found) engineLog().warning(AssetError{file, it.key(), "unknown field, ignored"}.text());
     }
   }
   FieldReader& reader() { return r_; }
@@ -164,13 +173,15 @@ bool readAdData(const std::string& file, const Json& object, AdData& out, AssetE
     error = r.reader().error();
     return false;
   }
-  r.unknownMembers({"channel", "adType", "showKey", "closeKey", "openId", "param", "limit",
-                    "style", "adId", "testAdId", "isFirst", "isInterval", "interval",
-                    "stopInterval", "isPause", "isCD", "CDTime", "stopCDTime", "isDealyTime",
-                    "delayTime", "isRefresh", "refreshTime", "isRemoveKey", "removeKey",
-                    "isBannerRefreshForScene", "sceneName", "height", "width", "alignAdType",
-                    "top", "left", "bottom", "right"},
-                   file);
+  r.unknownMembers(
+      {"channel",   "adType",      "showKey",     "closeKey",     "openId",
+       "param",     "limit",       "style",       "adId",         "testAdId",
+       "isFirst",   "isInterval",  "interval",    "stopInterval", "isPause",
+       "isCD",      "CDTime",      "stopCDTime",  "isDealyTime",  "delayTime",
+       "isRefresh", "refreshTime", "isRemoveKey", "removeKey",    "isBannerRefreshForScene",
+       "sceneName", "height",      "width",       "alignAdType",  "top",
+       "left",      "bottom",      "right"},
+      file);
   out = d;
   return true;
 }
@@ -235,24 +246,36 @@ void assignSlotNumbers(std::vector<AdData>& records, const std::vector<std::stri
 
 AdData channelRecord(Channel channel) {
   switch (channel) {
-    case Channel::OPPO: return OPPOData{};
-    case Channel::VIVO: return VIVOData{};
-    case Channel::XIAOMI: return XMData{};
-    case Channel::HUAWEI: return HWData{};
-    case Channel::TOPON: return TOPONData{};
-    case Channel::P_233: return P_233Data{};
-    case Channel::P_4399: return P_4399Data{};
-    case Channel::NONE: break;
+    case Channel::OPPO:
+      return OPPOData{};
+    case Channel::VIVO:
+      return VIVOData{};
+    case Channel::XIAOMI:
+      return XMData{};
+    case Channel::HUAWEI:
+      return HWData{};
+    case Channel::TOPON:
+      return TOPONData{};
+    case Channel::P_233:
+      return P_233Data{};
+    case Channel::P_4399:
+      return P_4399Data{};
+    case Channel::NONE:
+      break;
   }
   return AdData{};
 }
 
 std::vector<AdData> loadChannelRecords(const std::string& recordsRoot, Channel channel,
                                        std::vector<AssetError>* errors) {
+  return loadChannelRecords(Assets(recordsRoot), channel, errors);
+}
+
+std::vector<AdData> loadChannelRecords(const Assets& source, Channel channel,
+                                       std::vector<AssetError>* errors) {
   const std::string folder = VykType::nameOf(channel);
   std::vector<AdData> records;
   std::vector<std::string> files, texts;
-  Assets source(recordsRoot);
   for (const Asset& a : source.loadFolder(folder, errors)) {
     AdData d = channelRecord(channel);
     AssetError err;

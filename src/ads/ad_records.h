@@ -132,14 +132,16 @@ struct VykConfig {
 bool readAdData(const std::string& file, const Json& object, AdData& out, AssetError& error);
 
 /// Reads the editor record; false with `error` set on a bad member.
-bool readAdEditor(const std::string& file, const Json& object, VykAdEditor& out,
-                  AssetError& error);
+bool readAdEditor(const std::string& file, const Json& object, VykAdEditor& out, AssetError& error);
 
 /// Loads the records of `channel` from `recordsRoot`/<CHANNEL>/ in file-name order. Each record
 /// gets the channel; a zero `param` gets a slot number (see assignSlotNumbers). A file that fails
 /// is logged with its file and field and left out (its error also goes to `errors` when given);
 /// the others load.
 std::vector<AdData> loadChannelRecords(const std::string& recordsRoot, VykType::Channel channel,
+                                       std::vector<AssetError>* errors = nullptr);
+/// The same from the folders below `records` (a folder or a folder inside an archive).
+std::vector<AdData> loadChannelRecords(const Assets& records, VykType::Channel channel,
                                        std::vector<AssetError>* errors = nullptr);
 
 /// Replaces every zero `param` with a slot number derived from the channel, the file name and the

@@ -2,9 +2,8 @@
 // and the placement table.
 #include "ads/vyk_ad_manager.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
+#include <nlohmann/json.hpp>
 
 #include "ads/vyk_tools.h"
 #include "platform/assets/assets.h"
@@ -76,13 +75,12 @@ void VykAdManager::onDestroy() {
 
 void VykAdManager::InitAdParam() {
   ShowLog("current channel:" + VykType::nameOf(channel));
-  std::string root = recordsRoot;
-  if (root.empty()) {
-    const auto* assets = world().service<Assets>();
-    root = (assets ? assets->root() : Assets::defaultRoot()) + "/Ad/Init";
-  }
+  const auto* assets = world().service<Assets>();
+  const Assets records = !recordsRoot.empty() ? Assets(recordsRoot)
+                         : assets             ? assets->sub("Ad/Init")
+                                              : Assets(Assets::defaultRoot()).sub("Ad/Init");
   recordErrors.clear();
-  adParam = loadChannelRecords(root, channel, &recordErrors);
+  adParam = loadChannelRecords(records, channel, &recordErrors);
   for (AdData& record : adParam) {
     if (record.adId.empty()) {
       ShowLog("error adid is null");
@@ -105,7 +103,9 @@ void VykAdManager::InitAd(InitAdType adType, const std::string& adId, const std:
   VykBridge* b = bridge();
   if (!b) return;
   switch (adType) {
-    case InitAdType::initBanner: b->InitBanner(adId, openId, param, limit); break;
+    case InitAdType::initBanner:
+      b->InitBanner(adId, openId, param, limit);
+      break;
     case InitAdType::initInterstitialAd:
     case InitAdType::initInterstitialVideoAd:
       b->InitInterstitialAd(adId, openId, param, limit);
@@ -118,10 +118,17 @@ void VykAdManager::InitAd(InitAdType adType, const std::string& adId, const std:
     case InitAdType::initNativeInterstitialTemplate:
       b->InitNativeInterstitialAd(adId, openId, param, limit);
       break;
-    case InitAdType::initRewardVideo: b->InitRewardVideo(adId, openId, param, limit); break;
-    case InitAdType::initNativePatch: b->InitNativePatch(adId, openId, param, limit); break;
-    case InitAdType::initIcon: b->InitSpecAd(adId, openId, param, limit); break;
-    case InitAdType::initFullVideo: break;
+    case InitAdType::initRewardVideo:
+      b->InitRewardVideo(adId, openId, param, limit);
+      break;
+    case InitAdType::initNativePatch:
+      b->InitNativePatch(adId, openId, param, limit);
+      break;
+    case InitAdType::initIcon:
+      b->InitSpecAd(adId, openId, param, limit);
+      break;
+    case InitAdType::initFullVideo:
+      break;
   }
 }
 

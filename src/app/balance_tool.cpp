@@ -29,10 +29,10 @@ namespace {
 
 constexpr double kStandStillNote = 3;  // game seconds out of reach worth telling the designer
 
-std::string placementsFile(const std::string& assetsRoot, int level) {
+std::string placementsName(int level) {
   char name[40];
-  std::snprintf(name, sizeof name, "placements/level-%02d.json", level);
-  return (std::filesystem::path(assetsRoot) / name).string();
+  std::snprintf(name, sizeof name, "placements/level-%02d", level);
+  return name;
 }
 
 std::string rootOf(const std::string& assetsRoot) {
@@ -133,7 +133,7 @@ std::optional<std::vector<BalanceRow>> runBalance(const BalanceRequest& request,
                " (levels 0 to " + std::to_string(count - 1) + ")";
     return std::nullopt;
   }
-  const std::string root = rootOf(request.assetsRoot);
+  const Assets assets(rootOf(request.assetsRoot));
 
   std::vector<BalanceRow> rows;
   std::vector<Battle> battles;
@@ -154,11 +154,15 @@ std::optional<std::vector<BalanceRow>> runBalance(const BalanceRequest& request,
       b.request.seed = request.seed + static_cast<uint64_t>(k);
       battles.push_back(std::move(b));
     }
-    const std::string file = placementsFile(root, level);
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) continue;
+    AssetError failure;
+    const auto asset = assets.loadIfPresent(placementsName(level), &failure);
+    if (!asset && !failure.file.empty()) {
+      if (error) *error = failure.text();
+      return std::nullopt;
+    }
+    if (!asset) continue;
     std::string why;
-    auto placements = loadPlacements(file, &why);
+    auto placements = readPlacements(asset->file, asset->data, &why);
     if (!placements) {
       if (error) *error = why;
       return std::nullopt;

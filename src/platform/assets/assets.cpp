@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "platform/core/log.h"
 
@@ -68,7 +66,16 @@ std::string shortJson(const Json& value, size_t limit) {
   return text;
 }
 
-Assets::Assets(std::string root) : root_(std::move(root)) {}
+Assets::Assets(std::string root) : root_(std::move(root)), source_(mountAssetSource(root_)) {}
+
+Assets::Assets(std::string root, std::shared_ptr<const AssetSource> source, std::string folder)
+    : root_(std::move(root)), source_(std::move(source)), folder_(std::move(folder)) {}
+
+Assets Assets::sub(std::string_view folder) const {
+  std::string inner = folder_ + std::string(folder);
+  if (!inner.empty() && inner.back() != '/') inner += '/';
+  return Assets((fs::path(root_) / std::string(folder)).string(), source_, std::move(inner));
+}
 
 std::string Assets::defaultRoot() {
   if (const char* env = std::getenv("BATTLESIM_ASSETS"); env && *env) return env;
@@ -83,53 +90,85 @@ std::string Assets::defaultRoot() {
   return "assets";
 }
 
+namespace {
+std::optional<Asset> failWith(AssetError e, AssetError* error) {
+  engineLog().error(e.text());
+  if (error) *error = std::move(e);
+  return std::nullopt;
+}
+}  // namespace
+
 std::optional<Asset> Assets::loadFile(const std::string& file, AssetError* error) {
-  auto failWith = [&](std::string field, std::string message) -> std::optional<Asset> {
-    AssetError e{file, std::move(field), std::move(message)};
-    engineLog().error(e.text());
-    if (error) *error = e;
-    return std::nullopt;
-  };
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return failWith({}, "missing or unreadable");
-  std::stringstream ss;
-  ss << in.rdbuf();
   std::string why;
-  auto data = parseDataJson(ss.str(), why);
-  if (!data) return failWith({}, why);
+  auto text = readDiskFile(file, why);
+  if (!text) return failWith({file, {}, why}, error);
+  auto data = parseDataJson(*text, why);
+  if (!data) return failWith({file, {}, why}, error);
   return Asset{fs::path(file).stem().string(), file, std::move(*data)};
 }
 
-std::string Assets::fileOf(std::string_view name) const {
-  return (fs::path(root_) / (std::string(name) + ".json")).string();
+std::string Assets::pathOf(std::string_view name) const {
+  return folder_ + std::string(name) + ".json";
+}
+
+std::string Assets::fileOf(std::string_view name) const { return source_->describe(pathOf(name)); }
+
+std::optional<Asset> Assets::parse(const std::string& path, std::string name,
+                                   AssetError* error) const {
+  const std::string file = source_->describe(path);
+  std::string why;
+  auto text = source_->read(path, why);
+  if (!text) return failWith({file, {}, why}, error);
+  auto data = parseDataJson(*text, why);
+  if (!data) return failWith({file, {}, why}, error);
+  return Asset{std::move(name), file, std::move(*data)};
 }
 
 std::optional<Asset> Assets::load(std::string_view name, AssetError* error) const {
-  auto a = loadFile(fileOf(name), error);
-  if (a) a->name = std::string(name);
-  return a;
+  return parse(pathOf(name), std::string(name), error);
+}
+
+std::optional<Asset> Assets::loadIfPresent(std::string_view name, AssetError* error) const {
+  const std::string path = pathOf(name);
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (source_->mountError().empty()) {
+    const auto names = source_->files(folder);
+    if (!std::binary_search(names.begin(), names.end(), file)) return std::nullopt;
+  }
+  return load(name, error);
+}
+
+std::string Assets::innerFolder(std::string_view folder) const {
+  std::string inner = folder_ + std::string(folder);
+  if (!inner.empty() && inner.back() == '/') inner.pop_back();
+  return inner;
+}
+
+bool Assets::hasFolder(std::string_view folder) const {
+  return source_->hasFolder(innerFolder(folder));
 }
 
 std::vector<Asset> Assets::loadFolder(std::string_view folder,
                                       std::vector<AssetError>* errors) const {
   std::vector<Asset> out;
-  const fs::path dir = fs::path(root_) / std::string(folder);
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return out;
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_regular_file() && entry.path().extension() == ".json")
-      files.push_back(entry.path());
-  std::sort(files.begin(), files.end(),
-            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
-  for (const fs::path& f : files) {
+  if (!source_->mountError().empty()) {
     AssetError err;
-    if (auto a = loadFile(f.string(), &err)) {
-      a->name = std::string(folder) + "/" + f.stem().string();
+    failWith({source_->describe(""), {}, source_->mountError()}, &err);
+    if (errors) errors->push_back(err);
+    return out;
+  }
+  const std::string inner = innerFolder(folder);
+  if (!source_->hasFolder(inner)) return out;
+  const std::string prefix = inner.empty() ? std::string() : inner + "/";
+  for (const std::string& f : source_->files(inner)) {
+    if (fs::path(f).extension() != ".json") continue;
+    AssetError err;
+    if (auto a = parse(prefix + f, std::string(folder) + "/" + fs::path(f).stem().string(), &err))
       out.push_back(std::move(*a));
-    } else if (errors) {
+    else if (errors)
       errors->push_back(err);
-    }
   }
   return out;
 }

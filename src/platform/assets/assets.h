@@ -1,11 +1,13 @@
 #pragma once
 // Data assets: JSON files under the assets folder, loaded by name or by folder.
+#include <memory>
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/assets/asset_source.h"
 
 namespace bs {
 
@@ -37,28 +39,45 @@ std::optional<Json> parseDataJson(std::string_view text, std::string& why);
 /// At most `limit` characters of `value`'s JSON text, for error messages.
 std::string shortJson(const Json& value, size_t limit = 60);
 
-/// Finds and parses data assets below one root folder.
+/// Finds and parses data assets below one root: a folder or a zip archive (see AssetSource).
 class Assets {
  public:
   explicit Assets(std::string root);
+  /// The folder or archive the assets come from, as given.
   const std::string& root() const { return root_; }
-  /// The file that holds the asset `name`.
+  /// The same source, rooted at `folder` below this root (e.g. "Ad/Init").
+  Assets sub(std::string_view folder) const;
+  /// The file that holds the asset `name`, as messages name it.
   std::string fileOf(std::string_view name) const;
   /// The asset `name` (e.g. "Level data" for "<root>/Level data.json"). On failure the error
   /// is logged once and returned.
   std::optional<Asset> load(std::string_view name, AssetError* error = nullptr) const;
+  /// The same for an optional asset: nullopt without a word when there is no such file.
+  std::optional<Asset> loadIfPresent(std::string_view name, AssetError* error = nullptr) const;
   /// Every asset directly in `folder`, in file-name order. Files that fail are logged and
   /// left out; their errors go to `errors` when given.
   std::vector<Asset> loadFolder(std::string_view folder,
                                 std::vector<AssetError>* errors = nullptr) const;
+  /// Whether `folder` exists below the root.
+  bool hasFolder(std::string_view folder) const;
+  /// Why the root could not be opened (an archive that is missing or broken); empty if usable.
+  const std::string& mountError() const { return source_->mountError(); }
   /// Parses one file anywhere on disk, with the same error reporting.
   static std::optional<Asset> loadFile(const std::string& file, AssetError* error = nullptr);
-  /// The assets folder of this checkout or installation: $BATTLESIM_ASSETS, else the
-  /// "assets" folder beside the binary or in the working directory.
+  /// The assets of this checkout or installation: $BATTLESIM_ASSETS, else the "assets"
+  /// folder beside the binary or in the working directory.
   static std::string defaultRoot();
 
  private:
+  Assets(std::string root, std::shared_ptr<const AssetSource> source, std::string folder);
+  std::string pathOf(std::string_view name) const;
+  /// `folder` below this root as a path of the source, without a trailing '/'.
+  std::string innerFolder(std::string_view folder) const;
+  std::optional<Asset> parse(const std::string& path, std::string name, AssetError* error) const;
   std::string root_;
+  std::shared_ptr<const AssetSource> source_;
+  /// Folder below the source's top, "" or ending in '/'.
+  std::string folder_;
 };
 
 /// Reads typed fields out of one JSON object and remembers the first error with its field.
