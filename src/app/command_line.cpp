@@ -124,17 +124,22 @@ std::optional<std::string> CommandLine::readValues() {
 
 std::optional<int> CommandLine::parse(int argc, char** argv, int first, std::ostream& out,
                                       std::ostream& err) {
-  // CLI11 takes the words last first.
-  std::vector<std::string> words;
-  for (int i = argc - 1; i >= first; --i) words.emplace_back(argv[i]);
   try {
-    app_->parse(words);
+    // CLI11 skips the word before the first (the program or the tool's name).
+    app_->parse(argc - first + 1, argv + first - 1);
   } catch (const CLI::CallForHelp&) {
     out << help();
     return 0;
   } catch (const CLI::CallForVersion& e) {
     out << e.what() << '\n';
     return 0;
+  } catch (const CLI::ExtrasError&) {
+    // CLI11 lists the words left over last first: name the first one as it was typed.
+    const std::vector<std::string> left = app_->remaining(true);
+    for (int i = first; i < argc; ++i)
+      if (std::find(left.begin(), left.end(), argv[i]) != left.end())
+        return fail(std::string("unexpected ") + argv[i], err);
+    return fail("unexpected words", err);
   } catch (const CLI::ParseError& e) {
     return fail(e.what(), err);
   }

@@ -74,7 +74,8 @@ class CommandLine {
   /// Adds `--version`, which prints `line`.
   CommandLine& version(const std::string& line);
 
-  /// Splits argv[first..argc). Empty when the tool goes on; else the exit status: 0 after
+  /// Splits argv[first..argc) (first >= 1). Empty when the tool goes on; else the exit status: 0
+  /// after
   /// --help or --version (printed on `out`), 2 after a bad argument (one line on `err`).
   std::optional<int> parse(int argc, char** argv, int first, std::ostream& out = std::cout,
                            std::ostream& err = std::cerr);
