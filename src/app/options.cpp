@@ -63,7 +63,9 @@ std::optional<int> parseLaunchOptions(int argc, char** argv, int first, LaunchOp
   line.text("--assets", out.assetsRoot, "DIR", "Reads the data assets from DIR")
       .flag("--mobile", out.mobile, "Level scenes run in mobile mode (touch camera joystick)");
   addThreadsOption(line, out.threads);
-  line.flag("--gles", out.gles, "Draws through OpenGL ES 3.0 (EGL), as on the phones");
+  line.flag("--gles", out.gles, "Draws through OpenGL ES 3.0 (EGL), as on the phones")
+      .flag("--offscreen", out.offscreen,
+            "Draws without any display, where no window shows (screenshots on servers)");
   return line.parse(argc, argv, first);
 }
 

@@ -25,6 +25,7 @@ struct LaunchOptions {
   double frameMs = 1000.0 / 60.0;
   std::string assetsRoot;  // empty for the default
   bool gles = false;       // the window renders through OpenGL ES 3.0 (as on the phones)
+  bool offscreen = false;  // the window draws without any display (screenshots on servers)
   int threads = 0;         // the engine's worker threads; 0 for the machine's cores, at most 8
 };
 

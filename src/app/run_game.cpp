@@ -65,7 +65,13 @@ namespace bs {
 
 int runWindow(GameSession& session) {
   const LaunchOptions& o = session.options();
-  Window window("Battle Sim", o.screenWidth, o.screenHeight, WindowConfig{o.gles});
+  Window window("Battle Sim", o.screenWidth, o.screenHeight, WindowConfig{o.gles, o.offscreen});
+  if (window.noDisplay()) {
+    std::fprintf(stderr,
+                 "battlesim: no display to open a window on (no X11 or Wayland): run a script "
+                 "with --headless, or the window under xvfb-run -a battlesim ...\n");
+    return 2;
+  }
   if (!window.ok()) {
     std::fprintf(stderr, "battlesim: no window (%s); try --headless\n", window.error().c_str());
     return 1;

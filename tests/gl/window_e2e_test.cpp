@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -68,14 +69,24 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
 
   // Runs the game in a 1280x720 virtual screen; never waits more than two minutes.
   GameRun play(const std::string& script, const std::string& scene = "Forest") {
+    return launch("xvfb-run -a -s '-screen 0 1280x720x24' ", "", script, scene);
+  }
+  // Runs the game without any display (`options` e.g. --offscreen).
+  GameRun playWithoutDisplay(const std::string& options, const std::string& script,
+                             const std::string& display = "") {
+    const std::string env = display.empty() ? "env -u DISPLAY -u WAYLAND_DISPLAY "
+                                            : "env -u WAYLAND_DISPLAY DISPLAY=" + display + " ";
+    return launch(env, " " + options, script, "Forest");
+  }
+  GameRun launch(const std::string& launcher, const std::string& options, const std::string& script,
+                 const std::string& scene) {
     std::ofstream(dir / "script.txt") << script;
     const std::string api = GetParam() == std::string("gles") ? " --gles" : "";
     // The GL driver and D-Bus keep a few allocations to the end of the process (in libraries
     // the leak checker cannot name); the game's own leaks are the unit tests' business.
     const std::string cmd =
-        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout -k 5 120 xvfb-run -a "
-        "-s '-screen 0 1280x720x24' " +
-        std::string(BS_BINARY_DIR) + "/src/app/battlesim" + api + " --scene '" + scene +
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout -k 5 120 " + launcher +
+        std::string(BS_BINARY_DIR) + "/src/app/battlesim" + api + options + " --scene '" + scene +
         "' --prefs " + (dir / "prefs.db").string() + " --script " + (dir / "script.txt").string() +
         " > " + (dir / "out").string() + " 2> " + (dir / "err").string();
     GameRun r;
@@ -332,6 +343,37 @@ TEST_P(WindowEndToEnd, TheSceneIsDrawnAtTheRenderScaleAndTheUiAtFullResolution) 
     EXPECT_NEAR(count(*half, x0, y0, x1, y1, whitish), letters, letters / 10 + 2);
     EXPECT_GE(detail(*half, x0, y0, x1, y1), detail(*full, x0, y0, x1, y1) * 8 / 10);
   }
+}
+
+TEST_P(WindowEndToEnd, WithoutADisplayTheGameSaysSoUnlessAskedToDrawOffscreen) {
+  // No display at all, and one named that does not answer: exit 2 and one line saying what to do.
+  for (const char* display : {"", ":987"}) {
+    SCOPED_TRACE(display);
+    const GameRun none = playWithoutDisplay("", "frames 1\n", display);
+    EXPECT_EQ(none.status, 2) << none.out << none.err;
+    EXPECT_EQ(std::count(none.err.begin(), none.err.end(), '\n'), 1) << none.err;
+    EXPECT_NE(none.err.find("--headless"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("xvfb-run"), std::string::npos) << none.err;
+  }
+  // --offscreen draws the same picture without a display as the window under Xvfb.
+  const std::string script =
+      "frames 40\nclick Canvas/Left Panel/Troops/1\naim 23 -1\n"
+      "mouse down left\nframes 1\nmouse up left\nframes 10\nscreenshot ";
+  const fs::path windowShot = dir / "window.png", offscreenShot = dir / "offscreen.png";
+  const GameRun window = play(script + windowShot.string() + "\n");
+  if (window.status != 0 && window.err.find("Xvfb failed to start") != std::string::npos)
+    GTEST_SKIP() << "the virtual X display cannot start here: " << window.err;
+  ASSERT_EQ(window.status, 0) << window.err;
+  const GameRun offscreen =
+      playWithoutDisplay("--offscreen", script + offscreenShot.string() + "\n");
+  ASSERT_EQ(offscreen.status, 0) << offscreen.err;
+  const auto a = readPng(windowShot.string()), b = readPng(offscreenShot.string());
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(b->width, a->width);
+  ASSERT_EQ(b->height, a->height);
+  EXPECT_LT(differing(*a, *b), a->width * a->height / 1000);
+  // And the picture is the level, not an empty frame.
+  EXPECT_GT(count(*b, 0, 0, b->width, b->height, greenish), b->width * b->height / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, WindowEndToEnd, testing::Values("gl", "gles"),

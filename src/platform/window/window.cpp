@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -106,6 +107,27 @@ std::optional<int> buttonOf(Uint8 button) {
   }
 }
 
+// Left to itself, SDL falls through to its offscreen driver where no display is, and draws
+// where no one sees it: the drivers tried are those of a display that is there (a driver the
+// user names in SDL_VIDEODRIVER still wins). False when there is none.
+bool chooseDisplayDriver() {
+#ifdef __ANDROID__
+  return true;
+#else
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (set("SDL_VIDEODRIVER")) return true;
+  std::string drivers;
+  if (set("DISPLAY")) drivers = "x11";
+  if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+  if (drivers.empty()) return false;
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  return true;
+#endif
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -147,8 +169,16 @@ Window::Window(const std::string& title, int width, int height, WindowConfig con
     : config_(config) {
   // ES contexts come through EGL on X11 too, as on the phones.
   if (config.gles) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  if (config.offscreen) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+  } else if (!chooseDisplayDriver()) {
+    error_ = "no display";
+    noDisplay_ = true;
+    return;
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error_ = SDL_GetError();
+    noDisplay_ = !config.offscreen;  // the display named cannot be reached
     return;
   }
   if (config.gles) {

@@ -12,6 +12,9 @@ namespace bs {
 struct WindowConfig {
   /// An OpenGL ES 3.0 context through EGL (the phones' API) instead of OpenGL 3.3 core.
   bool gles = false;
+  /// Draws without any display through SDL's offscreen video driver (EGL, no window shows).
+  /// Without it, a machine with no display (no X11 or Wayland) gives no window at all.
+  bool offscreen = false;
 };
 
 /// A resizable window with an OpenGL 3.3 core context (or ES 3.0).
@@ -24,6 +27,8 @@ class Window {
   Window& operator=(const Window&) = delete;
   bool ok() const { return impl_ != nullptr; }
   const std::string& error() const { return error_; }
+  /// Whether the window failed because there is no display to open it on.
+  bool noDisplay() const { return noDisplay_; }
   /// Receives the window's keyboard, mouse and touch events as engine input events.
   using InputSink = std::function<void(const InputEvent&)>;
   void setInputSink(InputSink sink) { sink_ = std::move(sink); }
@@ -50,6 +55,7 @@ class Window {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::string error_;
+  bool noDisplay_ = false;
   InputSink sink_;
   WindowConfig config_;
   int swapInterval_ = -1;
