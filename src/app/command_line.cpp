@@ -13,8 +13,10 @@ std::string toolList() {
          "  battlesim prefs           reads and writes the stored settings\n"
          "  battlesim sim             plays one level headless and prints the outcome\n"
          "  battlesim balance         every level's win rate, battle time and value ratio\n"
+#ifndef BS_PLAYER_BUILD
          "  battlesim bench           times a battle of N against N\n"
          "  battlesim bench --render  times the drawing of a battle in a window\n"
+#endif
          "  battlesim ads list        the ad placement table a channel's build would use\n";
 }
 

@@ -10,11 +10,13 @@ int main(int argc, char** argv) {
   // Battles, headless or drawn, read thousands of scattered objects a frame.
   bs::restartWithHugePageHeap(argv);
   if (argc >= 2 && std::string_view(argv[1]) == "sim") return bs::runSimTool(argc, argv, 2);
+#ifndef BS_PLAYER_BUILD
   if (argc >= 2 && std::string_view(argv[1]) == "bench") {
     for (int i = 2; i < argc; ++i)
       if (std::string_view(argv[i]) == "--render") return bs::runRenderBench(argc, argv, 2);
     return bs::runBenchTool(argc, argv, 2);
   }
+#endif
   if (argc >= 2 && std::string_view(argv[1]) == "balance") return bs::runBalanceTool(argc, argv, 2);
   return bs::runGame(argc, argv, 1);
 }

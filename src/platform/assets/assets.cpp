@@ -82,6 +82,10 @@ std::string Assets::defaultRoot() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
+#ifdef BS_ASSETS_FROM_BINARY
+    const fs::path installed = (exe.parent_path() / BS_ASSETS_FROM_BINARY).lexically_normal();
+    if (fs::is_directory(installed, ec)) return installed.string();
+#endif
     for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
          dir = dir.parent_path()) {
       if (fs::is_directory(dir / "assets", ec)) return (dir / "assets").string();

@@ -64,8 +64,9 @@ class Assets {
   const std::string& mountError() const { return source_->mountError(); }
   /// Parses one file anywhere on disk, with the same error reporting.
   static std::optional<Asset> loadFile(const std::string& file, AssetError* error = nullptr);
-  /// The assets of this checkout or installation: $BATTLESIM_ASSETS, else the "assets"
-  /// folder beside the binary or in the working directory.
+  /// The assets of this checkout or installation: $BATTLESIM_ASSETS, else the installed folder
+  /// relative to the binary (../share/battlesim/assets), else an "assets" folder beside the
+  /// binary or a folder above it, else "assets" in the working directory.
   static std::string defaultRoot();
 
  private:
