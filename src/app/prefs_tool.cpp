@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/command_line.h"
+#include "app/session.h"
 #include "app/tools.h"
 #include "app/words.h"
 #include "platform/core/log.h"
@@ -31,7 +32,7 @@ bool writable(const Prefs& prefs) { return prefs.problem().empty(); }
 }  // namespace
 
 int runPrefsTool(int argc, char** argv, int first) {
-  std::string path = Prefs::defaultPath();
+  std::string path = defaultSettingsPath();
   std::string key, type, value;
   CommandLine line("battlesim prefs", "Reads and writes the stored settings.");
   line.text("--prefs", path, "FILE", "The settings file (default: " + path + ")");

@@ -92,6 +92,12 @@ int runWindow(GameSession& session) {
   window.setInputSink([&session](const InputEvent& e) {
     if (auto* input = session.world().system<Input>()) input->post(e);
   });
+  window.setAppSink([&session](AppEvent e) {
+    if (e == AppEvent::LowMemory)
+      session.lowMemory();
+    else
+      session.setBackground(e == AppEvent::EnterBackground);
+  });
   bool open = true;
   auto followWindowSize = [&] {
     if (auto* info = world.service<PlatformInfo>()) {
@@ -100,6 +106,8 @@ int runWindow(GameSession& session) {
     }
   };
   auto draw = [&] {
+    // In the background there may be no surface to draw on.
+    if (session.background()) return;
     renderer.render(world, window.width(), window.height());
     renderer.present();
     window.setSwapInterval(QualitySettings::of(world).vSyncCount);
@@ -140,6 +148,7 @@ int runWindow(GameSession& session) {
 
   double last = window.seconds();
   while (window.pump()) {
+    if (session.background()) window.waitForEvent(100);
     followWindowSize();
     const double now = window.seconds();
     world.frame(now - last);

@@ -5,9 +5,13 @@
 
 #include "content/game.h"
 #include "content/level_scenes.h"
+#include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
 #include "platform/core/workers.h"
+#ifdef BS_HAVE_WINDOW
+#include "platform/window/window.h"
+#endif
 
 namespace bs {
 
@@ -51,6 +55,14 @@ std::string shortestDecimal(double v) {
   return std::string(buf, r.ptr);
 }
 
+std::string defaultSettingsPath() {
+#ifdef BS_HAVE_WINDOW
+  if (const std::string folder = platformStorageFolder(); !folder.empty())
+    return folder + "prefs.db";
+#endif
+  return Prefs::defaultPath();
+}
+
 GameSession::GameSession(LaunchOptions options, std::FILE* out)
     : options_(std::move(options)), output_(out) {
   // The log sink comes first, so that a corrupt settings file is reported in the output.
@@ -58,7 +70,7 @@ GameSession::GameSession(LaunchOptions options, std::FILE* out)
   logSink_ = engineLog().addSink(
       [this](LogLevel, const std::string& text) { output_.line("log " + text); },
       SinkScope::ThisThread);
-  prefs_ = std::make_shared<Prefs>(options_.prefsPath.empty() ? Prefs::defaultPath()
+  prefs_ = std::make_shared<Prefs>(options_.prefsPath.empty() ? defaultSettingsPath()
                                                               : options_.prefsPath);
   assets_ = std::make_shared<Assets>(options_.assetsRoot.empty() ? Assets::defaultRoot()
                                                                  : options_.assetsRoot);
@@ -89,6 +101,17 @@ GameSession::~GameSession() {
 }
 
 void GameSession::start() { world_->start(options_.scene); }
+
+void GameSession::setBackground(bool background) {
+  if (background == world_->suspended()) return;
+  world_->setSuspended(background);
+  AudioDevice::of(*world_).backend().setPaused(background);
+}
+
+void GameSession::lowMemory() {
+  world_->lowMemory();
+  if (lowMemoryHook_) lowMemoryHook_();
+}
 
 void GameSession::frame() {
   world_->frame(frameSeconds());

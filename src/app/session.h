@@ -38,6 +38,10 @@ class RunOutput {
 /// Formats a float in its shortest decimal form ("2", "0.5").
 std::string shortestDecimal(double v);
 
+/// Where the stored settings live by default: the XDG data folder on desktop Linux, the
+/// platform's per-app storage elsewhere.
+std::string defaultSettingsPath();
+
 /// A world with stored settings, assets, the launch options and the game's content.
 class GameSession {
  public:
@@ -71,6 +75,16 @@ class GameSession {
   void setLoseContext(LoseContext lose) { loseContext_ = std::move(lose); }
   const LoseContext& loseContext() const { return loseContext_; }
 
+  /// The app went to the background (true) or came back, as a phone tells it: game time and
+  /// sound stop and go on where they were (the time scale is not written), and every setting
+  /// written so far is on disk before the app may be killed.
+  void setBackground(bool background);
+  bool background() const { return world_->suspended(); }
+  /// The platform is short of memory: caches that can be rebuilt are dropped.
+  void lowMemory();
+  /// Set by the window: its own caches to drop on low memory.
+  void setLowMemoryHook(std::function<void()> hook) { lowMemoryHook_ = std::move(hook); }
+
  private:
   LaunchOptions options_;
   RunOutput output_;
@@ -81,6 +95,7 @@ class GameSession {
   std::function<void()> frameHook_;
   Screenshot screenshot_;
   LoseContext loseContext_;
+  std::function<void()> lowMemoryHook_;
 };
 
 }  // namespace bs

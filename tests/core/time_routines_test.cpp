@@ -91,6 +91,42 @@ TEST_F(TimeTest, RealTimeWaitIgnoresTheTimeScale) {
   EXPECT_TRUE(flag->done);
 }
 
+TEST_F(TimeTest, ASuspendedWorldHoldsGameTimeWhileRealTimeRunsOn) {
+  world.setTimeScale(2);
+  int scaleChanges = 0;
+  world.onTimeScaleChanged([&](float) { ++scaleChanges; });
+  auto& r = world.createObject("R").addComponent<Runner>();
+  auto game = std::make_shared<Flag>();
+  auto real = std::make_shared<Flag>();
+  auto frames = std::make_shared<Flag>();
+  r.startRoutine(waitGame(game, 1.0));
+  r.startRoutine(waitReal(real, 1.0));
+  r.startRoutine(everyFrame(frames));
+  seconds(0.2);
+  const double gameTime = world.time().time;
+  const int steps = r.steps, counted = frames->count;
+  const uint64_t frameCount = world.frameCount();
+
+  world.setSuspended(true);
+  seconds(3);  // the app sits in the background
+  EXPECT_EQ(world.time().time, gameTime);
+  EXPECT_EQ(r.steps, steps);
+  EXPECT_EQ(frames->count, counted);
+  EXPECT_EQ(world.frameCount(), frameCount);
+  EXPECT_FALSE(game->done);
+  EXPECT_FALSE(real->done) << "routines wait until the app is back";
+
+  world.setSuspended(false);
+  world.frame(1.0 / 60.0);
+  // Real time caught up at once; game time went on by one frame only.
+  EXPECT_TRUE(real->done);
+  EXPECT_FALSE(game->done);
+  EXPECT_NEAR(world.time().unscaledDeltaTime, 3 + 1.0 / 60.0, 1e-6);
+  EXPECT_NEAR(world.time().time - gameTime, 2.0 / 60.0, 1e-9);
+  EXPECT_EQ(world.timeScale(), 2);
+  EXPECT_EQ(scaleChanges, 0);
+}
+
 TEST_F(TimeTest, RoutineStopsWithItsObjectDestroyedOrDeactivated) {
   for (bool destroy : {true, false}) {
     SCOPED_TRACE(destroy ? "destroyed" : "deactivated");
@@ -185,11 +221,11 @@ TEST_F(TimeTest, PhysicsStepsAccumulateGameTimeUpToTheCap) {
     int steps;
   };
   const Case cases[] = {
-      {1.0f, 0.02, 10, 10},         // one step a frame
-      {1.0f, 1.0 / 60.0, 60, 50},   // 1 s of game time
-      {2.0f, 1.0 / 60.0, 30, 50},   // time scale 2: same game second in half the frames
-      {0.0f, 1.0 / 60.0, 60, 0},    // standing still
-      {1.0f, 1.0, 1, 8},            // a long frame: capped by max frame time and steps
+      {1.0f, 0.02, 10, 10},        // one step a frame
+      {1.0f, 1.0 / 60.0, 60, 50},  // 1 s of game time
+      {2.0f, 1.0 / 60.0, 30, 50},  // time scale 2: same game second in half the frames
+      {0.0f, 1.0 / 60.0, 60, 0},   // standing still
+      {1.0f, 1.0, 1, 8},           // a long frame: capped by max frame time and steps
   };
   for (const Case& tc : cases) {
     SCOPED_TRACE(testing::Message() << tc.scale << " x " << tc.frames);

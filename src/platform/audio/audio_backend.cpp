@@ -13,15 +13,27 @@ VoiceId NullAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
   if (voices_.size() >= pruneAt_) {
     // Finished voices go in batches: with many loops playing, a sweep per call would cost
     // the whole table each time.
-    const double now = clock_();
-    std::erase_if(voices_, [now](const auto& v) {
-      return !v.second.loop && now - v.second.start >= v.second.length;
+    const double t = now();
+    std::erase_if(voices_, [t](const auto& v) {
+      return !v.second.loop && t - v.second.start >= v.second.length;
     });
     pruneAt_ = std::max(kFewVoices, 2 * voices_.size());
   }
   const VoiceId id = next_++;
-  voices_[id] = Voice{clock_(), clip.length, volume, loop};
+  voices_[id] = Voice{now(), clip.length, volume, loop};
   return id;
+}
+
+void NullAudioBackend::setPaused(bool paused) {
+  if (paused == pausedAt_.has_value()) return;
+  if (paused) {
+    pausedAt_ = clock_();
+    return;
+  }
+  // Every voice takes up where it was held.
+  const double held = clock_() - *pausedAt_;
+  for (auto& [id, v] : voices_) v.start += held;
+  pausedAt_.reset();
 }
 
 void NullAudioBackend::stop(VoiceId voice) { voices_.erase(voice); }
@@ -30,14 +42,14 @@ bool NullAudioBackend::isPlaying(VoiceId voice) const {
   auto it = voices_.find(voice);
   if (it == voices_.end()) return false;
   const Voice& v = it->second;
-  return v.loop || clock_() - v.start < v.length;
+  return v.loop || now() - v.start < v.length;
 }
 
 float NullAudioBackend::position(VoiceId voice) const {
   auto it = voices_.find(voice);
   if (it == voices_.end() || !isPlaying(voice)) return 0;
   const Voice& v = it->second;
-  const double played = clock_() - v.start;
+  const double played = now() - v.start;
   if (v.length <= 0) return 0;
   return static_cast<float>(v.loop ? std::fmod(played, static_cast<double>(v.length)) : played);
 }
@@ -52,7 +64,7 @@ void NullAudioBackend::setLoop(VoiceId voice, bool loop) {
   Voice& v = it->second;
   // Ending a loop lets the current pass play out rather than cutting it off.
   if (v.loop && !loop && v.length > 0) {
-    const double played = clock_() - v.start;
+    const double played = now() - v.start;
     v.start += std::floor(played / v.length) * v.length;
   }
   v.loop = loop;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/audio/audio_clip.h"
@@ -26,6 +27,8 @@ class AudioBackend {
   virtual void setMasterVolume(float volume) = 0;
   /// Called once a frame with the real seconds that passed.
   virtual void update(double /*realSeconds*/) {}
+  /// Holds every voice where it is (the app went to the background) or lets them go on.
+  virtual void setPaused(bool paused) = 0;
 };
 
 /// Plays nothing; a voice lasts its clip's length of real time unless it loops.
@@ -40,6 +43,8 @@ class NullAudioBackend : public AudioBackend {
   void setVolume(VoiceId voice, float volume) override;
   void setLoop(VoiceId voice, bool loop) override;
   void setMasterVolume(float volume) override { master_ = volume; }
+  void setPaused(bool paused) override;
+  bool paused() const { return pausedAt_.has_value(); }
   float masterVolume() const { return master_; }
   size_t voiceCount() const { return voices_.size(); }
 
@@ -50,7 +55,10 @@ class NullAudioBackend : public AudioBackend {
     float volume;
     bool loop;
   };
+  /// The clock as the voices hear it: it stands still while paused.
+  double now() const { return pausedAt_ ? *pausedAt_ : clock_(); }
   std::function<double()> clock_;
+  std::optional<double> pausedAt_;
   static constexpr size_t kFewVoices = 64;
   std::unordered_map<VoiceId, Voice> voices_;
   size_t pruneAt_ = kFewVoices;  // table size at which finished voices are swept out

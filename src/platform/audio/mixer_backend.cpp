@@ -147,8 +147,21 @@ class MixerBackend : public AudioBackend {
       Mix_ExpireChannel(c, static_cast<int>((owner_.at(c).length - position(voice)) * 1000.0f));
   }
   void setMasterVolume(float volume) override { Mix_MasterVolume(toMix(volume)); }
+  void setPaused(bool paused) override {
+    if (paused == (pausedAt_ != 0)) return;
+    if (paused) {
+      pausedAt_ = std::max<Uint32>(SDL_GetTicks(), 1);
+      Mix_Pause(-1);
+      return;
+    }
+    const Uint32 held = SDL_GetTicks() - pausedAt_;
+    for (auto& [channel, o] : owner_) o.start += held;
+    pausedAt_ = 0;
+    Mix_Resume(-1);
+  }
 
  private:
+  Uint32 pausedAt_ = 0;  // SDL ticks when the voices were held, 0 while they play
   struct Owner {
     VoiceId voice;
     Uint32 start;

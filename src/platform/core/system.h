@@ -26,6 +26,8 @@ class System {
   virtual void sceneUnloading(World&) {}
   /// After a new scene's objects were set up, before the scene-loaded notification.
   virtual void sceneBuilt(World&) {}
+  /// The platform is short of memory: drop caches that can be rebuilt.
+  virtual void lowMemory(World&) {}
 };
 
 }  // namespace bs

@@ -190,10 +190,15 @@ void World::runLateUpdates() { runStep(Behaviour::kLateStep, &Behaviour::lateUpd
 void World::frame(double realSeconds) {
   WorldScope scope(*this);
   if (!started_) start();
-  ++frame_;
   if (!(realSeconds >= 0)) realSeconds = 0;
-  time_.unscaledDeltaTime = realSeconds;
   time_.realtimeSinceStartup += realSeconds;
+  if (suspended_) {
+    suspendedSeconds_ += realSeconds;
+    return;
+  }
+  ++frame_;
+  time_.unscaledDeltaTime = realSeconds + suspendedSeconds_;
+  suspendedSeconds_ = 0;
   time_.deltaTime = std::min(realSeconds, time_.maximumDeltaTime) * time_.timeScale;
   // A frame that needs more physics steps than one frame may run advances the game clock only
   // by what those steps cover: movement and animation (per frame) and damage (per step) then
@@ -220,6 +225,11 @@ void World::frame(double realSeconds) {
     sceneRequested_ = false;
     performSceneLoad(requestedScene_);
   }
+}
+
+void World::lowMemory() {
+  WorldScope scope(*this);
+  for (auto& s : systems_) s->lowMemory(*this);
 }
 
 }  // namespace bs

@@ -154,6 +154,14 @@ class World {
 
   /// Runs one frame of `realSeconds` of real time.
   void frame(double realSeconds);
+  /// While suspended (the app in the background) a frame only moves the real-time clock: no
+  /// game time, steps, routines or messages. The first frame after it hands the real seconds
+  /// that passed to its unscaled time, so real-time clocks catch up as they do on a phone,
+  /// while game time goes on from where it stood. The time scale is not touched.
+  void setSuspended(bool suspended) { suspended_ = suspended; }
+  bool suspended() const { return suspended_; }
+  /// The platform is short of memory: every system drops what it can rebuild.
+  void lowMemory();
 
   // ---- routines ----
   RoutineId startRoutine(Behaviour& owner, Routine routine, bool survivesDeactivation = false);
@@ -313,6 +321,8 @@ class World {
   Time time_;
   double fixedAccumulator_ = 0;
   uint64_t frame_ = 0;
+  bool suspended_ = false;
+  double suspendedSeconds_ = 0;  // real time that passed while suspended
   std::vector<std::pair<int, std::function<void(float)>>> timeScaleListeners_;
 
   std::vector<std::unique_ptr<RoutineEntry>> routines_;

@@ -111,6 +111,12 @@ void Navigation::clear() {
   impl_->meshHash = 0;
 }
 
+void Navigation::lowMemory(World&) {
+  if (impl_->meshActive) return;
+  impl_->mesh.reset();
+  impl_->meshHash = 0;
+}
+
 bool Navigation::hasMesh() const { return impl_->meshActive; }
 
 std::optional<Vec3> Navigation::samplePosition(const Vec3& point, float maxDistance) const {

@@ -69,6 +69,8 @@ class Navigation : public System {
   void fixedStepsDone(World& world) override;
   void sceneUnloading(World& world) override;
   void sceneBuilt(World& world) override;
+  /// Drops the bake cache: the last mesh when no scene uses it (it is rebuilt on demand).
+  void lowMemory(World& world) override;
 
   /// Builds the mesh from the active NavSurface/NavObstacle objects (the last mesh is reused
   /// when the geometry is unchanged). Returns whether a mesh exists afterwards.

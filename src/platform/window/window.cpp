@@ -267,6 +267,14 @@ bool Window::pump() {
         emit(up);
         break;
       }
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERFOREGROUND:
+      case SDL_APP_LOWMEMORY:
+        if (appSink_)
+          appSink_(e.type == SDL_APP_WILLENTERBACKGROUND  ? AppEvent::EnterBackground
+                   : e.type == SDL_APP_DIDENTERFOREGROUND ? AppEvent::EnterForeground
+                                                          : AppEvent::LowMemory);
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           impl_->fingers.clear();
@@ -285,6 +293,20 @@ void Window::clear(float r, float g, float b) {
   glClearColor(r, g, b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
+
+std::string platformStorageFolder() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  return {};
+#else
+  char* dir = SDL_GetPrefPath("", "battlesim");
+  if (!dir) return {};
+  std::string out = dir;
+  SDL_free(dir);
+  return out;
+#endif
+}
+
+void Window::waitForEvent(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 
 void Window::present() { SDL_GL_SwapWindow(impl_->window); }
 

@@ -17,6 +17,13 @@ struct WindowConfig {
   bool offscreen = false;
 };
 
+/// The platform's own folder for this app's files (SDL's per-app storage path, ending in '/'),
+/// or empty on desktop Linux, where the XDG folders are the place.
+std::string platformStorageFolder();
+
+/// What the platform tells the app about its life (a phone's system sends these).
+enum class AppEvent { EnterBackground, EnterForeground, LowMemory };
+
 /// A resizable window with an OpenGL 3.3 core context (or ES 3.0).
 class Window {
  public:
@@ -32,6 +39,11 @@ class Window {
   /// Receives the window's keyboard, mouse and touch events as engine input events.
   using InputSink = std::function<void(const InputEvent&)>;
   void setInputSink(InputSink sink) { sink_ = std::move(sink); }
+  /// Receives the app's lifecycle events.
+  using AppSink = std::function<void(AppEvent)>;
+  void setAppSink(AppSink sink) { appSink_ = std::move(sink); }
+  /// Sleeps until an event arrives or `ms` pass (an app in the background draws nothing).
+  void waitForEvent(int ms);
   /// Handles pending window events (input goes to the sink); false once the player closed the
   /// window.
   bool pump();
@@ -57,6 +69,7 @@ class Window {
   std::string error_;
   bool noDisplay_ = false;
   InputSink sink_;
+  AppSink appSink_;
   WindowConfig config_;
   int swapInterval_ = -1;
 };
