@@ -79,20 +79,6 @@ TEST(AppLifecycle, ABattleInTheBackgroundStandsStillAndEndsAsAnUninterruptedOne)
     EXPECT_EQ(held.back()[field], straight.back()[field]) << field;
 }
 
-TEST(AppLifecycle, AppCommandsRefuseWhatHeadlessRunsCannotDo) {
-  LaunchOptions o;
-  o.headless = true;
-  o.prefsPath = ":memory:";
-  o.assetsRoot = BS_SOURCE_DIR "/assets";
-  GameSession session(o, nullptr);
-  session.start();
-  ScriptRunner runner(session);
-  for (const char* line : {"app lose-context", "app", "app sleep"}) {
-    std::istringstream in(line);
-    EXPECT_EQ(runner.run(in), 1) << line;
-  }
-}
-
 // A run of the game binary that is killed the moment its script says it went to the
 // background: the level won before it is in the store.
 TEST(AppLifecycle, ASettingWrittenBeforeTheBackgroundSurvivesAKill) {

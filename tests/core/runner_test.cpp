@@ -462,7 +462,8 @@ TEST(ScriptRunnerTest, HeadlessRunsRefuseWindowCommandsWithAClearError) {
             "app lose-context needs the window: this run is headless (drop --headless)");
   std::istringstream script("frames 1\napp lose-context\nframes 1\n");
   EXPECT_EQ(runner.run(script), 1);
-  EXPECT_EQ(runner.runLine("app sleep").value_or(""), "app knows lose-context, not sleep");
+  EXPECT_EQ(runner.runLine("app sleep").value_or(""),
+            "app knows background, foreground, lowmemory and lose-context, not sleep");
 }
 
 }  // namespace
