@@ -66,8 +66,6 @@ size_t detail::newServiceSlot() {
   return next++;
 }
 
-GameObject* Handle::get() const { return world_ ? world_->resolve(id_) : nullptr; }
-
 // ---- world ----
 
 World::World(uint64_t seed) : random_(seed) {

@@ -12,6 +12,9 @@ GameObject* World::resolve(ObjectId id) const {
   return s.generation == id.generation ? s.obj.get() : nullptr;
 }
 
+// Beside resolve, so that the one call every handle makes is inlined.
+GameObject* Handle::get() const { return world_ ? world_->resolve(id_) : nullptr; }
+
 GameObject& World::newObject(std::string name, GameObject* parent, bool asTemplate) {
   uint32_t index;
   if (!freeSlots_.empty()) {
