@@ -1,6 +1,7 @@
 // `battlesim bench`: N against N on a flat field, timing the whole step, the physics, the crowd
 // and the target search.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -92,6 +93,14 @@ class SpanStop final : public System {
   }
   SpanTimer* timer_;
 };
+
+/// CPU seconds the calling thread has used: unlike the wall time, a busy machine's other work
+/// hardly moves it, so it shows what the main thread does on a shared machine.
+double threadCpuSeconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 /// The process's peak resident memory in MB.
 double peakRssMb() {
@@ -275,6 +284,7 @@ int runBenchTool(int argc, char** argv, int first) {
   const double began = clock.time;
   double unitSteps = 0;
   double wall = 0;
+  double mainCpu = 0;
   size_t awakePeak = 0;
   while (clock.time - began < o.seconds - 1e-9) {
     const size_t knights = world.countWithTag("Knight");
@@ -282,7 +292,9 @@ int runBenchTool(int argc, char** argv, int first) {
     if (knights == 0 || enemies == 0) break;
     const double stepsBefore = clock.fixedTime;
     const auto start = Clock::now();
+    const double cpuStart = threadCpuSeconds();
     world.frame(o.frameSeconds);
+    mainCpu += threadCpuSeconds() - cpuStart;
     wall += std::chrono::duration<double>(Clock::now() - start).count();
     unitSteps += double(knights + enemies) *
                  std::round((clock.fixedTime - stepsBefore) / clock.fixedDeltaTime);
@@ -293,10 +305,12 @@ int runBenchTool(int argc, char** argv, int first) {
   std::printf(
       "bench units=%d sim_seconds=%.2f wall_seconds=%.3f realtime_factor=%.2f "
       "step_us_per_unit=%.3f nav_us_per_unit=%.3f search_share=%.4f "
-      "physics_us_per_unit=%.3f awake_bodies=%zu threads=%d peak_rss_mb=%.1f\n",
+      "physics_us_per_unit=%.3f awake_bodies=%zu threads=%d peak_rss_mb=%.1f "
+      "main_cpu_seconds=%.3f\n",
       o.units, simSeconds, wall, wall > 0 ? simSeconds / wall : 0, wall * perUnit,
       navTimer.frameSeconds * perUnit, wall > 0 ? search.seconds / wall : 0,
-      physicsTimer.fixedSeconds * perUnit, awakePeak, WorkerPool::threadsOf(world), peakRssMb());
+      physicsTimer.fixedSeconds * perUnit, awakePeak, WorkerPool::threadsOf(world), peakRssMb(),
+      mainCpu);
   engineLog().removeSink(sink);
   return 0;
 }

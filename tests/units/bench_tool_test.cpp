@@ -37,7 +37,7 @@ TEST(BenchToolTest, PrintsOneLineWithEveryFigure) {
         "bench units=4 sim_seconds=0\\.50 wall_seconds=[0-9.]+ realtime_factor=[0-9.]+ "
         "step_us_per_unit=[0-9.]+ nav_us_per_unit=[0-9.]+ search_share=[0-9.]+ "
         "physics_us_per_unit=[0-9.]+ awake_bodies=[0-9]+ threads=" +
-        extra.back() + " peak_rss_mb=[0-9.]+\n");
+        extra.back() + " peak_rss_mb=[0-9.]+ main_cpu_seconds=[0-9.]+\n");
     EXPECT_TRUE(std::regex_match(out, line)) << out;
   }
 }
