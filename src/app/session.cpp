@@ -5,6 +5,7 @@
 
 #include "content/game.h"
 #include "content/level_scenes.h"
+#include "platform/assets/strings.h"
 #include "platform/audio/audio_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
@@ -77,6 +78,14 @@ GameSession::GameSession(LaunchOptions options, std::FILE* out)
   world_ = std::make_unique<World>(options_.seed);
   world_->provide(prefs_);
   world_->provide(assets_);
+  auto strings = std::make_shared<Strings>(*assets_);
+  // Chinese until the player has chosen; an unknown stored language is ignored.
+  if (prefs_->hasKey(Strings::kPrefsKey)) {
+    const std::string language = prefs_->getString(Strings::kPrefsKey);
+    if (!strings->setLanguage(language))
+      engineLog().warning("stored language '" + language + "' is unknown: texts stay Chinese");
+  }
+  world_->provide(strings);
   world_->provide(std::make_shared<LaunchOptions>(options_));
   world_->provide(std::make_shared<WorkerPool>(
       options_.threads > 0 ? options_.threads : WorkerPool::defaultThreads()));

@@ -20,6 +20,7 @@
 #include "platform/storage/prefs.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/localized.h"
 #include "platform/ui/ui_system.h"
 #include "units/archer.h"
 #include "units/unit.h"
@@ -53,13 +54,13 @@ void CharacterPlacement::awake() {
   levelData = loadLevelData(world());
   if (!levelData) {
     // The loader has named the file and field; nothing of the level is built.
-    setText(levelInfo, "关卡数据有误");
+    if (Text* t = levelInfo.get()) localize(*t, "level.dataBroken");
     return;
   }
   mobile = world().findObjectOfType<TouchJoystickBase>() != nullptr;
   if (mobile) {
     levelData->grid = true;
-    setText(gridButtonText, kViewCaption);
+    if (Text* t = gridButtonText.get()) localize(*t, kViewCaptionKey);
     if (Animator* g = grid.get()) g->setBool("show", true);
     if (Image* erase = eraseButton.get()) erase->gameObject().setActive(false);
   }
@@ -84,7 +85,10 @@ void CharacterPlacement::awake() {
     engineLog().warning("stored level " + std::to_string(stored) +
                         " is out of range; level 1 is played");
   level_ = playedLevelIndex(stored);
-  setText(levelInfo, levelTitle(*levelData, level_));
+  if (Text* t = levelInfo.get())
+    localize(*t, "level.title",
+             {{"n", std::to_string(static_cast<int64_t>(level_) + 1)},
+              {"theme", forestTheme(*levelData, level_) ? "menu.forest" : "menu.desert"}});
   setUp_ = true;
 }
 

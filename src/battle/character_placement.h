@@ -60,6 +60,9 @@ class CharacterPlacement : public Behaviour {
   /// The grid button's captions: the view that the button leads to.
   static constexpr const char* kGridCaption = "Grid Layout";
   static constexpr const char* kViewCaption = "3D视角";
+  /// The two captions' keys in the string tables.
+  static constexpr const char* kGridCaptionKey = "level.gridLayout";
+  static constexpr const char* kViewCaptionKey = "level.view3d";
 
   // ---- scene references (set by the scene) ----
   /// Hint shown when the battle is started with no unit placed; hidden at creation.

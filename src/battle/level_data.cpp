@@ -91,11 +91,14 @@ int requiredCatalogueSize(size_t levelCount) {
   return most;
 }
 
+bool forestTheme(const LevelData& data, int32_t levelIndex) {
+  return levelIndex >= 0 && static_cast<size_t>(levelIndex) < data.levels.size() &&
+         data.levels[static_cast<size_t>(levelIndex)].scene == "Forest";
+}
+
 std::string levelTitle(const LevelData& data, int32_t levelIndex) {
-  const bool forest = levelIndex >= 0 && static_cast<size_t>(levelIndex) < data.levels.size() &&
-                      data.levels[static_cast<size_t>(levelIndex)].scene == "Forest";
   return "第 " + std::to_string(static_cast<int64_t>(levelIndex) + 1) + " 关 - " +
-         (forest ? "森林" : "沙漠");
+         (forestTheme(data, levelIndex) ? "森林" : "沙漠");
 }
 
 std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file, const Json& data,

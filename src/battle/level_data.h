@@ -113,7 +113,9 @@ bool pastLastLevel(const LevelData& data, int32_t stored);
 int offeredTroopCount(int32_t stored);
 /// The catalogue size needed by the first `levelCount` levels.
 int requiredCatalogueSize(size_t levelCount);
-/// "第 N 关 - " followed by "森林" for a "Forest" scene and "沙漠" otherwise.
+/// Whether level `levelIndex` plays in the forest (its scene is exactly "Forest").
+bool forestTheme(const LevelData& data, int32_t levelIndex);
+/// The Chinese title: "第 N 关 - " followed by "森林" for a "Forest" scene and "沙漠" otherwise.
 std::string levelTitle(const LevelData& data, int32_t levelIndex);
 
 /// Reads a colour field: a list of four numbers (red, green, blue, alpha), each from 0 to 1.

@@ -8,6 +8,7 @@
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/localized.h"
 #include "units/unit.h"
 
 namespace bs {
@@ -117,7 +118,8 @@ void CharacterPlacement::showGrid() {
     return;
   }
   if (Text* caption = gridButtonText.get())
-    caption->text = caption->text == kGridCaption ? kViewCaption : kGridCaption;
+    localize(*caption,
+             caption->text == tr(*this, kGridCaptionKey) ? kViewCaptionKey : kGridCaptionKey);
   if (Animator* g = grid.get()) g->setBool("show", !g->getBool("show"));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/localized.h"
 #include "platform/ui/rect_transform.h"
 
 namespace bs {
@@ -45,7 +46,7 @@ Text& label(GameObject& parent, const std::string& text, int fontSize) {
   GameObject& obj = parent.world().createObject("Text", &parent);
   stretch(obj);
   auto& t = obj.addComponent<Text>();
-  t.text = text;
+  showText(t, text);
   t.fontSize = fontSize;
   t.alignment = TextAnchor::MiddleCenter;
   t.raycastTarget = false;
@@ -71,7 +72,7 @@ void caption(GameObject& overlay, const std::string& text, bool top = false) {
   rt.stretchToParent();
   rt.sizeDelta = Vec2(-24, -16);  // clear of the picture's border
   auto& t = obj.addComponent<Text>();
-  t.text = text;
+  showText(t, text);
   t.fontSize = 30;
   t.raycastTarget = false;
   t.alignment = top ? TextAnchor::UpperCenter : TextAnchor::LowerCenter;
@@ -102,7 +103,7 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   GameObject& banner = world.createObject("NativeBanner", &canvas);
   rect(banner, Vec2(0.5f, 0), Vec2(900, 140), Vec2(0, 10));
   banner.addComponent<Image>();
-  caption(banner, "原生横幅广告（测试）");
+  caption(banner, "adtest.banner");
   banner.setActive(false);
   harness.nativeBanner = banner.handle();
 
@@ -112,8 +113,8 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   GameObject& panel = world.createObject("Panel", &inter);
   rect(panel, Vec2(0.5f), Vec2(960, 540));
   panel.addComponent<Image>();
-  caption(panel, "原生插屏广告（测试）");
-  overlayClose(panel, "关闭")
+  caption(panel, "adtest.interstitial");
+  overlayClose(panel, "common.close")
       .getComponent<Button>()
       ->onClick.addListener(harness, &VykTestAds::CloseNativeInterstitial);
   inter.setActive(false);
@@ -122,7 +123,7 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   GameObject& patch = world.createObject("NativePatch", &canvas);
   rect(patch, Vec2(1, 0.5f), Vec2(320, 180), Vec2(-20, 0));
   patch.addComponent<Image>();
-  caption(patch, "原生贴片（测试）");
+  caption(patch, "adtest.patch");
   auto& closePatch =
       button(patch, "Close", "×", Vec2(1), Vec2(48, 48), Vec2(0), Vec4(0, 0, 0, 0.7f));
   closePatch.getComponent<Button>()->onClick.addListener(harness, &VykTestAds::CloseNativePatch);
@@ -132,11 +133,13 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   GameObject& video = world.createObject("FullVideo", &canvas);
   stretch(video);
   video.addComponent<Image>();
-  caption(video, "全屏视频广告（测试）", true);  // the play button sits at the bottom
-  overlayClose(video, "关闭").getComponent<Button>()->onClick.addListener([h = video.handle()] {
-    if (GameObject* v = h.get()) v->setActive(false);
-  });
-  button(video, "Play", "播放", Vec2(0.5f, 0), Vec2(200, 70), Vec2(0, 40), kButtonColor)
+  caption(video, "adtest.video", true);  // the play button sits at the bottom
+  overlayClose(video, "common.close")
+      .getComponent<Button>()
+      ->onClick.addListener([h = video.handle()] {
+        if (GameObject* v = h.get()) v->setActive(false);
+      });
+  button(video, "Play", "adtest.play", Vec2(0.5f, 0), Vec2(200, 70), Vec2(0, 40), kButtonColor)
       .getComponent<Button>()
       ->onClick.addListener(harness, &VykTestAds::PlayVideo);
   video.setActive(false);
@@ -156,14 +159,15 @@ void buildControls(GameObject& canvas) {
     std::function<void(VykTestAds&)> action;
   };
   const Control list[] = {
-      {"Show banner", "原生横幅", [](VykTestAds& h) { h.ShowNativeBanner(); }},
-      {"Close banner", "关闭横幅", [](VykTestAds& h) { h.CloseNativeBanner(); }},
-      {"Show interstitial", "原生插屏",
+      {"Show banner", "adtest.showBanner", [](VykTestAds& h) { h.ShowNativeBanner(); }},
+      {"Close banner", "adtest.closeBanner", [](VykTestAds& h) { h.CloseNativeBanner(); }},
+      {"Show interstitial", "adtest.showInterstitial",
        [](VykTestAds& h) { h.ShowNativeInterstitial(nativeInterstitialSlot(h.world())); }},
-      {"Show patch", "原生贴片", [](VykTestAds& h) { h.ShowNativePatch(); }},
-      {"Close patch", "关闭贴片", [](VykTestAds& h) { h.CloseNativePatch(); }},
-      {"Show full video", "全屏视频", [](VykTestAds& h) { h.ShowFullVideo(); }},
-      {"Toast", "提示", [](VykTestAds&) { VykGlobal::ShowToast("这是一条测试提示"); }},
+      {"Show patch", "adtest.showPatch", [](VykTestAds& h) { h.ShowNativePatch(); }},
+      {"Close patch", "adtest.closePatch", [](VykTestAds& h) { h.CloseNativePatch(); }},
+      {"Show full video", "adtest.showVideo", [](VykTestAds& h) { h.ShowFullVideo(); }},
+      {"Toast", "adtest.toast",
+       [](VykTestAds& h) { VykGlobal::ShowToast(tr(h, "adtest.toastText")); }},
   };
   float y = -10;
   for (const Control& c : list) {
@@ -186,9 +190,9 @@ void buildControls(GameObject& canvas) {
     const char* callBack;
   };
   const SdkControl sdk[] = {
-      {"Privacy policy", "隐私政策", BtnType::PRIVACY, "", ""},
-      {"Age tips", "适龄提示", BtnType::AGE, "", ""},
-      {"Raise nat", "插屏广告", BtnType::AD_CLICK_EVENT, "nat", "pat"},
+      {"Privacy policy", "adtest.privacy", BtnType::PRIVACY, "", ""},
+      {"Age tips", "adtest.age", BtnType::AGE, "", ""},
+      {"Raise nat", "adtest.raiseNat", BtnType::AD_CLICK_EVENT, "nat", "pat"},
   };
   y -= 20;
   for (const SdkControl& c : sdk) {
@@ -240,7 +244,7 @@ void buildAdTest(World& world) {
   GameObject& canvas = addCanvas(world, "Ad test canvas", nullptr, 0);
   GameObject& title = world.createObject("Title", &canvas);
   rect(title, Vec2(0.5f, 1), Vec2(800, 80), Vec2(0, -20));
-  label(title, "广告测试", 44);
+  label(title, "adtest.title", 44);
   buildControls(canvas);
 
   // The harness and its overlays live on their own object, which the harness keeps across

@@ -24,6 +24,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/localized.h"
 #include "platform/ui/rect_transform.h"
 #include "units/walk_area.h"
 
@@ -214,7 +215,7 @@ void buildLevelScene(World& world, const SceneLook& look) {
 void buildEndScreen(World& world) {
   addCamera(world, Vec4(0.10f, 0.12f, 0.20f, 1), false);
   Text& text = addCanvasText(world, "Message", Vec2(0.5f), Vec2(800, 120), 40);
-  text.text = "恭喜！全部关卡已通过";
+  localize(text, "menu.allLevelsDone");
   addBackToMenuButton(world);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/effects.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/layout.h"
+#include "platform/ui/localized.h"
 #include "platform/ui/rect_transform.h"
 
 namespace bs {
@@ -70,7 +71,7 @@ Image& addImage(GameObject& o, Vec4 color, std::string sprite = {}) {
 Text& addText(GameObject& o, std::string text, int fontSize,
               TextAnchor align = TextAnchor::MiddleCenter, Vec4 color = kTextColor) {
   auto& t = o.addComponent<Text>();
-  t.text = std::move(text);
+  showText(t, text);
   t.fontSize = fontSize;
   t.alignment = align;
   t.color = color;
@@ -269,8 +270,8 @@ void buildLeftPanel(Ui& ui) {
     rim.effectDistance = Vec2(1, -1);
     return *b.gameObject().getComponent<Image>();
   };
-  ui.cp.statsButton = &tab("Stats Tab", "属性", 10, true);
-  ui.cp.topDownButton = &tab("Map Tab", "地图", 170, false);
+  ui.cp.statsButton = &tab("Stats Tab", "level.stats", 10, true);
+  ui.cp.topDownButton = &tab("Map Tab", "level.map", 170, false);
 
   const Layout content{Vec2(0, 0), Vec2(1, 0), Vec2(0.5f, 0), Vec2(0, 10), Vec2(-20, 230)};
   GameObject& stats = uiObject(w, "Stats Panel", panel, content);
@@ -280,11 +281,11 @@ void buildLeftPanel(Ui& ui) {
     const char* name;
     const char* label;
     Ref<Text> CharacterPlacement::*field;
-  } rows[] = {{"Name", "兵种", &CharacterPlacement::statsName},
-              {"Damage", "伤害", &CharacterPlacement::statsDamage},
-              {"Health", "生命", &CharacterPlacement::statsHealth},
-              {"Range", "射程", &CharacterPlacement::statsRange},
-              {"Speed", "速度", &CharacterPlacement::statsSpeed}};
+  } rows[] = {{"Name", "level.stat.name", &CharacterPlacement::statsName},
+              {"Damage", "level.stat.damage", &CharacterPlacement::statsDamage},
+              {"Health", "level.stat.health", &CharacterPlacement::statsHealth},
+              {"Range", "level.stat.range", &CharacterPlacement::statsRange},
+              {"Speed", "level.stat.speed", &CharacterPlacement::statsSpeed}};
   float y = -8;
   for (const auto& row : rows) {
     GameObject& line = uiObject(w, row.name, stats,
@@ -344,18 +345,18 @@ void buildSetupButtons(Ui& ui) {
     return Layout{Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(0, 0.5f), Vec2(static_cast<float>(i) * 143, 0),
                   size};
   };
-  Button& grid =
-      addButton(w, row, "Grid Button", slot(0), CharacterPlacement::kGridCaption, kButtonColor, 20);
+  Button& grid = addButton(w, row, "Grid Button", slot(0), CharacterPlacement::kGridCaptionKey,
+                           kButtonColor, 20);
   grid.onClick.addListener(ui.cp, &CharacterPlacement::showGrid);
   ui.cp.gridButton = grid.gameObject().handle();
   ui.cp.gridButtonText = grid.gameObject().findChild("Text")->getComponent<Text>();
-  Button& erase = addButton(w, row, "Erase", slot(1), "擦除", kWhite);
+  Button& erase = addButton(w, row, "Erase", slot(1), "level.erase", kWhite);
   erase.gameObject().findChild("Text")->getComponent<Text>()->color = Vec4(0.15f, 0.15f, 0.15f, 1);
   erase.onClick.addListener(ui.cp, &CharacterPlacement::erasingMode);
   ui.cp.eraseButton = erase.gameObject().getComponent<Image>();
-  Button& clear = addButton(w, row, "Clear", slot(2), "清空");
+  Button& clear = addButton(w, row, "Clear", slot(2), "level.clear");
   clear.onClick.addListener(ui.cp, &CharacterPlacement::clear);
-  Button& start = addButton(w, row, "Start", slot(3), "开始战斗", kStartColor);
+  Button& start = addButton(w, row, "Start", slot(3), "level.start", kStartColor);
   start.onClick.addListener(ui.cp, &CharacterPlacement::startBattle);
 }
 
@@ -380,7 +381,7 @@ void buildGridPanel(Ui& ui, int cellsPerSide, bool mobile) {
   ui.cp.gridPanel = &layout;
   // Kept after the last cell: the enemy lies beyond the top row.
   GameObject& arrow = uiObject(w, "Arrow", cells, at(Vec2(0.5f), Vec2(0), Vec2(50, 50)));
-  addText(arrow, "▲ 敌军", 14);
+  addText(arrow, "level.enemy", 14);
   ui.cp.gridArrow = arrow.handle();
 }
 
@@ -398,14 +399,14 @@ void buildBattlePanels(Ui& ui) {
     auto& dropdown = speed.addComponent<Dropdown>();
     dropdown.captionText = &addLabel(w, speed, "Label", "", 20);
     dropdown.captionText.get()->color = Vec4(0.1f, 0.1f, 0.1f, 1);
-    dropdown.setOptions({"暂停", "0.5x", "1x", "1.5x", "2x"});
+    showOptions(dropdown, {"level.speed.paused", "0.5x", "1x", "1.5x", "2x"});
     dropdown.setValueWithoutNotify(2);
     dropdown.refreshShownValue();
     dropdown.onValueChanged.addListener(ui.cp, [](CharacterPlacement& c, int) { c.setSpeed(); });
     ui.cp.speedSetting = &dropdown;
     addText(uiObject(w, "Caption", panel,
                      {Vec2(0, 0), Vec2(0, 1), Vec2(0, 0.5f), Vec2(8, 0), Vec2(80, 0)}),
-            "速度", 20, TextAnchor::MiddleLeft);
+            "level.speed", 20, TextAnchor::MiddleLeft);
   }
   {
     const Vec2 shown(0, 0), hidden(0, -900);
@@ -414,20 +415,20 @@ void buildBattlePanels(Ui& ui) {
     ui.cp.endPanel = &panel.addComponent<Animator>(endPanelController(shown, hidden));
     const Layout title{Vec2(0, 1), Vec2(1, 1), Vec2(0.5f, 1), Vec2(0, -30), Vec2(0, 90)};
     GameObject& victory = uiObject(w, "Victory", panel, title);
-    addText(victory, "胜利！", 56, TextAnchor::MiddleCenter, Vec4(1, 0.85f, 0.25f, 1));
+    addText(victory, "level.victory", 56, TextAnchor::MiddleCenter, Vec4(1, 0.85f, 0.25f, 1));
     GameObject& defeat = uiObject(w, "Defeat", panel, title);
-    addText(defeat, "失败", 56, TextAnchor::MiddleCenter, Vec4(0.9f, 0.3f, 0.3f, 1));
+    addText(defeat, "level.defeat", 56, TextAnchor::MiddleCenter, Vec4(0.9f, 0.3f, 0.3f, 1));
     victory.transform().setLocalScale(Vec3(0));
     defeat.transform().setLocalScale(Vec3(0));
     auto slot = [](float x) {
       return Layout{Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(x, 40), Vec2(140, 70)};
     };
-    addButton(w, panel, "Retry", slot(-160), "重试")
+    addButton(w, panel, "Retry", slot(-160), "level.retry")
         .onClick.addListener(ui.cp, &CharacterPlacement::reloadScene);
-    Button& next = addButton(w, panel, "Next", slot(0), "下一关", kStartColor);
+    Button& next = addButton(w, panel, "Next", slot(0), "level.next", kStartColor);
     next.onClick.addListener(ui.cp, &CharacterPlacement::nextLevel);
     next.gameObject().transform().setLocalScale(Vec3(0));
-    addButton(w, panel, "Menu", slot(160), "菜单")
+    addButton(w, panel, "Menu", slot(160), "level.menu")
         .onClick.addListener(ui.cp, &CharacterPlacement::menu);
   }
 }
@@ -435,7 +436,7 @@ void buildBattlePanels(Ui& ui) {
 void buildOverlays(Ui& ui) {
   World& w = ui.world;
   GameObject& hint = uiObject(w, "Hint", ui.canvas, at(Vec2(0.5f), Vec2(0, 120), Vec2(600, 70)));
-  addText(hint, "请先放置士兵，再开始战斗！", 30, TextAnchor::MiddleCenter, Vec4(1, 0.9f, 0.4f, 1));
+  addText(hint, "level.placeFirst", 30, TextAnchor::MiddleCenter, Vec4(1, 0.9f, 0.4f, 1));
   hint.addComponent<HideHintText>();
   ui.cp.hintText = hint.handle();
 

@@ -1,6 +1,5 @@
 #include "content/menu_scenes.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "platform/anim/animation_clip.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/animator_controller.h"
+#include "platform/assets/strings.h"
 #include "platform/core/world.h"
 #include "platform/render/camera.h"
 #include "platform/render/quality_settings.h"
@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kLevelPanelTemplate = "Level panel";
 constexpr const char* kLevelButtonTemplate = "Level button";
-constexpr const char* kGameTitle = "战斗模拟";
+constexpr const char* kGameTitle = "game.title";
 constexpr Vec4 kBackground{0.07f, 0.09f, 0.14f, 1};
 constexpr Vec4 kActiveLevel{0.95f, 0.76f, 0.32f, 1};
 constexpr Vec4 kLockedLevel{0.42f, 0.44f, 0.50f, 1};
@@ -38,21 +38,8 @@ constexpr Vec2 kTop{0.5f, 1};
 constexpr Vec2 kBottom{0.5f, 0};
 constexpr int kLevelsPerPage = 6;
 
-const char* kHowToPlayText =
-    "1. 在关卡页面选择一个已解锁的关卡。\n"
-    "2. 在左侧面板选择兵种，每个兵种都有价格，金币用完就不能再放。\n"
-    "3. 电脑上按住鼠标左键在己方区域放置士兵，右键旋转朝向，橡皮擦可以移除士兵并退还金币；"
-    "手机上点击网格的格子放置。\n"
-    "4. 准备好后点击开始战斗，每个士兵都会自己寻找并攻击最近的敌人。\n"
-    "5. 消灭全部敌人即可获胜并解锁下一关；失败了可以重试。\n\n"
-    "镜头：W A S D 移动，按住鼠标中键转动，滚轮前后推进。手机上用摇杆移动，"
-    "双指捏合缩放，单指左右滑动转动。";
-
-const char* kCreditsText =
-    "游戏设计与程序：战斗模拟开发组\n"
-    "士兵模型、动画与音效：由游戏自己的代码生成\n"
-    "关卡设计：战斗模拟开发组\n\n"
-    "感谢游玩！";
+constexpr const char* kHowToPlayText = "menu.howToPlayText";
+constexpr const char* kCreditsText = "menu.creditsText";
 
 void addCamera(World& world) {
   GameObject& cam = world.createObject("Main Camera");
@@ -68,24 +55,23 @@ GameObject& textPanel(World& world, GameObject& canvas, const std::string& name,
   uiText(world, o, "Title", heading, kTop, Vec2(0, -20), Vec2(600, 70), 44);
   uiText(world, o, "Text", body, kTop, Vec2(0, -100), Vec2(820, 400), 26, TextAnchor::UpperLeft)
       .lineSpacing = 1.3f;
-  close = &uiButton(world, o, "Close button", "返回", kBottom, Vec2(0, 24), Vec2(220, 64));
+  close = &uiButton(world, o, "Close button", "common.back", kBottom, Vec2(0, 24), Vec2(220, 64));
   return o;
 }
 
+// The quality levels' names as keys of the string tables (a level without one shows its name).
 std::vector<std::string> qualityNames(World& world) {
-  static const std::map<std::string, std::string> kChinese = {
-      {"Very Low", "极低"}, {"Low", "低"},         {"Medium", "中"},
-      {"High", "高"},       {"Very High", "很高"}, {"Ultra", "极致"}};
+  const Strings& strings = Strings::of(world);
   std::vector<std::string> out;
   for (const std::string& name : QualitySettings::of(world).names()) {
-    auto it = kChinese.find(name);
-    out.push_back(it == kChinese.end() ? name : it->second);
+    std::string key = "settings.quality." + name;
+    out.push_back(strings.has(key) ? std::move(key) : name);
   }
   return out;
 }
 
-/// Rows of a settings panel, 54 units apart from the top (seven fit above the close button).
-Vec2 row(int i) { return Vec2(0, -54.0f * static_cast<float>(i)); }
+/// Rows of a settings panel, 48 units apart from the top (eight fit above the close button).
+Vec2 row(int i) { return Vec2(0, -48.0f * static_cast<float>(i)); }
 
 template <class Fn>
 void onSlider(Slider& slider, Settings& settings, Fn fn) {
@@ -96,16 +82,16 @@ void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Men
   Image& window = uiImage(world, canvas, "Settings menu content", kCenter, Vec2(0), Vec2(760, 640),
                           ui_colors::kPanel);
   GameObject& content = window.gameObject();
-  uiText(world, content, "Title", "设置", kTop, Vec2(0, -14), Vec2(400, 60), 40);
+  uiText(world, content, "Title", "settings.title", kTop, Vec2(0, -14), Vec2(400, 60), 40);
 
   const struct {
     const char* name;
     const char* caption;
     void (Settings::*handler)();
-  } tabs[] = {{"General button", "画面", &Settings::GeneralPanelActive},
-              {"Music button", "声音", &Settings::MusicPanelActive},
-              {"Lighting button", "光照", &Settings::LightningPanelActive},
-              {"Camera button", "镜头", &Settings::CameraPanelActive}};
+  } tabs[] = {{"General button", "settings.tab.general", &Settings::GeneralPanelActive},
+              {"Music button", "settings.tab.sound", &Settings::MusicPanelActive},
+              {"Lighting button", "settings.tab.lighting", &Settings::LightningPanelActive},
+              {"Camera button", "settings.tab.camera", &Settings::CameraPanelActive}};
   TabHighlight* marks[4] = {};
   for (int i = 0; i < 4; ++i) {
     Button& tab = uiButton(world, content, tabs[i].name, tabs[i].caption, Vec2(0, 1),
@@ -115,72 +101,90 @@ void buildSettingsMenu(World& world, GameObject& canvas, Settings& settings, Men
   }
 
   auto panel = [&](const char* name) -> GameObject& {
-    return uiRect(world, content, name, Vec2(0, 1), Vec2(50, -160), Vec2(660, 360));
+    return uiRect(world, content, name, Vec2(0, 1), Vec2(50, -160), Vec2(660, 384));
   };
 
   GameObject& general = panel("General panel");
   Dropdown& quality =
-      uiDropdown(world, general, "Quality", "画质等级", qualityNames(world), row(0));
+      uiDropdown(world, general, "Quality", "settings.quality", qualityNames(world), row(0));
   quality.onValueChanged.addListener(settings, &Settings::SetQuality);
-  Dropdown& aa = uiDropdown(world, general, "Anti-aliasing", "抗锯齿",
-                            {"关闭", "2 倍", "4 倍", "8 倍"}, row(1));
+  Dropdown& aa = uiDropdown(world, general, "Anti-aliasing", "settings.antiAliasing",
+                            {"common.off", "settings.antiAliasing.2", "settings.antiAliasing.4",
+                             "settings.antiAliasing.8"},
+                            row(1));
   aa.onValueChanged.addListener(settings, &Settings::AntiAliasing);
   Dropdown& vsync =
-      uiDropdown(world, general, "VSync", "垂直同步", {"关闭", "每次刷新", "每两次刷新"}, row(2));
+      uiDropdown(world, general, "VSync", "settings.vsync",
+                 {"common.off", "settings.vsync.every", "settings.vsync.second"}, row(2));
   vsync.onValueChanged.addListener(settings, &Settings::VSync);
-  Dropdown& texture = uiDropdown(world, general, "Texture quality", "贴图质量",
-                                 {"完整", "一半", "四分之一", "八分之一"}, row(3));
+  Dropdown& texture = uiDropdown(world, general, "Texture quality", "settings.texture",
+                                 {"settings.texture.full", "settings.texture.half",
+                                  "settings.texture.quarter", "settings.texture.eighth"},
+                                 row(3));
   texture.onValueChanged.addListener(settings, &Settings::TextureQuality);
-  Dropdown& weights = uiDropdown(world, general, "Bone weights", "骨骼权重",
-                                 {"1 根骨骼", "2 根骨骼", "4 根骨骼"}, row(4));
+  Dropdown& weights = uiDropdown(
+      world, general, "Bone weights", "settings.boneWeights",
+      {"settings.boneWeights.1", "settings.boneWeights.2", "settings.boneWeights.4"}, row(4));
   weights.onValueChanged.addListener(settings, &Settings::SetBlendWeights);
-  Dropdown& aniso = uiDropdown(world, general, "Anisotropic filtering", "各向异性过滤",
-                               {"关闭", "按贴图开启", "全部开启"}, row(5));
+  Dropdown& aniso =
+      uiDropdown(world, general, "Anisotropic filtering", "settings.aniso",
+                 {"common.off", "settings.aniso.perTexture", "settings.aniso.all"}, row(5));
   aniso.onValueChanged.addListener(settings, &Settings::SetAnisotropicFiltering);
-  Slider& renderScale =
-      uiSlider(world, general, "Render scale", "渲染比例", kMinRenderScale, 1, 1, row(6));
+  Slider& renderScale = uiSlider(world, general, "Render scale", "settings.renderScale",
+                                 kMinRenderScale, 1, 1, row(6));
   onSlider(renderScale, settings, &Settings::SetRenderScale);
+  std::vector<std::string> languages;
+  for (const char* code : Strings::kLanguages) languages.push_back(std::string("language.") + code);
+  Dropdown& language =
+      uiDropdown(world, general, "Language", "settings.language", languages, row(7));
+  language.onValueChanged.addListener(settings, &Settings::SetLanguage);
 
   GameObject& music = panel("Music panel");
-  Slider& volume = uiSlider(world, music, "Volume", "音量", 0, 1, 1, row(0));
+  Slider& volume = uiSlider(world, music, "Volume", "settings.volume", 0, 1, 1, row(0));
   onSlider(volume, settings, &Settings::SetVolume);
-  Button& mute = uiButton(world, music, "Mute button", "静音", Vec2(0, 1), row(1) + Vec2(260, -8),
-                          Vec2(160, 50), 24);
+  Button& mute = uiButton(world, music, "Mute button", "settings.mute", Vec2(0, 1),
+                          row(1) + Vec2(260, -8), Vec2(160, 50), 24);
   mute.onClick.addListener(settings, &Settings::Mute);
 
   GameObject& lighting = panel("Lighting panel");
-  Slider& brightness = uiSlider(world, lighting, "Brightness", "环境亮度", 0, 1, 0.4f, row(0));
+  Slider& brightness =
+      uiSlider(world, lighting, "Brightness", "settings.brightness", 0, 1, 0.4f, row(0));
   onSlider(brightness, settings, &Settings::SetAmbientLight);
   Slider& shadowDistance =
-      uiSlider(world, lighting, "Shadow distance", "阴影距离", 0, 150, 40, row(1));
+      uiSlider(world, lighting, "Shadow distance", "settings.shadowDistance", 0, 150, 40, row(1));
   onSlider(shadowDistance, settings, &Settings::SetShadowDistance);
   Dropdown& cascades =
-      uiDropdown(world, lighting, "Shadow cascades", "阴影级联", {"无", "2 级", "4 级"}, row(2));
+      uiDropdown(world, lighting, "Shadow cascades", "settings.cascades",
+                 {"settings.cascades.none", "settings.cascades.2", "settings.cascades.4"}, row(2));
   cascades.onValueChanged.addListener(settings, &Settings::SetShadowCascades);
   Dropdown& projection =
-      uiDropdown(world, lighting, "Shadow projection", "阴影投影", {"贴近", "稳定"}, row(3));
+      uiDropdown(world, lighting, "Shadow projection", "settings.projection",
+                 {"settings.projection.close", "settings.projection.stable"}, row(3));
   projection.onValueChanged.addListener(settings, &Settings::SetShadowProjection);
 
   GameObject& camera = panel("Camera panel");
   // The movement slider never reaches 0: a stored 0 would re-seed (and wipe) the settings.
-  Slider& move = uiSlider(world, camera, "Move speed", "移动速度", 2, 40, 12, row(0));
+  Slider& move = uiSlider(world, camera, "Move speed", "settings.moveSpeed", 2, 40, 12, row(0));
   onSlider(move, settings, &Settings::SetCamMoveSpeed);
-  Slider& zoom = uiSlider(world, camera, "Zoom speed", "缩放速度", 100, 3000, 1200, row(1));
+  Slider& zoom =
+      uiSlider(world, camera, "Zoom speed", "settings.zoomSpeed", 100, 3000, 1200, row(1));
   onSlider(zoom, settings, &Settings::SetCamZoomSpeed);
-  Slider& turn = uiSlider(world, camera, "Turn sensitivity", "转动灵敏度", 20, 400, 120, row(2));
+  Slider& turn =
+      uiSlider(world, camera, "Turn sensitivity", "settings.turnSpeed", 20, 400, 120, row(2));
   onSlider(turn, settings, &Settings::SetCamMouseSensitivity);
-  Slider& pitch = uiSlider(world, camera, "Pitch limit", "俯仰限制", 20, 89, 80, row(3));
+  Slider& pitch = uiSlider(world, camera, "Pitch limit", "settings.pitchLimit", 20, 89, 80, row(3));
   onSlider(pitch, settings, &Settings::SetCamClampAngle);
 
   const GameObject* tabPanels[] = {&general, &music, &lighting, &camera};
   for (int i = 0; i < 4; ++i) marks[i]->panel = tabPanels[i]->handle();
 
   Button& close =
-      uiButton(world, content, "Close button", "关闭", kBottom, Vec2(0, 24), Vec2(220, 64));
+      uiButton(world, content, "Close button", "common.close", kBottom, Vec2(0, 24), Vec2(220, 64));
   close.onClick.addListener(settings, &Settings::closeSettingsMenu);
   close.onClick.addListener(menu, &Menu::closeOptions);
 
   settings.qualityDropdown = quality.handle();
+  settings.languageDropdown = language.handle();
   settings.antiAliasingDropdown = aa.handle();
   settings.VsyncDropdown = vsync.handle();
   settings.textureQualityDropdown = texture.handle();
@@ -238,7 +242,7 @@ void registerMenuTemplates(World& world) {
     Image& lock = uiFill(w, root, "Lock").addComponent<Image>();
     lock.color = Vec4(0, 0, 0, 0.45f);
     lock.raycastTarget = false;
-    uiText(w, lock.gameObject(), "Icon", "未解锁", kBottom, Vec2(0, 10), Vec2(140, 36), 24);
+    uiText(w, lock.gameObject(), "Icon", "menu.locked", kBottom, Vec2(0, 10), Vec2(140, 36), 24);
   });
 }
 
@@ -247,7 +251,7 @@ void buildStartScene(World& world) {
   GameObject& canvas = makeCanvas(world, "Canvas");
   uiFill(world, canvas, "Background").addComponent<Image>().color = kBackground;
   uiText(world, canvas, "Title", kGameTitle, kCenter, Vec2(0, 80), Vec2(800, 120), 84);
-  uiText(world, canvas, "Loading", "加载中…", kCenter, Vec2(0, -60), Vec2(400, 50), 30);
+  uiText(world, canvas, "Loading", "common.loading", kCenter, Vec2(0, -60), Vec2(400, 50), 30);
   Image& spinner =
       uiImage(world, canvas, "Spinner", kCenter, Vec2(0, -150), Vec2(56, 56), ui_colors::kButton);
   GameObject& splash = world.createObject("Splash");
@@ -276,10 +280,10 @@ void buildMenuScene(World& world) {
     const char* name;
     const char* caption;
     void (Menu::*handler)();
-  } startButtons[] = {{"Campaign button", "战役", &Menu::openCampaign},
-                      {"Options button", "设置", &Menu::options},
-                      {"How to play button", "玩法说明", &Menu::howToPlayOpen},
-                      {"Credits button", "制作人员", &Menu::creditsOpen}};
+  } startButtons[] = {{"Campaign button", "menu.campaign", &Menu::openCampaign},
+                      {"Options button", "menu.settings", &Menu::options},
+                      {"How to play button", "menu.howToPlay", &Menu::howToPlayOpen},
+                      {"Credits button", "menu.credits", &Menu::creditsOpen}};
   for (int i = 0; i < 4; ++i) {
     Button& b = uiButton(world, startPanel, startButtons[i].name, startButtons[i].caption, kTop,
                          Vec2(0, -150.0f - 92.0f * static_cast<float>(i)), Vec2(320, 72), 32);
@@ -299,18 +303,18 @@ void buildMenuScene(World& world) {
   Button& right =
       uiButton(world, screen, "Right button", ">", Vec2(1, 0.5f), Vec2(-60, 0), Vec2(96, 96), 48);
   right.onClick.addListener(menu, [](Menu& m) { m.changePage(1); });
-  Button& back =
-      uiButton(world, screen, "Back button", "返回", Vec2(0, 1), Vec2(30, -30), Vec2(170, 64));
+  Button& back = uiButton(world, screen, "Back button", "common.back", Vec2(0, 1), Vec2(30, -30),
+                          Vec2(170, 64));
   back.onClick.addListener(menu, &Menu::back);
   addPageEffect(screen);
 
   Button* closeHowTo = nullptr;
   GameObject& howTo =
-      textPanel(world, canvas, "How to play", "玩法说明", kHowToPlayText, closeHowTo);
+      textPanel(world, canvas, "How to play", "menu.howToPlay", kHowToPlayText, closeHowTo);
   closeHowTo->onClick.addListener(menu, &Menu::closeHowToPlay);
   Button* closeCredits = nullptr;
   GameObject& creditsPanel =
-      textPanel(world, canvas, "Credits", "制作人员", kCreditsText, closeCredits);
+      textPanel(world, canvas, "Credits", "menu.credits", kCreditsText, closeCredits);
   closeCredits->onClick.addListener(menu, &Menu::closeCredits);
 
   buildSettingsMenu(world, canvas, settings, menu);
@@ -332,8 +336,8 @@ void buildMenuScene(World& world) {
 
 void addBackToMenuButton(World& world) {
   GameObject& canvas = makeCanvas(world, "Navigation", 10);
-  Button& button =
-      uiButton(world, canvas, "Back button", "返回菜单", kBottom, Vec2(0, 60), Vec2(260, 72), 30);
+  Button& button = uiButton(world, canvas, "Back button", "common.backToMenu", kBottom, Vec2(0, 60),
+                            Vec2(260, 72), 30);
   auto& back = button.gameObject().addComponent<BackToMenu>();
   back.transition = &addTransitionOverlay(world, canvas);
   button.onClick.addListener(back, &BackToMenu::back);

@@ -10,6 +10,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/effects.h"
+#include "platform/ui/localized.h"
 #include "platform/ui/rect_transform.h"
 
 namespace bs {
@@ -22,7 +23,7 @@ void TabHighlight::lateUpdate() {
 
 namespace {
 
-constexpr float kRowHeight = 54;
+constexpr float kRowHeight = 48;
 constexpr float kLabelWidth = 260;
 constexpr float kControlWidth = 330;
 constexpr float kSlideSeconds = 0.3f;
@@ -66,7 +67,7 @@ Image& uiImage(World& world, GameObject& parent, const std::string& name, Vec2 a
 Text& uiText(World& world, GameObject& parent, const std::string& name, const std::string& text,
              Vec2 anchor, Vec2 pos, Vec2 size, int fontSize, TextAnchor alignment) {
   auto& label = uiRect(world, parent, name, anchor, pos, size).addComponent<Text>();
-  label.text = text;
+  showText(label, text);
   label.fontSize = fontSize;
   label.alignment = alignment;
   label.color = ui_colors::kText;
@@ -82,7 +83,7 @@ Button& uiButton(World& world, GameObject& parent, const std::string& name,
   auto& button = o.addComponent<Button>();
   GameObject& textObject = uiFill(world, o, "Text");
   auto& text = textObject.addComponent<Text>();
-  text.text = caption;
+  showText(text, caption);
   text.fontSize = fontSize;
   text.alignment = TextAnchor::MiddleCenter;
   text.color = ui_colors::kButtonText;
@@ -105,7 +106,7 @@ Dropdown& uiDropdown(World& world, GameObject& parent, const std::string& name,
   text.color = ui_colors::kText;
   text.raycastTarget = false;
   dropdown.captionText = &text;
-  dropdown.setOptions(options);
+  showOptions(dropdown, options);
   dropdown.refreshShownValue();
   return dropdown;
 }

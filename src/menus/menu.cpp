@@ -14,6 +14,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/effects.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/localized.h"
 #include "services/reklam_script.h"
 
 namespace bs {
@@ -140,7 +141,8 @@ std::string Menu::getSceneName(const GameObject& levelPage) const {
 }
 
 void Menu::setTitleFrom(const GameObject& levelPage) {
-  if (Text* t = title.get()) t->text = getSceneName(levelPage) == "Forest" ? "森林" : "沙漠";
+  if (Text* t = title.get())
+    localize(*t, getSceneName(levelPage) == "Forest" ? "menu.forest" : "menu.desert");
 }
 
 void Menu::changePage(int direction) {

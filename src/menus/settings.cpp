@@ -1,8 +1,10 @@
 #include "menus/settings.h"
 
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "camera/cam_controller.h"
+#include "platform/assets/strings.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/world.h"
 #include "platform/render/light.h"
@@ -143,6 +145,7 @@ void Settings::start() {
   applyShadowCascades();
   applyShadowProjection();
   applyRenderScale();
+  show(languageDropdown, Strings::of(w).languageIndex());
 
   generalPanel = findByName(w, kGeneralPanel);
   musicPanel = findByName(w, kMusicPanel);
@@ -343,6 +346,13 @@ void Settings::SetRenderScale() {
   const float v = valueOf(renderScaleSlider);
   QualitySettings::of(world()).renderScale = v;
   prefsOf(world()).setFloat(keys::kRenderScale, v);
+}
+
+void Settings::SetLanguage(int index) {
+  if (index < 0 || index >= static_cast<int>(std::size(Strings::kLanguages))) return;
+  const char* language = Strings::kLanguages[index];
+  Strings::of(world()).setLanguage(language);
+  prefsOf(world()).setString(Strings::kPrefsKey, language);
 }
 
 void Settings::showPanel(const Handle& panel) {

@@ -41,7 +41,12 @@ inline constexpr const char* kRenderScale = "renderScale";
 /// above 0 for that reason.
 class Settings : public Behaviour {
   BS_COMPONENT(Settings)
-  BS_HANDLES(qualityDropdown, antiAliasingDropdown, VsyncDropdown, textureQualityDropdown, blendWeightsDropdown, anisotropicFilteringDropdown, shadowCascadesDropdown, shadowProjectionDropdown, brightnessSlider, volumeSlider, shadowDistanceSlider, camMoveSpeedSlider, camZoomSpeedSlider, camMouseSensitivitySlider, camClampAngleSlider, renderScaleSlider, settingsMenu, generalPanel, musicPanel, lightingPanel, cameraPanel)
+  BS_HANDLES(qualityDropdown, antiAliasingDropdown, VsyncDropdown, textureQualityDropdown,
+             blendWeightsDropdown, anisotropicFilteringDropdown, shadowCascadesDropdown,
+             shadowProjectionDropdown, brightnessSlider, volumeSlider, shadowDistanceSlider,
+             camMoveSpeedSlider, camZoomSpeedSlider, camMouseSensitivitySlider, camClampAngleSlider,
+             renderScaleSlider, languageDropdown, settingsMenu, generalPanel, musicPanel,
+             lightingPanel, cameraPanel)
 
  public:
   /// Reset switch: when on, every start wipes and re-seeds the stored settings.
@@ -64,6 +69,8 @@ class Settings : public Behaviour {
   Ref<Slider> camClampAngleSlider;
   /// The 3D scene's fraction of the screen's resolution (0.5 to 1).
   Ref<Slider> renderScaleSlider;
+  /// The language of every text; its options follow the string tables' languages.
+  Handle languageDropdown;
   /// Found by name at set-up: "Settings menu content" (the whole menu) and the four panels.
   Handle settingsMenu;
   Handle generalPanel;
@@ -94,6 +101,8 @@ class Settings : public Behaviour {
   void SetCamClampAngle();
   /// Applies the render scale slider's value and stores it.
   void SetRenderScale();
+  /// Shows every text in the language of option `index` at once and stores the choice.
+  void SetLanguage(int index);
   void GeneralPanelActive();
   void MusicPanelActive();
   void LightningPanelActive();
