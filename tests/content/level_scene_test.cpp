@@ -27,6 +27,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "services/reklam_script.h"
+#include "support/text_fit.h"
 #include "units/unit.h"
 
 namespace bs::test {
@@ -314,37 +315,45 @@ TEST_F(LevelScene, MobileModeCouplesTheGridPanelToTheLeftPanel) {
   EXPECT_EQ(cp().currentDemoCharacter.get(), nullptr);
 }
 
-// On a 16:9 monitor, a wide phone and a 4:3 screen, on the desktop and in mobile mode, the
-// shown grid panel keeps clear of the balance bar and the set-up buttons, and the left panel's
-// tabs of the content they switch and of the troop buttons.
+// On a 16:9 monitor, a wide phone and 4:3 screens, on the desktop and in mobile mode, in
+// Chinese and in English, the shown grid panel keeps clear of the balance bar and the set-up
+// buttons, the left panel's tabs of the content they switch and of the troop buttons, and
+// every shown text fits its control.
 TEST_F(LevelScene, PanelsKeepClearOfEachOtherOnEveryScreenShape) {
-  for (glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(2400, 1080), glm::ivec2(1280, 1024)})
-    for (bool mobile : {false, true}) {
-      SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) +
-                   (mobile ? " mobile" : " desktop"));
-      screen = size;
-      open(0, mobile);
-      if (!mobile) run("click Canvas/Set-up Buttons/Grid Button");
-      run("frames 40");
-      const Rect grid = rectOf("Canvas/Grid Panel");
-      EXPECT_GT(grid.min.x, rectOf("Canvas/Left Panel/Hide Button").max.x);
-      EXPECT_LE(grid.max.x, static_cast<float>(size.x));
-      EXPECT_FALSE(overlap(grid, rectOf("Canvas/Balance")));
-      for (const char* b : {"Grid Button", "Erase", "Clear", "Start"}) {
-        const std::string path = std::string("Canvas/Set-up Buttons/") + b;
-        if (at(path)->activeInHierarchy()) {
-          EXPECT_FALSE(overlap(grid, rectOf(path))) << b;
+  const TextFit fit(Assets(BS_SOURCE_DIR "/assets"));
+  for (glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(2400, 1080), glm::ivec2(1280, 1024),
+                          glm::ivec2(800, 600)})
+    for (const char* language : Strings::kLanguages)
+      for (bool mobile : {false, true}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) +
+                     (mobile ? " mobile " : " desktop ") + language);
+        screen = size;
+        open(0, mobile);
+        Strings::of(session->world()).setLanguage(language);
+        run("frames 2");
+        EXPECT_EQ(fit.problems(session->world()), std::vector<std::string>{});
+        if (!mobile) run("click Canvas/Set-up Buttons/Grid Button");
+        run("frames 40");
+        EXPECT_EQ(fit.problems(session->world()), std::vector<std::string>{});
+        const Rect grid = rectOf("Canvas/Grid Panel");
+        EXPECT_GT(grid.min.x, rectOf("Canvas/Left Panel/Hide Button").max.x);
+        EXPECT_LE(grid.max.x, static_cast<float>(size.x));
+        EXPECT_FALSE(overlap(grid, rectOf("Canvas/Balance")));
+        for (const char* b : {"Grid Button", "Erase", "Clear", "Start"}) {
+          const std::string path = std::string("Canvas/Set-up Buttons/") + b;
+          if (at(path)->activeInHierarchy()) {
+            EXPECT_FALSE(overlap(grid, rectOf(path))) << b;
+          }
+        }
+        for (const char* tab : {"Stats Tab", "Map Tab"}) {
+          const Rect t = rectOf(std::string("Canvas/Left Panel/") + tab);
+          EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Stats Panel"))) << tab;
+          EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Map Panel"))) << tab;
+          for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Troops/" + std::to_string(i))))
+                << tab << " troop " << i;
         }
       }
-      for (const char* tab : {"Stats Tab", "Map Tab"}) {
-        const Rect t = rectOf(std::string("Canvas/Left Panel/") + tab);
-        EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Stats Panel"))) << tab;
-        EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Map Panel"))) << tab;
-        for (int i = 0; i < 3; ++i)
-          EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Troops/" + std::to_string(i))))
-              << tab << " troop " << i;
-      }
-    }
 }
 
 TEST_F(LevelScene, StartingWithoutUnitsShowsTheHintForOneSecondOnly) {

@@ -11,6 +11,7 @@
 #include "platform/core/world.h"
 #include "platform/storage/prefs.h"
 #include "platform/ui/graphic.h"
+#include "support/text_fit.h"
 
 namespace bs::test {
 namespace {
@@ -35,9 +36,11 @@ class Language : public ::testing::Test {
   ~Language() override {
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(store.string() + suffix);
   }
-  void open() {
+  void open(glm::ivec2 screen = {1280, 720}) {
     LaunchOptions o;
     o.headless = true;
+    o.screenWidth = screen.x;
+    o.screenHeight = screen.y;
     o.prefsPath = store.string();
     o.assetsRoot = BS_SOURCE_DIR "/assets";
     session = std::make_unique<GameSession>(o, nullptr);
@@ -105,6 +108,41 @@ TEST_F(Language, AnUnknownStoredLanguageLeavesTheGameChinese) {
   open();
   run("until scene menu 10\nframes 30\n");
   EXPECT_EQ(textAt("Canvas/Start panel/Campaign button/Text"), "战役");
+}
+
+// Every screen of the menu and each settings tab, in both languages on a 16:9 monitor, a wide
+// phone and a 4:3 screen: every shown text fits its control.
+TEST_F(Language, EveryMenuTextFitsItsControlOnEveryScreenShape) {
+  const TextFit fit(Assets(BS_SOURCE_DIR "/assets"));
+  const char* kSettings = "Canvas/Settings menu content/";
+  for (glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(2400, 1080), glm::ivec2(800, 600)})
+    for (const char* language : Strings::kLanguages) {
+      SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) + " " + language);
+      open(size);
+      run("until scene menu 10\nframes 2\n");
+      Strings::of(session->world()).setLanguage(language);
+      auto check = [&](const std::string& where) {
+        run("frames 2\n");
+        EXPECT_EQ(fit.problems(session->world()), std::vector<std::string>{}) << where;
+      };
+      run("frames 30\n");
+      check("start panel");
+      run("click Canvas/Start panel/How to play button\nwait 1.5\n");
+      check("how to play");
+      run("click Canvas/How to play/Close button\nwait 1\n");
+      run("click Canvas/Start panel/Credits button\nwait 1.5\n");
+      check("credits");
+      run("click Canvas/Credits/Close button\nwait 1\n");
+      run("click Canvas/Start panel/Options button\nwait 1\n");
+      for (const char* tab :
+           {"General button", "Music button", "Lighting button", "Camera button"}) {
+        run(std::string("click ") + kSettings + tab + "\n");
+        check(tab);
+      }
+      run(std::string("click ") + kSettings + "Close button\nwait 1\n");
+      run("click Canvas/Start panel/Campaign button\nwait 1.5\n");
+      check("level select");
+    }
 }
 
 }  // namespace
