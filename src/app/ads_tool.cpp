@@ -42,7 +42,12 @@ int runAdsTool(int argc, char** argv, int first) {
   line.verb("list", "Prints the placement table a build of a channel would use, an entry a line")
       .value("--channel", "C", "The channel (default: the editor record's)",
              [&settings](std::string_view v) -> std::optional<std::string> {
-               if (!VykType::fromName<VykType::Channel>(v)) return "a known ad channel";
+               if (!VykType::fromName<VykType::Channel>(v)) {
+                 std::string valid;
+                 for (std::string_view name : VykType::names<VykType::Channel>())
+                   valid += (valid.empty() ? "" : ", ") + std::string(name);
+                 return "one of the ad channels " + valid;
+               }
                settings.channel = std::string(v);
                return std::nullopt;
              })
@@ -62,6 +67,10 @@ int runAdsTool(int argc, char** argv, int first) {
   if (!manager) {
     std::fprintf(stderr, "ads: no ad manager could be made\n");
     return 1;
+  }
+  if (manager->channel == VykType::Channel::NONE) {
+    std::cout << "channel NONE shows no ads" << std::endl;
+    return 0;
   }
   for (const VykShowAD& entry : manager->showAdList) std::cout << placementLine(entry) << '\n';
   std::cout.flush();

@@ -167,6 +167,11 @@ std::optional<std::vector<BalanceRow>> runBalance(const BalanceRequest& request,
       if (error) *error = why;
       return std::nullopt;
     }
+    if (std::string index = troopIndexError(request.assetsRoot, asset->file, *placements);
+        !index.empty()) {
+      if (error) *error = index;
+      return std::nullopt;
+    }
     Battle b{rows.size() - 1, true, base, {}};
     b.request.placements = std::move(*placements);
     b.request.seed = request.seed;
@@ -240,6 +245,12 @@ int runBalanceTool(int argc, char** argv, int first) {
       .text("--assets", request.assetsRoot, "DIR", "Reads the data assets from DIR");
   if (auto status = line.parse(argc, argv, first)) return *status;
   request.frameSeconds = frameMs / 1000.0;
+  // Data a designer must fix is told once, before any battle, instead of once per battle.
+  if (const auto problems = contentErrors(request.assetsRoot); !problems.empty()) {
+    for (const std::string& p : problems)
+      std::fprintf(stderr, "battlesim balance: %s\n", p.c_str());
+    return 2;
+  }
   const int sink = engineLog().addSink([](LogLevel severity, const std::string& text) {
     if (severity == LogLevel::Error) std::fprintf(stderr, "%s\n", text.c_str());
   });

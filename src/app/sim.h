@@ -72,6 +72,18 @@ std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
 std::optional<std::vector<SimPlacement>> readPlacements(const std::string& file,
                                                         const nlohmann::json& data,
                                                         std::string* error);
+/// `placements` in the placements file format: a JSON list, its entries joined by `between`
+/// (one entry a line by default).
+std::string placementsJson(const std::vector<SimPlacement>& placements,
+                           const std::string& between = ",\n ");
+/// What a level designer must fix before any battle of these assets (empty: the default) can
+/// be played: the content's checks of the level data, the troop catalogue and the level scenes,
+/// one line each naming file and field. Each is also logged once.
+std::vector<std::string> contentErrors(const std::string& assetsRoot);
+/// The first placement of `file` naming a troop past the catalogue of `assetsRoot`, as one line
+/// naming file, field and the valid indices; empty when every index is in the catalogue.
+std::string troopIndexError(const std::string& assetsRoot, const std::string& file,
+                            const std::vector<SimPlacement>& placements);
 /// Plays one battle in a fresh world seeded with `request.seed`.
 SimResult runSimBattle(const SimRequest& request);
 /// The `result ...` line of a played run.

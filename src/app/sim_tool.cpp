@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "battle/level_data.h"
+#include "content/content_check.h"
 #include "content/troop_catalogue.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics_world.h"
@@ -189,6 +191,13 @@ struct Field {
   }
 };
 
+bool writeText(const std::string& file, const std::string& text) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
 SimResult badRequest(std::string error) {
   SimResult r;
   r.status = SimResult::Status::BadRequest;
@@ -241,6 +250,44 @@ std::optional<std::vector<SimPlacement>> readPlacements(const std::string& file,
     out.push_back(p);
   }
   return out;
+}
+
+std::string placementsJson(const std::vector<SimPlacement>& placements,
+                           const std::string& between) {
+  std::string out = "[";
+  for (size_t i = 0; i < placements.size(); ++i) {
+    const SimPlacement& p = placements[i];
+    out += (i ? between : std::string()) + "{\"troop\": " + std::to_string(p.troop) +
+           ", \"x\": " + shortestDecimal(p.x) + ", \"z\": " + shortestDecimal(p.z) +
+           ", \"rotation\": " + shortestDecimal(p.rotation) + "}";
+  }
+  return out + "]";
+}
+
+std::vector<std::string> contentErrors(const std::string& assetsRoot) {
+  LaunchOptions options;
+  options.headless = true;
+  options.prefsPath = ":memory:";
+  options.assetsRoot = assetsRoot;
+  GameSession session(options, nullptr);
+  return validateContent(session.world());
+}
+
+std::string troopIndexError(const std::string& assetsRoot, const std::string& file,
+                            const std::vector<SimPlacement>& placements) {
+  const Assets assets(assetsRoot.empty() ? Assets::defaultRoot() : assetsRoot);
+  const auto troops = loadTroopSpecs(assets);
+  if (!troops) return {};  // the content's checks name what is wrong with the catalogue
+  for (size_t i = 0; i < placements.size(); ++i) {
+    const int troop = placements[i].troop;
+    if (troop >= 0 && static_cast<size_t>(troop) < troops->size()) continue;
+    std::string valid;
+    for (size_t t = 0; t < troops->size(); ++t)
+      valid += (t ? ", " : "") + std::to_string(t) + " \"" + (*troops)[t].name + "\"";
+    return file + ": field '[" + std::to_string(i) + "].troop': no troop " + std::to_string(troop) +
+           " in the troop catalogue; valid: " + valid;
+  }
+  return {};
 }
 
 SimResult runSimBattle(const SimRequest& request) {
@@ -334,6 +381,7 @@ int runSimTool(int argc, char** argv, int first) {
   SimRequest base;
   int level = 0;
   std::string placementsFile;
+  std::string saveArmy;
   int runs = 1;
   double frameMs = base.frameSeconds * 1000;
   CommandLine line("battlesim sim", "Plays one level headless and prints each battle's outcome.");
@@ -342,6 +390,8 @@ int runSimTool(int argc, char** argv, int first) {
       .text("--placements", placementsFile, "FILE",
             "The player's army: a JSON list of {troop, x, z, rotation}")
       .flag("--auto", base.autoArmy, "A random affordable army drawn from the seed instead")
+      .text("--save-army", saveArmy, "FILE",
+            "With --auto: writes the first run's army to FILE as a placements file")
       .whole("--seed", base.seed, 0, INT64_MAX, "S", "Run k is seeded S + k (default 1)")
       .whole("--runs", runs, 1, 1000000, "K", "Battles to play (default 1)")
       .text("--prefs", base.prefsPath, "FILE", "Starts from a copy of these stored settings")
@@ -351,6 +401,7 @@ int runSimTool(int argc, char** argv, int first) {
   if (auto status = line.parse(argc, argv, first)) return *status;
   if (base.autoArmy == !placementsFile.empty())
     return line.fail("give the army as --placements FILE or --auto, one of them");
+  if (!saveArmy.empty() && !base.autoArmy) return line.fail("--save-army goes with --auto");
   base.frameSeconds = frameMs / 1000.0;
   base.level = level;
   if (!placementsFile.empty()) {
@@ -361,6 +412,16 @@ int runSimTool(int argc, char** argv, int first) {
       return 2;
     }
     base.placements = std::move(*placements);
+  }
+  // Data a designer must fix is told once, before any battle, instead of once per run.
+  std::vector<std::string> problems = contentErrors(base.assetsRoot);
+  if (problems.empty()) {
+    std::string index = troopIndexError(base.assetsRoot, placementsFile, base.placements);
+    if (!index.empty()) problems.push_back(std::move(index));
+  }
+  if (!problems.empty()) {
+    for (const std::string& p : problems) std::fprintf(stderr, "battlesim sim: %s\n", p.c_str());
+    return 2;
   }
   const int sink = engineLog().addSink([](LogLevel severity, const std::string& text) {
     if (severity == LogLevel::Error) std::fprintf(stderr, "%s\n", text.c_str());
@@ -377,6 +438,16 @@ int runSimTool(int argc, char** argv, int first) {
       break;
     }
     wins += result.win;
+    if (request.autoArmy) {
+      const std::string army = placementsJson(result.army, ", ");
+      std::printf("army level=%d seed=%llu %s\n", request.level,
+                  static_cast<unsigned long long>(request.seed), army.c_str());
+    }
+    if (k == 0 && !saveArmy.empty() && !writeText(saveArmy, placementsJson(result.army) + "\n")) {
+      std::fprintf(stderr, "battlesim sim: cannot write %s\n", saveArmy.c_str());
+      status = 1;
+      break;
+    }
     std::printf("%s\n", formatSimResult(request, result).c_str());
     if (result.longestStandStill > kStandStillNote)
       std::fprintf(stderr, "note: %s stood still out of reach for %.1f s\n",

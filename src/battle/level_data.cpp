@@ -58,6 +58,16 @@ void report(std::vector<std::string>* problems, const std::string& text) {
   if (problems) problems->push_back(text);
 }
 
+// "; valid: "A", "B"" when the content has said which templates a cell may name.
+std::string unitChoices(World& world) {
+  const auto* choices = world.service<LevelUnitChoices>();
+  if (!choices || choices->names.empty()) return {};
+  std::string out = "; valid: ";
+  for (size_t i = 0; i < choices->names.size(); ++i)
+    out += (i ? ", \"" : "\"") + choices->names[i] + "\"";
+  return out;
+}
+
 }  // namespace
 
 std::string levelOpenKey(int levelIndex) {
@@ -175,7 +185,7 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
           level.units[i] = t->handle();
         else
           cellProblems.push_back(file + ": field '" + cell + "': no unit template named \"" + name +
-                                 "\"; the cell stays empty");
+                                 "\"" + unitChoices(world) + "; the cell stays empty");
       }
       d.levels.push_back(std::move(level));
     }

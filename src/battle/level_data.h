@@ -122,6 +122,12 @@ std::string levelTitle(const LevelData& data, int32_t levelIndex);
 /// White after recording an error in `r`.
 Vec4 readColor(FieldReader& r, std::string_view field);
 
+/// The unit templates a level's cells are meant to name (the enemy troops), offered to a
+/// designer who misspelt one; the content provides it where it registers those templates.
+struct LevelUnitChoices {
+  std::vector<std::string> names;
+};
+
 /// Reads the "Level data" resource: parsed, checked and its templates resolved in `world`.
 /// Malformed data (not JSON, wrong types, missing fields) makes it count as missing: one error
 /// line names the file and field and nullptr comes back. Wrong lengths and unknown templates

@@ -1,6 +1,7 @@
 #include "content/content_check.h"
 
 #include "battle/level_data.h"
+#include "content/level_scenes.h"
 #include "content/troop_catalogue.h"
 #include "platform/assets/assets.h"
 #include "platform/core/log.h"
@@ -41,9 +42,14 @@ std::vector<std::string> validateContent(World& world) {
          " troops, its levels offer up to " + std::to_string(needed));
   for (size_t l = 0; l < data->levels.size(); ++l) {
     const std::string& scene = data->levels[l].scene;
-    if (!world.hasScene(scene))
+    if (!world.hasScene(scene)) {
+      std::string valid;
+      for (std::string_view name : kLevelSceneNames)
+        if (world.hasScene(name))
+          valid += (valid.empty() ? "\"" : ", \"") + std::string(name) + "\"";
       note(asset->file + ": field 'levels[" + std::to_string(l) + "].scene': no scene named \"" +
-           scene + "\"");
+           scene + "\"; valid: " + valid);
+    }
   }
   if (!world.hasScene(kEndScreenScene))
     note("no scene named \"" + std::string(kEndScreenScene) + "\" for the end of the game");

@@ -223,8 +223,10 @@ void buildEndScreen(World& world) {
 
 void registerLevelScenes(World& world) {
   registerLevelTemplates(world);
-  world.addScene("Forest", [](World& w) { buildLevelScene(w, forestLook()); });
-  world.addScene("Desert", [](World& w) { buildLevelScene(w, desertLook()); });
+  world.addScene(std::string(kLevelSceneNames[0]),
+                 [](World& w) { buildLevelScene(w, forestLook()); });
+  world.addScene(std::string(kLevelSceneNames[1]),
+                 [](World& w) { buildLevelScene(w, desertLook()); });
   world.addScene("End screen", buildEndScreen);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 // The level scenes "Forest" and "Desert" and the "End screen".
+#include <array>
+#include <string_view>
+
 #include "platform/core/math.h"
 
 namespace bs {
@@ -11,6 +14,9 @@ class World;
 inline constexpr Vec3 kEnemyArmyPosition{-16, 0, 0};
 /// Name of the battle controller's object in a level scene.
 inline constexpr const char* kBattleControllerObject = "CharacterPlacement";
+
+/// The scenes a level of the level data may name, in build order.
+inline constexpr std::array<std::string_view, 2> kLevelSceneNames{"Forest", "Desert"};
 
 /// How level scenes are built for this run (a world service; absent means desktop).
 struct LevelSceneOptions {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "battle/level_data.h"
 #include "content/troop_catalogue.h"
 #include "content/troop_models.h"
 #include "platform/assets/assets.h"
@@ -250,6 +251,9 @@ void registerUnitTemplates(World& world) {
     world.registerTemplate(enemyTemplateName(t),
                            [t](GameObject& root) { buildTroopTemplate(root, t, kEnemies); });
   }
+  auto& choices = world.serviceOrCreate<LevelUnitChoices>();
+  choices.names.clear();
+  for (const TroopSpec& t : *specs) choices.names.push_back(enemyTemplateName(t));
   setTroopSpecs(world, std::move(*specs));
 }
 

@@ -255,13 +255,44 @@ TEST(SimTool, PrintsOneResultLinePerRunAndTheSameBattleForTheSameSeed) {
     o = ::testing::internal::GetCapturedStdout();
   }
   EXPECT_EQ(out[0], out[1]);
+  const std::string army =
+      "\\[\\{\"troop\": [0-9]+, \"x\": [0-9]+, \"z\": -?[0-9]+, \"rotation\": -90\\}"
+      "(, \\{[^}]*\\})*\\]\n";
   const std::regex expected(
+      "army level=1 seed=11 " + army +
       "result (WIN|LOSE) level=1 seed=11 time=[0-9]+\\.[0-9]{2} knights=[0-9]+ enemies=[0-9]+ "
       "arrows=[0-9]+ hash=[0-9a-f]{16}\n"
+      "army level=1 seed=12 " +
+      army +
       "result (WIN|LOSE) level=1 seed=12 time=[0-9]+\\.[0-9]{2} knights=[0-9]+ enemies=[0-9]+ "
       "arrows=[0-9]+ hash=[0-9a-f]{16}\n"
       "summary level=1 runs=2 wins=[0-2]\n");
   EXPECT_TRUE(std::regex_match(out[0], expected)) << out[0];
+}
+
+TEST(SimTool, ASavedDrawnArmyPlaysTheSameBattleFromItsFile) {
+  const std::string file = ::testing::TempDir() + "saved-army.json";
+  std::remove(file.c_str());
+  std::string drawn, replayed;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(runTool({"--level", "3", "--auto", "--seed", "5", "--save-army", file}), 0);
+  drawn = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(runTool({"--level", "3", "--placements", file, "--seed", "5"}), 0);
+  replayed = ::testing::internal::GetCapturedStdout();
+  const std::regex result("result .* hash=[0-9a-f]{16}");
+  std::smatch a, b;
+  ASSERT_TRUE(std::regex_search(drawn, a, result)) << drawn;
+  ASSERT_TRUE(std::regex_search(replayed, b, result)) << replayed;
+  EXPECT_EQ(a.str(), b.str());
+  // The printed army is the saved one.
+  std::string error;
+  const auto saved = loadPlacements(file, &error);
+  ASSERT_TRUE(saved) << error;
+  EXPECT_FALSE(saved->empty());
+  EXPECT_NE(drawn.find("army level=3 seed=5 " + placementsJson(*saved, ", ") + "\n"),
+            std::string::npos)
+      << drawn;
 }
 
 TEST(SimTool, ExitStatusTellsBadArgumentsFromRefusedPlacements) {
@@ -282,6 +313,8 @@ TEST(SimTool, ExitStatusTellsBadArgumentsFromRefusedPlacements) {
       {{"--level", "0", "--auto", "--threads", "many"}, 2},
       {{"--level", "0", "--auto", "--frame-ms", "0"}, 2},
       {{"--level", "0", "--auto", "--frame-ms", "fast"}, 2},
+      {{"--level", "0", "--placements", placementsFile(0), "--save-army", missing}, 2},
+      {{"--level", "0", "--auto", "--save-army", "/no-such-folder/army.json"}, 1},
       {{"--level", "99", "--auto"}, 2},
       {{"--level", "0", "--placements", missing}, 2},
       {{"--level", "0", "--auto", "--prefs", missing}, 2},
