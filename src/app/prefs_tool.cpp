@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -25,9 +26,18 @@ const char* typeName(const PrefValue& v) {
   }
 }
 
-// A change must reach the file: a store that runs in memory (the file is locked, read-only,
-// ...) has already said why on stderr.
-bool writable(const Prefs& prefs) { return prefs.problem().empty(); }
+// How long a change waits for a store that another program holds locked.
+constexpr std::chrono::seconds kLockWait{2};
+
+// A change must reach the file: a store that keeps its changes in memory (read-only file or
+// folder, ...) has already said why on stderr.
+bool reachedFile(Prefs& prefs, bool changed) {
+  if (!changed || !prefs.problem().empty()) return false;
+  if (prefs.flush(kLockWait)) return true;
+  std::fprintf(stderr, "the change was not written: %s\n", prefs.lastError().c_str());
+  prefs.discardPending();
+  return false;
+}
 
 }  // namespace
 
@@ -49,9 +59,15 @@ int runPrefsTool(int argc, char** argv, int first) {
     return line.fail("set: TYPE is int, float or string, not " + type);
   const int sink = engineLog().addSink(
       [](LogLevel, const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); });
-  Prefs prefs(path);
+  // Reading never creates, converts, renames or writes a file.
+  const bool reads = get.given() || list.given();
+  Prefs prefs(path, reads ? PrefsAccess::ReadOnly : PrefsAccess::ReadWrite);
   int status = 0;
-  if (get.given()) {
+  if (reads && !prefs.problem().empty()) {
+    std::fprintf(stderr, "error: stored settings %s cannot be read: %s\n", path.c_str(),
+                 prefs.problem().c_str());
+    status = 1;
+  } else if (get.given()) {
     if (auto v = prefs.get(key)) {
       std::printf("%s %s\n", typeName(*v), formatPrefValue(*v).c_str());
     } else {
@@ -66,7 +82,7 @@ int runPrefsTool(int argc, char** argv, int first) {
         std::fprintf(stderr, "not a 32-bit integer: %s\n", value.c_str());
         status = 2;
       } else {
-        stored = writable(prefs) && prefs.setInt(key, n);
+        stored = reachedFile(prefs, prefs.setInt(key, n));
       }
     } else if (type == "float") {
       float f = 0;
@@ -74,17 +90,17 @@ int runPrefsTool(int argc, char** argv, int first) {
         std::fprintf(stderr, "not a finite 32-bit float: %s\n", value.c_str());
         status = 2;
       } else {
-        stored = writable(prefs) && prefs.setFloat(key, f);
+        stored = reachedFile(prefs, prefs.setFloat(key, f));
       }
     } else {
-      stored = writable(prefs) && prefs.setString(key, value);
+      stored = reachedFile(prefs, prefs.setString(key, value));
     }
     if (!stored) status = 1;
   } else if (list.given()) {
     for (auto& [k, v] : prefs.all())
       std::printf("%s %s %s\n", k.c_str(), typeName(v), formatPrefValue(v).c_str());
   } else if (clear.given()) {
-    if (!writable(prefs) || !prefs.deleteAll()) status = 1;
+    if (!reachedFile(prefs, prefs.deleteAll())) status = 1;
   }
   engineLog().removeSink(sink);
   return status;

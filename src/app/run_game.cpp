@@ -152,6 +152,7 @@ int runWindow(GameSession& session) {
     followWindowSize();
     const double now = window.seconds();
     world.frame(now - last);
+    session.prefs().poll();  // changes a locked store held back land once it is free
     last = now;
     draw();
   }

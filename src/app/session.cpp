@@ -124,6 +124,7 @@ void GameSession::lowMemory() {
 
 void GameSession::frame() {
   world_->frame(frameSeconds());
+  prefs_->poll();  // changes a locked store held back land once it is free
   if (frameHook_) frameHook_();
 }
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <thread>
 
 #include "support/world_fixture.h"
 
@@ -236,10 +237,13 @@ TEST_F(PrefsTest, OnlyAFileThatIsNoStoreIsSetAsideAndNothingElseIsRenamed) {
       auto fault = c.fault();
       Prefs p(file);
       EXPECT_TRUE(p.ok());
+      EXPECT_TRUE(p.setAsidePath().empty()) << "opening changes nothing; the first write may";
+      const bool stored = p.setInt("level", 2);
       // A full disk does not stop a healthy store from opening; its first write fails.
       if (fault && c.name == std::string("a full disk")) {
         EXPECT_TRUE(p.problem().empty());
-        EXPECT_FALSE(p.setInt("level", 2));
+        EXPECT_FALSE(stored);
+        EXPECT_EQ(p.getInt("level"), 2) << "the run keeps its own value";
       }
       ASSERT_EQ(log.lines.size(), 1u) << "one line says what happened";
       if (c.setAside) {
@@ -247,14 +251,14 @@ TEST_F(PrefsTest, OnlyAFileThatIsNoStoreIsSetAsideAndNothingElseIsRenamed) {
         EXPECT_NE(log.lines[0].find(p.setAsidePath()), std::string::npos);
         EXPECT_EQ(slurp(p.setAsidePath()), before) << "set aside byte for byte";
         EXPECT_TRUE(p.problem().empty());
-        EXPECT_TRUE(p.setInt("level", 2));
+        EXPECT_TRUE(stored);
       } else {
         EXPECT_TRUE(p.setAsidePath().empty());
         if (!p.problem().empty()) {
           EXPECT_NE(log.lines[0].find(p.problem()), std::string::npos);
         }
         if (!fault) {
-          EXPECT_TRUE(p.setInt("level", 2));  // this run goes on in memory
+          EXPECT_TRUE(stored);  // this run goes on in memory
         }
       }
     }
@@ -277,40 +281,91 @@ TEST_F(PrefsTest, OnlyAFileThatIsNoStoreIsSetAsideAndNothingElseIsRenamed) {
   }
 }
 
-TEST_F(PrefsTest, ALockedStoreIsLeftAloneAndTheRunGoesOnInMemory) {
-  healthyStore(file);
-  rawSql(file, "PRAGMA journal_mode=DELETE");
-  const std::string before = slurp(file);
-  sqlite3* holder = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  {
+TEST_F(PrefsTest, ALockedStoreIsReadAndTheRunsChangesLandOnceTheLockIsReleased) {
+  struct Case {
+    const char* name;
+    const char* journal;  // the store's journal mode
+    const char* lock;     // what the other program holds
+  };
+  const Case cases[] = {
+      // Another writer in the middle of a change: reads go on, writes must wait.
+      {"a writer's transaction", "WAL", "BEGIN IMMEDIATE"},
+      // A rollback-journal store held exclusively from before the game opened it.
+      {"an exclusive lock", "DELETE", "BEGIN EXCLUSIVE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    healthyStore(file);
+    rawSql(file, (std::string("PRAGMA journal_mode=") + c.journal).c_str());
+    const std::string before = slurp(file);
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, c.lock, nullptr, nullptr, nullptr), SQLITE_OK);
     test::RecordingLog log;
     Prefs p(file);
-    EXPECT_TRUE(p.setAsidePath().empty());
-    EXPECT_FALSE(p.problem().empty());
-    EXPECT_EQ(log.lines.size(), 1u);
-    EXPECT_TRUE(p.setInt("volume", 1));
+    EXPECT_EQ(p.getInt("level"), 9) << "the stored values are shown";
+    EXPECT_TRUE(p.problem().empty());
+    EXPECT_TRUE(p.setInt("volume", 1)) << "deferred, not refused";
+    EXPECT_TRUE(p.setInt("level", 10));
+    EXPECT_EQ(p.getInt("volume"), 1);
+    EXPECT_EQ(p.pendingChanges(), 2u);
+    p.poll();  // frames go on while the lock is held
+    EXPECT_EQ(p.pendingChanges(), 2u);
+    EXPECT_EQ(log.lines.size(), 1u) << "one line says the changes wait";
+    EXPECT_EQ(slurp(file), before);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    // The next frames after the pause between tries write what waited.
+    for (int frame = 0; frame < 100 && p.pendingChanges() > 0; ++frame) {
+      p.poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(p.pendingChanges(), 0u);
+    const Prefs after(file, PrefsAccess::ReadOnly);
+    EXPECT_EQ(after.getInt("volume"), 1);
+    EXPECT_EQ(after.getInt("level"), 10);
+    EXPECT_EQ(after.getString("filler3"), std::string(64, 'x')) << "nothing else changed";
   }
+}
+
+TEST_F(PrefsTest, ChangesStillLockedAtCloseAreReportedNotClaimed) {
+  healthyStore(file);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  test::RecordingLog log;
+  {
+    Prefs p(file);
+    EXPECT_TRUE(p.setInt("level", 10));
+    EXPECT_FALSE(p.flush(std::chrono::milliseconds(20)));
+  }
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_NE(log.lines[1].find("could not be written"), std::string::npos) << log.lines[1];
   sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(holder);
-  EXPECT_EQ(slurp(file), before);
-  EXPECT_EQ(Prefs(file).getInt("level"), 9);
-  EXPECT_FALSE(Prefs(file).hasKey("volume"));
+  EXPECT_EQ(Prefs(file, PrefsAccess::ReadOnly).getInt("level"), 9);
 }
 
 TEST_F(PrefsTest, AFailedWriteIsReportedToItsCallerAndLoggedOnce) {
   healthyStore(file);
   test::RecordingLog log;
   FaultVfs full(FaultVfs::Fault::FullDisk);
-  Prefs p(file);
-  ASSERT_TRUE(p.problem().empty()) << p.problem();
-  EXPECT_FALSE(p.setInt("level", 10));
-  EXPECT_FALSE(p.lastError().empty());
-  EXPECT_FALSE(p.setFloat("Music", 0.5f));
-  EXPECT_FALSE(p.deleteKey("level"));
-  EXPECT_EQ(log.lines.size(), 1u);
-  EXPECT_EQ(p.getInt("level"), 9);
+  {
+    Prefs p(file);
+    ASSERT_TRUE(p.problem().empty()) << p.problem();
+    EXPECT_FALSE(p.setInt("level", 10));
+    EXPECT_FALSE(p.lastError().empty());
+    EXPECT_FALSE(p.setFloat("Music", 0.5f));
+    EXPECT_FALSE(p.deleteKey("filler0"));
+    EXPECT_EQ(log.lines.size(), 1u);
+    // The run keeps its own values; the file keeps the old ones.
+    EXPECT_EQ(p.getInt("level"), 10);
+    EXPECT_FALSE(p.hasKey("filler0"));
+    EXPECT_EQ(p.pendingChanges(), 3u);
+  }
+  EXPECT_EQ(Prefs(file, PrefsAccess::ReadOnly).getInt("level"), 9);
 }
 
 TEST_F(PrefsTest, NonFiniteFloatsAreRefusedNotStoredAsNothing) {
@@ -385,6 +440,8 @@ TEST_F(PrefsTest, ABrokenFileIsSetAsideAndReplaced) {
   Prefs p(file);
   EXPECT_TRUE(p.ok());
   EXPECT_EQ(p.getInt("level"), 0);
+  EXPECT_TRUE(p.setAsidePath().empty()) << "only the first write sets it aside";
+  EXPECT_TRUE(p.setInt("volume", 1));
   ASSERT_FALSE(p.setAsidePath().empty());
   EXPECT_TRUE(fs::exists(p.setAsidePath()));  // kept, never deleted
   EXPECT_EQ(log.lines.size(), 1u);

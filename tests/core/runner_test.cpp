@@ -13,6 +13,7 @@
 
 #include "app/script_runner.h"
 #include "platform/core/log.h"
+#include "support/program.h"
 
 namespace bs {
 namespace {
@@ -211,39 +212,8 @@ TEST(ScriptRunnerTest, PrintPrefsShowsEveryStoredKey) {
 
 // ---- as a program ----
 
-struct ProgramRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-ProgramRun runProgram(const std::string& args, const std::string& input = "") {
-  const fs::path dir = fs::temp_directory_path() / ("bs-run-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string in = (dir / "in").string(), out = (dir / "out").string(),
-                    err = (dir / "err").string();
-  FILE* f = std::fopen(in.c_str(), "w");
-  std::fputs(input.c_str(), f);
-  std::fclose(f);
-  // "--as-nobody ARGS" runs the program without root's rights (for permission tests).
-  std::string prefix, rest = args;
-  if (rest.rfind("--as-nobody ", 0) == 0) {
-    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    rest = rest.substr(12);
-  }
-  const std::string cmd = prefix + std::string(BS_BINARY_DIR) + "/src/app/battlesim " + rest +
-                          " <" + in + " >" + out + " 2>" + err;
-  const int raw = std::system(cmd.c_str());
-  auto slurp = [](const std::string& p) {
-    std::ifstream s(p);
-    std::stringstream ss;
-    ss << s.rdbuf();
-    return ss.str();
-  };
-  ProgramRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-  fs::remove_all(dir);
-  return r;
-}
+using test::ProgramRun;
+using test::runProgram;
 
 TEST(ProgramTest, ExitStatusAndErrorLines) {
   const std::string prefs =
@@ -411,7 +381,7 @@ TEST(ProgramTest, PrefsToolRefusesNonFiniteFloatsAndFailsOnAReadOnlyStore) {
   const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ProgramRun set = runProgram(as + tool + "set level int 6");
   EXPECT_EQ(set.status, 1);
-  EXPECT_NE(set.err.find("cannot be used"), std::string::npos) << set.err;
+  EXPECT_NE(set.err.find("cannot be written"), std::string::npos) << set.err;
   std::ifstream again(db, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()),
             before);

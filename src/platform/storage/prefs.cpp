@@ -1,12 +1,19 @@
 #include "platform/storage/prefs.h"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 
 #include "platform/core/log.h"
 
@@ -25,6 +32,12 @@ struct Prefs::Db {
 };
 
 namespace {
+
+// Below this much free space a store is treated as on a full disk: opening it for writes would
+// leave empty companion files that SQLite could not grow.
+constexpr unsigned long long kMinFreeBytes = 256 * 1024;
+// How long a deferred change waits before the next try.
+constexpr std::chrono::milliseconds kRetryPause{100};
 
 struct Stmt {
   sqlite3_stmt* s = nullptr;
@@ -51,9 +64,15 @@ bool exec(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool isBusy(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 // What a look at a store (reads only) found.
 enum class Verdict {
   Healthy,      // the store's own table, or an empty database to make it in
+  Missing,      // no file yet
   Broken,       // not a database, corrupt, or a database of something else: set aside
   Unavailable,  // cannot be used now (locked, I/O, permissions): leave it alone
 };
@@ -61,13 +80,14 @@ enum class Verdict {
 struct Finding {
   Verdict verdict = Verdict::Healthy;
   std::string reason;
+  int code = SQLITE_OK;
 };
 
 Finding fromCode(sqlite3* conn, int rc) {
   const int primary = rc & 0xff;
   std::string why = conn ? sqlite3_errmsg(conn) : sqlite3_errstr(rc);
-  if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return {Verdict::Broken, why};
-  return {Verdict::Unavailable, why};
+  if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return {Verdict::Broken, why, rc};
+  return {Verdict::Unavailable, why, rc};
 }
 
 // Reads the schema and checks the pages, writing nothing.
@@ -76,7 +96,7 @@ Finding inspect(sqlite3* conn) {
   int others = 0;
   {
     Stmt st(conn, "SELECT type, name FROM sqlite_master");
-    if (!st.s) return fromCode(conn, sqlite3_errcode(conn));
+    if (!st.s) return fromCode(conn, sqlite3_extended_errcode(conn));
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
       if (st.text(0) == "table" && st.text(1) == "prefs")
@@ -99,34 +119,181 @@ Finding inspect(sqlite3* conn) {
     if (columns != 3) return {Verdict::Broken, "a settings table of another layout"};
   }
   Stmt check(conn, "PRAGMA quick_check");
-  if (!check.s) return fromCode(conn, sqlite3_errcode(conn));
+  if (!check.s) return fromCode(conn, sqlite3_extended_errcode(conn));
   const int rc = check.step();
   if (rc != SQLITE_ROW) return fromCode(conn, rc);
   if (check.text(0) != "ok") return {Verdict::Broken, "corrupt: " + std::string(check.text(0))};
   return {};
 }
 
-sqlite3* openMemory() {
-  sqlite3* conn = nullptr;
-  if (sqlite3_open(":memory:", &conn) != SQLITE_OK || !exec(conn, kSchema)) {
-    sqlite3_close(conn);
-    return nullptr;
+using Values = std::map<std::string, PrefValue, std::less<>>;
+
+// A look at a store's values.
+struct Snapshot {
+  Finding finding;
+  Values values;
+};
+
+// Reads the rows of a healthy store; a row that holds no value of its type is skipped.
+Finding readRows(sqlite3* conn, Values& out) {
+  Finding found = inspect(conn);
+  if (found.verdict != Verdict::Healthy) return found;
+  Stmt st(conn, "SELECT key, type, value FROM prefs");
+  if (!st.s) return {};  // an empty database: no table yet
+  int rc;
+  while ((rc = st.step()) == SQLITE_ROW) {
+    const std::string key(st.text(0));
+    const int columnType = sqlite3_column_type(st.s, 2);
+    switch (sqlite3_column_int(st.s, 1)) {
+      case kTypeInt: {
+        const sqlite3_int64 v = sqlite3_column_int64(st.s, 2);
+        if (columnType != SQLITE_INTEGER || v < std::numeric_limits<int32_t>::min() ||
+            v > std::numeric_limits<int32_t>::max()) {
+          engineLog().warning("Stored settings: '" + key + "' holds no 32-bit integer; ignored");
+          break;
+        }
+        out[key] = static_cast<int32_t>(v);
+        break;
+      }
+      case kTypeFloat:
+        if (columnType == SQLITE_FLOAT || columnType == SQLITE_INTEGER)
+          out[key] = static_cast<float>(sqlite3_column_double(st.s, 2));
+        break;
+      case kTypeString:
+        out[key] = std::string(st.text(2));
+        break;
+      default:
+        break;
+    }
   }
-  return conn;
+  if (rc != SQLITE_DONE) return fromCode(conn, rc);
+  return {};
 }
 
-// Copies every row of `from`'s store into `to`'s; best effort.
-void copyRows(sqlite3* from, sqlite3* to) {
-  Stmt read(from, "SELECT key, type, value FROM prefs");
-  Stmt put(to, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
-  if (!read.s || !put.s) return;
-  while (read.step() == SQLITE_ROW) {
-    sqlite3_bind_value(put.s, 1, sqlite3_column_value(read.s, 0));
-    sqlite3_bind_value(put.s, 2, sqlite3_column_value(read.s, 1));
-    sqlite3_bind_value(put.s, 3, sqlite3_column_value(read.s, 2));
-    sqlite3_step(put.s);
-    sqlite3_reset(put.s);
+// A file name as an SQLite URI path: everything but plain characters percent-escaped.
+std::string uriPath(const std::string& path) {
+  std::string out;
+  for (unsigned char c : fs::absolute(path).string()) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      static const char* digits = "0123456789ABCDEF";
+      out += '%';
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    }
   }
+  return out;
+}
+
+// Reads a store that nothing is writing, opened immutable: no lock, no companion file.
+Snapshot readImmutable(const std::string& path) {
+  Snapshot snap;
+  sqlite3* raw = nullptr;
+  const std::string uri = "file:" + uriPath(path) + "?immutable=1";
+  const int rc =
+      sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    snap.finding = fromCode(raw, rc);
+    sqlite3_close(raw);
+    return snap;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  snap.finding = readRows(raw, snap.values);
+  sqlite3_close(raw);
+  return snap;
+}
+
+bool nonEmpty(const std::string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return !ec && size > 0;
+}
+
+std::string head(const std::string& path, size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  std::string out(n, '\0');
+  in.read(out.data(), static_cast<std::streamsize>(n));
+  out.resize(static_cast<size_t>(in.gcount()));
+  return out;
+}
+
+// Reads a store whose journal holds changes (it is being written, or a writer died): a copy
+// with its journal, made in a private folder, is opened and recovered there, so nothing appears
+// beside the store. The journal is copied first and checked unchanged after the store: a store
+// page copied half-way through a checkpoint is then rewritten from the journal's own frames.
+Snapshot readCopy(const std::string& path) {
+  std::error_code ec;
+  std::string tmpl = (fs::temp_directory_path(ec) / "battlesim-prefs-XXXXXX").string();
+  if (ec || !mkdtemp(tmpl.data())) return readImmutable(path);
+  const fs::path dir = tmpl;
+  const std::string copy = (dir / "prefs.db").string();
+  bool copied = false;
+  for (int tries = 0; tries < 4 && !copied; ++tries) {
+    copied = true;
+    // A journal copied by an earlier try would be taken for this copy's own.
+    for (const char* suffix : {"-wal", "-journal"}) fs::remove(copy + suffix, ec);
+    std::string walHead;
+    for (const char* suffix : {"-wal", "-journal"}) {
+      const std::string from = path + suffix;
+      if (!fs::exists(from, ec)) continue;
+      if (std::string(suffix) == "-wal") walHead = head(from, 32);
+      copied =
+          copied && fs::copy_file(from, copy + suffix, fs::copy_options::overwrite_existing, ec);
+    }
+    copied = copied && fs::copy_file(path, copy, fs::copy_options::overwrite_existing, ec);
+    if (copied && !walHead.empty() && head(path + "-wal", 32) != walHead) copied = false;
+  }
+  Snapshot snap;
+  if (!copied) {
+    fs::remove_all(dir, ec);
+    return readImmutable(path);
+  }
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(copy.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    snap.finding = fromCode(raw, rc);
+  } else {
+    sqlite3_extended_result_codes(raw, 1);
+    snap.finding = readRows(raw, snap.values);
+  }
+  sqlite3_close(raw);
+  fs::remove_all(dir, ec);
+  return snap;
+}
+
+// Reads a store's values without locking or writing anything beside it.
+Snapshot readSnapshot(const std::string& path) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (!fs::exists(st)) return {{Verdict::Missing, {}}, {}};
+  if (!fs::is_regular_file(st)) return {{Verdict::Unavailable, "it is not a regular file"}, {}};
+  if (access(path.c_str(), R_OK) != 0)
+    return {{Verdict::Unavailable, std::string("it cannot be read (") + std::strerror(errno) + ")"},
+            {}};
+  if (nonEmpty(path + "-wal") || nonEmpty(path + "-journal")) return readCopy(path);
+  return readImmutable(path);
+}
+
+std::string folderOf(const std::string& path) {
+  const fs::path parent = fs::path(path).parent_path();
+  return parent.empty() ? "." : parent.string();
+}
+
+// Why a store that exists cannot take this run's changes, or empty. Checked before SQLite
+// opens it for writing, which would leave companion files beside a store it cannot change.
+std::string whyNotWritable(const std::string& path) {
+  if (access(path.c_str(), W_OK) != 0)
+    return std::string("the file is read-only (") + std::strerror(errno) + ")";
+  if (access(folderOf(path).c_str(), W_OK | X_OK) != 0)
+    return std::string("its folder is read-only (") + std::strerror(errno) + ")";
+  return {};
+}
+
+bool diskFull(const std::string& path) {
+  struct statvfs vfs {};
+  if (statvfs(folderOf(path).c_str(), &vfs) != 0) return false;
+  return static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize < kMinFreeBytes;
 }
 
 }  // namespace
@@ -144,64 +311,122 @@ std::string Prefs::defaultPath() {
 }
 
 Prefs::Prefs(std::string path, PrefsAccess access) : path_(std::move(path)) {
-  if (path_ == ":memory:") {
-    if (sqlite3* conn = openMemory()) db_ = std::make_unique<Db>(conn);
+  if (path_ == ":memory:") return;
+  Snapshot snap = readSnapshot(path_);
+  values_ = std::move(snap.values);
+  const Finding& found = snap.finding;
+  if (access == PrefsAccess::ReadOnly) {
+    // The caller reports what is wrong: a read-only look writes nothing, not even a log line.
+    if (found.verdict == Verdict::Broken)
+      problem_ = "it is not a settings store (" + found.reason + ")";
+    else if (found.verdict == Verdict::Unavailable)
+      problem_ = found.reason;
     return;
   }
-  openFile(access, false);
-}
-
-Prefs::~Prefs() = default;
-
-void Prefs::openFile(PrefsAccess access, bool fresh) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(path_, ec);
-  if (fs::exists(st) && !fs::is_regular_file(st))
-    return fallBack("it is not a regular file", nullptr);
-  const bool readOnly = access == PrefsAccess::ReadOnly;
-  if (!readOnly) {
-    const fs::path parent = fs::path(path_).parent_path();
-    if (!parent.empty() && !fs::is_directory(parent, ec)) {
-      fs::create_directories(parent, ec);
-      if (ec) return fallBack("its folder could not be made (" + ec.message() + ")", nullptr);
+  if (found.verdict == Verdict::Unavailable) {
+    problem_ = found.reason;
+    engineLog().error("Stored settings " + path_ + " cannot be used: " + found.reason +
+                      "; this run keeps settings in memory and leaves the file as it was");
+    return;
+  }
+  if (found.verdict == Verdict::Healthy) {
+    if (std::string why = whyNotWritable(path_); !why.empty()) {
+      keepInMemory(why);
+      return;
     }
   }
-  sqlite3* raw = nullptr;
-  const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  const int rc = sqlite3_open_v2(path_.c_str(), &raw, flags, nullptr);
-  auto conn = std::make_unique<Db>(raw);
-  if (rc != SQLITE_OK) return fallBack(fromCode(raw, rc).reason, nullptr);
-  sqlite3_extended_result_codes(raw, 1);
-  sqlite3_busy_timeout(raw, 1000);
+  // A broken file is set aside, and a missing one made, by the first change only.
+  brokenAtOpen_ = found.verdict == Verdict::Broken;
+  writesFile_ = true;
+}
 
+Prefs::~Prefs() {
+  if (pending_.empty()) return;
+  if (!flush(kCloseWait))
+    engineLog().error("Stored settings " + path_ + ": " + std::to_string(pending_.size()) +
+                      " change(s) of this run could not be written (" + lastError_ + ")");
+}
+
+void Prefs::keepInMemory(const std::string& reason) {
+  writesFile_ = false;
+  pending_.clear();
+  file_.reset();
+  problem_ = reason;
+  lastError_ = reason;
+  engineLog().error("Stored settings " + path_ + " cannot be written: " + reason +
+                    "; their values are read, and changes made in this run will not be kept");
+}
+
+Prefs::Attempt Prefs::defer(const std::string& reason) {
+  lastError_ = reason;
+  nextTry_ = std::chrono::steady_clock::now() + kRetryPause;
+  if (!deferLogged_) {
+    deferLogged_ = true;
+    engineLog().warning("Stored settings " + path_ + " cannot be written now: " + reason +
+                        "; this run's changes are kept and written once it can be");
+  }
+  return Attempt::Deferred;
+}
+
+Prefs::Attempt Prefs::refuse(const std::string& reason) {
+  failed("write", reason);
+  nextTry_ = std::chrono::steady_clock::now() + kRetryPause;
+  return Attempt::Failed;
+}
+
+Prefs::Attempt Prefs::openForWrites(std::chrono::milliseconds wait, bool fresh) {
+  std::error_code ec;
+  const std::string folder = folderOf(path_);
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec) {
+      keepInMemory("its folder could not be made (" + ec.message() + ")");
+      return Attempt::Written;
+    }
+  }
+  if (diskFull(path_)) return refuse("the disk is full");
+  sqlite3* raw = nullptr;
+  const int rc =
+      sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto conn = std::make_unique<Db>(raw);
+  if (rc != SQLITE_OK) {
+    keepInMemory(fromCode(raw, rc).reason);
+    return Attempt::Written;
+  }
+  sqlite3_extended_result_codes(raw, 1);
+  // A broken file is moved aside even when read-only, as a rename needs only its folder.
+  if (sqlite3_db_readonly(raw, "main") == 1 && !brokenAtOpen_) {
+    keepInMemory("the file is read-only");
+    return Attempt::Written;
+  }
+  sqlite3_busy_timeout(raw, static_cast<int>(wait.count()));
   const Finding found = inspect(raw);
   if (found.verdict == Verdict::Unavailable) {
-    // A read-only look may still see the values (e.g. a WAL store in a read-only folder).
-    conn.reset();
-    sqlite3* ro = nullptr;
-    std::unique_ptr<Db> copy;
-    if (sqlite3_open_v2(path_.c_str(), &ro, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
-      copy = std::make_unique<Db>(ro);
-    else
-      sqlite3_close(ro);
-    const bool readable = copy && inspect(ro).verdict == Verdict::Healthy;
-    return fallBack(found.reason, readable ? copy.get() : nullptr);
+    if (isBusy(found.code)) return defer("it is locked by another program");
+    keepInMemory(found.reason);
+    return Attempt::Written;
   }
   if (found.verdict == Verdict::Broken) {
-    if (readOnly) return fallBack(found.reason + "; left as it is", nullptr);
     conn.reset();  // closed before the file moves
-    if (fresh) return fallBack(found.reason + " even after it was set aside", nullptr);
-    if (!setAside(found.reason)) return;
-    return openFile(access, true);
+    if (fresh) {
+      keepInMemory(found.reason + " even after it was set aside");
+      return Attempt::Written;
+    }
+    if (!setAside(found.reason)) return Attempt::Written;
+    return openForWrites(wait, true);
   }
-  if (readOnly) return fallBack({}, conn.get());
-  if (sqlite3_db_readonly(raw, "main") == 1) return fallBack("the file is read-only", conn.get());
   // Only now, with the file known to be ours, is anything written. WAL with synchronous=FULL:
   // a write is durable once its statement returns.
   if (!exec(raw, "PRAGMA journal_mode=WAL") || !exec(raw, "PRAGMA synchronous=FULL") ||
-      !exec(raw, kSchema))
-    return fallBack(sqlite3_errmsg(raw), conn.get());
-  db_ = std::move(conn);
+      !exec(raw, kSchema)) {
+    const int code = sqlite3_extended_errcode(raw);
+    if (isBusy(code)) return defer("it is locked by another program");
+    if ((code & 0xff) == SQLITE_FULL) return refuse(sqlite3_errmsg(raw));
+    keepInMemory(sqlite3_errmsg(raw));
+    return Attempt::Written;
+  }
+  file_ = std::move(conn);
+  return Attempt::Written;
 }
 
 bool Prefs::setAside(const std::string& reason) {
@@ -210,7 +435,7 @@ bool Prefs::setAside(const std::string& reason) {
   std::error_code ec;
   fs::rename(path_, target, ec);
   if (ec) {
-    fallBack(reason + "; it could not be moved aside (" + ec.message() + ")", nullptr);
+    keepInMemory(reason + "; it could not be moved aside (" + ec.message() + ")");
     return false;
   }
   // A journal left beside a fresh file would be taken for the fresh file's own.
@@ -219,9 +444,8 @@ bool Prefs::setAside(const std::string& reason) {
     if (!fs::exists(from, ec)) continue;
     fs::rename(from, target + suffix, ec);
     if (ec) {
-      fallBack(reason + "; moved to " + target + " but its " + suffix + " file could not follow (" +
-                   ec.message() + ")",
-               nullptr);
+      keepInMemory(reason + "; moved to " + target + " but its " + suffix +
+                   " file could not follow (" + ec.message() + ")");
       return false;
     }
   }
@@ -231,55 +455,102 @@ bool Prefs::setAside(const std::string& reason) {
   return true;
 }
 
-void Prefs::fallBack(const std::string& reason, Db* readable) {
-  sqlite3* conn = openMemory();
-  if (!conn) {
-    engineLog().error("Stored settings: not even an in-memory store could be made");
-    return;
+Prefs::Attempt Prefs::attempt(std::chrono::milliseconds wait) {
+  if (!writesFile_ || pending_.empty()) return Attempt::Written;
+  if (!file_) {
+    const Attempt opened = openForWrites(wait, false);
+    if (opened != Attempt::Written) return opened;
+    if (!writesFile_) return Attempt::Written;  // kept in memory from now on
   }
-  if (readable) copyRows(readable->conn, conn);
-  db_ = std::make_unique<Db>(conn);
-  if (reason.empty()) return;  // a read-only copy, as asked
-  problem_ = reason;
-  engineLog().error("Stored settings " + path_ + " cannot be used: " + reason +
-                    "; this run keeps settings in memory and leaves the file as it was");
+  sqlite3* db = file_->conn;
+  sqlite3_busy_timeout(db, static_cast<int>(wait.count()));
+  if (!exec(db, "BEGIN IMMEDIATE")) {
+    const int code = sqlite3_extended_errcode(db);
+    if (isBusy(code)) return defer("it is locked by another program");
+    return refuse(sqlite3_errmsg(db));
+  }
+  bool ok = true;
+  for (const Change& c : pending_) {
+    if (c.kind == Change::Kind::EraseAll) {
+      ok = exec(db, "DELETE FROM prefs");
+    } else if (c.kind == Change::Kind::Erase) {
+      Stmt st(db, "DELETE FROM prefs WHERE key = ?1");
+      st.bindText(1, c.key);
+      ok = st.step() == SQLITE_DONE;
+    } else {
+      Stmt st(db, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
+      st.bindText(1, c.key);
+      sqlite3_bind_int(st.s, 2, static_cast<int>(c.value.index()));
+      if (auto* i = std::get_if<int32_t>(&c.value)) sqlite3_bind_int64(st.s, 3, *i);
+      if (auto* f = std::get_if<float>(&c.value))
+        sqlite3_bind_double(st.s, 3, static_cast<double>(*f));
+      if (auto* s = std::get_if<std::string>(&c.value)) st.bindText(3, *s);
+      ok = st.step() == SQLITE_DONE;
+    }
+    if (!ok) break;
+  }
+  if (ok && exec(db, "COMMIT")) {
+    pending_.clear();
+    return Attempt::Written;
+  }
+  const int code = sqlite3_extended_errcode(db);
+  const std::string why = sqlite3_errmsg(db);
+  exec(db, "ROLLBACK");
+  if (isBusy(code)) return defer("it is locked by another program");
+  return refuse(why);
+}
+
+bool Prefs::change(Change c) {
+  switch (c.kind) {
+    case Change::Kind::EraseAll:
+      values_.clear();
+      pending_.clear();  // nothing before a wipe matters any more
+      break;
+    case Change::Kind::Erase:
+      if (auto it = values_.find(c.key); it != values_.end()) values_.erase(it);
+      break;
+    case Change::Kind::Set:
+      values_.insert_or_assign(c.key, c.value);
+      break;
+  }
+  if (!writesFile_) return true;
+  pending_.push_back(std::move(c));
+  // While a lock or a full disk holds the changes, poll() tries again; a change never waits.
+  if (pending_.size() == 1 || std::chrono::steady_clock::now() >= nextTry_)
+    last_ = attempt(kWriteWait);
+  return last_ != Attempt::Failed;
+}
+
+void Prefs::poll() {
+  if (pending_.empty() || std::chrono::steady_clock::now() < nextTry_) return;
+  last_ = attempt(kWriteWait);
+}
+
+bool Prefs::flush(std::chrono::milliseconds wait) {
+  last_ = attempt(wait);
+  return pending_.empty();
 }
 
 std::optional<PrefValue> Prefs::get(std::string_view key) const {
-  if (!db_) return std::nullopt;
-  Stmt st(db_->conn, "SELECT type, value FROM prefs WHERE key = ?1");
-  st.bindText(1, key);
-  if (st.step() != SQLITE_ROW) return std::nullopt;
-  switch (sqlite3_column_int(st.s, 0)) {
-    case kTypeInt:
-      return PrefValue(static_cast<int32_t>(sqlite3_column_int64(st.s, 1)));
-    case kTypeFloat:
-      return PrefValue(static_cast<float>(sqlite3_column_double(st.s, 1)));
-    case kTypeString:
-      return PrefValue(std::string(st.text(1)));
-    default:
-      return std::nullopt;
-  }
+  if (auto it = values_.find(key); it != values_.end()) return it->second;
+  return std::nullopt;
 }
 
 int32_t Prefs::getInt(std::string_view key, int32_t fallback) const {
-  auto v = get(key);
-  if (v)
-    if (auto* i = std::get_if<int32_t>(&*v)) return *i;
+  if (auto it = values_.find(key); it != values_.end())
+    if (auto* i = std::get_if<int32_t>(&it->second)) return *i;
   return fallback;
 }
 
 float Prefs::getFloat(std::string_view key, float fallback) const {
-  auto v = get(key);
-  if (v)
-    if (auto* f = std::get_if<float>(&*v)) return *f;
+  if (auto it = values_.find(key); it != values_.end())
+    if (auto* f = std::get_if<float>(&it->second)) return *f;
   return fallback;
 }
 
 std::string Prefs::getString(std::string_view key, std::string_view fallback) const {
-  auto v = get(key);
-  if (v)
-    if (auto* s = std::get_if<std::string>(&*v)) return *s;
+  if (auto it = values_.find(key); it != values_.end())
+    if (auto* s = std::get_if<std::string>(&it->second)) return *s;
   return std::string(fallback);
 }
 
@@ -292,58 +563,31 @@ bool Prefs::failed(std::string_view what, std::string reason) {
   return false;
 }
 
-bool Prefs::write(std::string_view key, const PrefValue& v) {
-  if (!db_) return failed("write '" + std::string(key) + "'", "no store");
-  Stmt st(db_->conn, "INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?1, ?2, ?3)");
-  st.bindText(1, key);
-  sqlite3_bind_int(st.s, 2, static_cast<int>(v.index()));
-  if (auto* i = std::get_if<int32_t>(&v)) sqlite3_bind_int64(st.s, 3, *i);
-  if (auto* f = std::get_if<float>(&v)) sqlite3_bind_double(st.s, 3, static_cast<double>(*f));
-  if (auto* s = std::get_if<std::string>(&v)) st.bindText(3, *s);
-  if (st.step() != SQLITE_DONE)
-    return failed("write '" + std::string(key) + "'", sqlite3_errmsg(db_->conn));
-  return true;
+bool Prefs::setInt(std::string_view key, int32_t value) {
+  return change({Change::Kind::Set, std::string(key), value});
 }
-
-bool Prefs::setInt(std::string_view key, int32_t value) { return write(key, value); }
 
 bool Prefs::setFloat(std::string_view key, float value) {
   // SQLite would keep NaN as NULL, which reads back as nothing at all.
   if (!std::isfinite(value))
     return failed("write '" + std::string(key) + "'", "not a finite number");
-  return write(key, value);
+  return change({Change::Kind::Set, std::string(key), value});
 }
 
 bool Prefs::setString(std::string_view key, std::string_view value) {
-  return write(key, std::string(value));
+  return change({Change::Kind::Set, std::string(key), std::string(value)});
 }
 
-bool Prefs::hasKey(std::string_view key) const { return get(key).has_value(); }
+bool Prefs::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 bool Prefs::deleteKey(std::string_view key) {
-  if (!db_) return failed("delete '" + std::string(key) + "'", "no store");
-  Stmt st(db_->conn, "DELETE FROM prefs WHERE key = ?1");
-  st.bindText(1, key);
-  if (st.step() != SQLITE_DONE)
-    return failed("delete '" + std::string(key) + "'", sqlite3_errmsg(db_->conn));
-  return true;
+  return change({Change::Kind::Erase, std::string(key), {}});
 }
 
-bool Prefs::deleteAll() {
-  if (!db_) return failed("clear", "no store");
-  if (!exec(db_->conn, "DELETE FROM prefs")) return failed("clear", sqlite3_errmsg(db_->conn));
-  return true;
-}
+bool Prefs::deleteAll() { return change({Change::Kind::EraseAll, {}, {}}); }
 
 std::vector<std::pair<std::string, PrefValue>> Prefs::all() const {
-  std::vector<std::pair<std::string, PrefValue>> out;
-  if (!db_) return out;
-  Stmt st(db_->conn, "SELECT key FROM prefs ORDER BY key");
-  while (st.step() == SQLITE_ROW) {
-    std::string key(st.text(0));
-    if (auto v = get(key)) out.emplace_back(std::move(key), std::move(*v));
-  }
-  return out;
+  return {values_.begin(), values_.end()};
 }
 
 std::string formatPrefValue(const PrefValue& v) {
