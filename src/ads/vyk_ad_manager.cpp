@@ -80,6 +80,7 @@ void VykAdManager::InitAdParam() {
                          : assets             ? assets->sub("Ad/Init")
                                               : Assets(Assets::defaultRoot()).sub("Ad/Init");
   recordErrors.clear();
+  if (editorError) recordErrors.push_back(*editorError);
   adParam = loadChannelRecords(records, channel, &recordErrors);
   for (AdData& record : adParam) {
     if (record.adId.empty()) {

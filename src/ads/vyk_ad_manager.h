@@ -3,6 +3,7 @@
 // timers, and the result handlers of the SDK's callback messages.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,8 +61,11 @@ class VykAdManager : public Behaviour {
 
   /// Where the channel folders of records are; empty for the assets' "Ad/Init".
   std::string recordsRoot;
-  /// The records of the channel that failed to load (each also logged), from the last set-up.
+  /// The records of the channel, and the editor record, that failed to load (each also
+  /// logged), from the last set-up.
   std::vector<AssetError> recordErrors;
+  /// Why the editor record could not be read (its defaults are used), set in the template.
+  std::optional<AssetError> editorError;
 
   // ---- set-up ----
   void awake() override;

@@ -21,22 +21,24 @@ struct VykInitState {
   bool isInit = false;
 };
 
-// The editor record of this build, with the launch overrides applied.
-VykAdEditor loadEditorRecord(const World& world) {
+// The editor record of this build, with the launch overrides applied. A record that cannot
+// be read leaves the defaults, and its error (already logged) goes to `error`.
+VykAdEditor loadEditorRecord(const World& world, std::optional<AssetError>& error) {
   VykAdEditor editor;
   const auto* settings = world.service<VykAdSettings>();
   std::optional<Asset> asset;
+  AssetError err;
   if (settings && !settings->editorFile.empty()) {
-    asset = Assets::loadFile(settings->editorFile);
+    asset = Assets::loadFile(settings->editorFile, &err);
+    if (!asset) error = err;
   } else if (const auto* assets = world.service<Assets>()) {
-    asset = assets->load("Ad/VykAdEditor");
+    asset = assets->load("Ad/VykAdEditor", &err);
+    if (!asset) error = err;
   }
-  if (asset) {
-    AssetError err;
-    if (!readAdEditor(asset->file, asset->data, editor, err)) {
-      engineLog().error(err.text());
-      editor = VykAdEditor{};
-    }
+  if (asset && !readAdEditor(asset->file, asset->data, editor, err)) {
+    engineLog().error(err.text());
+    error = err;
+    editor = VykAdEditor{};
   }
   if (settings && !settings->channel.empty()) {
     if (auto c = VykType::fromName<VykType::Channel>(settings->channel))
@@ -116,7 +118,7 @@ void registerAdTemplates(World& world) {
   if (!world.hasTemplate(VykInit::kManagerTemplate))
     world.registerTemplate(VykInit::kManagerTemplate, [](GameObject& root) {
       auto& m = root.addComponent<VykAdManager>();
-      m.adEditor = loadEditorRecord(root.world());
+      m.adEditor = loadEditorRecord(root.world(), m.editorError);
       if (const auto* settings = root.world().service<VykAdSettings>())
         m.recordsRoot = settings->recordsFolder;
     });

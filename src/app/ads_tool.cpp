@@ -51,8 +51,8 @@ int runAdsTool(int argc, char** argv, int first) {
                settings.channel = std::string(v);
                return std::nullopt;
              })
-      .text("--ad-records", settings.recordsFolder, "DIR",
-            "The folder of per-channel record folders (default: assets/Ad/Init)");
+      .folder("--ad-records", settings.recordsFolder, "DIR",
+              "The folder of per-channel record folders (default: assets/Ad/Init)");
   if (auto status = line.parse(argc, argv, first)) return *status;
 
   World world;
@@ -70,7 +70,10 @@ int runAdsTool(int argc, char** argv, int first) {
   }
   if (manager->channel == VykType::Channel::NONE) {
     std::cout << "channel NONE shows no ads" << std::endl;
-    return 0;
+    // An editor record that could not be read is what left the channel at NONE.
+    for (const AssetError& err : manager->recordErrors)
+      std::fprintf(stderr, "error: %s\n", err.text().c_str());
+    return manager->recordErrors.empty() ? 0 : 1;
   }
   for (const VykShowAD& entry : manager->showAdList) std::cout << placementLine(entry) << '\n';
   std::cout.flush();

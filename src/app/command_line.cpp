@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <filesystem>
 
 #include "app/session.h"
 
@@ -58,6 +59,16 @@ CommandLine& CommandLine::text(const std::string& name, std::string& out, const 
                                const std::string& help) {
   last_ = app_->add_option(name, out, help)->type_name(meta);
   return *this;
+}
+
+CommandLine& CommandLine::folder(const std::string& name, std::string& out,
+                                 const std::string& meta, const std::string& help) {
+  return value(name, meta, help, [&out](std::string_view v) -> std::optional<std::string> {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(std::string(v), ec)) return "an existing folder";
+    out = std::string(v);
+    return std::nullopt;
+  });
 }
 
 CommandLine& CommandLine::oneOf(const std::string& name, std::string& out,

@@ -44,6 +44,9 @@ class CommandLine {
   /// Any text.
   CommandLine& text(const std::string& name, std::string& out, const std::string& meta,
                     const std::string& help);
+  /// The path of a folder that exists.
+  CommandLine& folder(const std::string& name, std::string& out, const std::string& meta,
+                      const std::string& help);
   /// One of `choices`.
   CommandLine& oneOf(const std::string& name, std::string& out, std::vector<std::string> choices,
                      const std::string& help);

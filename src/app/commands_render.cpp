@@ -20,6 +20,9 @@ namespace bs {
 
 namespace {
 
+// Shadows farther than this cover more ground than any level holds.
+constexpr double kFarthestShadows = 10000;
+
 bool number(const std::string& s, double& out) {
   auto r = std::from_chars(s.data(), s.data() + s.size(), out);
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(out);
@@ -42,16 +45,18 @@ std::optional<std::string> setGraphics(World& world, const std::vector<std::stri
   }
   if (name == "ambient") {
     double r = 0, g = 0, b = 0;
-    if (a.size() != 4 || !number(a[1], r) || !number(a[2], g) || !number(a[3], b) || r < 0 ||
-        g < 0 || b < 0)
-      return "graphics ambient needs three colour values R G B";
+    auto colour = [](double c) { return c >= 0 && c <= 1; };
+    if (a.size() != 4 || !number(a[1], r) || !number(a[2], g) || !number(a[3], b) || !colour(r) ||
+        !colour(g) || !colour(b))
+      return "graphics ambient needs three colour values R G B from 0 to 1";
     RenderSettings::of(world).ambientLight =
         Vec4(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), 1);
     return std::nullopt;
   }
   double v = 0;
   if (a.size() != 2 || !number(a[1], v)) return "graphics " + name + " needs a number";
-  const int i = static_cast<int>(v);
+  // Only a value that fits is converted; the checks below compare the number itself.
+  const int i = std::fabs(v) < 1e9 ? static_cast<int>(v) : -1;
   auto oneOf = [&](std::initializer_list<int> allowed) {
     for (int x : allowed)
       if (v == x) return true;
@@ -84,7 +89,9 @@ std::optional<std::string> setGraphics(World& world, const std::vector<std::stri
     if (!oneOf({0, 1})) return "graphics shadowProjection takes 0 (close fit) or 1 (stable fit)";
     q.shadowProjection = static_cast<ShadowProjection>(i);
   } else if (name == "shadowDistance") {
-    if (v < 0) return "graphics shadowDistance takes a distance of 0 or more";
+    if (!(v >= 0 && v <= kFarthestShadows))
+      return "graphics shadowDistance takes a distance from 0 to " +
+             std::to_string(static_cast<int>(kFarthestShadows)) + " metres";
     q.shadowDistance = static_cast<float>(v);
   } else if (name == "renderScale") {
     if (v < kMinRenderScale || v > 1) return "graphics renderScale takes 0.5 to 1";
@@ -105,6 +112,9 @@ void registerRenderCommands(ScriptRunner& runner) {
       "screenshot",
       [&runner](const auto& args, const std::string& rest) -> std::optional<std::string> {
         if (args.empty()) return "screenshot needs a file name";
+        // The file is PNG data whatever it is called: a name must say so.
+        if (rest.size() < 5 || rest.compare(rest.size() - 4, 4, ".png") != 0)
+          return "screenshot writes PNG files: the name must end in .png, not " + rest;
         const auto& shot = runner.session().screenshot();
         if (!shot) return "screenshot needs the window: this run is headless (drop --headless)";
         return shot(rest);

@@ -43,7 +43,7 @@ std::optional<int> parseLaunchOptions(int argc, char** argv, int first, LaunchOp
              })
       .flag("--android", out.android, "Reports Android and records the calls into Java")
       .text("--channel", out.channel, "NAME", "The ad channel instead of the editor record's")
-      .text("--ad-records", out.adRecords, "DIR", "The folder of per-channel ad records")
+      .folder("--ad-records", out.adRecords, "DIR", "The folder of per-channel ad records")
       .text("--ad-editor", out.adEditor, "FILE", "The ad editor record")
       .value("--screen", "WxH", "The window's or the headless screen's size in pixels",
              [&out](std::string_view v) -> std::optional<std::string> {

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -25,18 +26,28 @@ int runWindow(GameSession& session);
 
 namespace {
 
+// Runs the script `script` ("-" for standard input); one that cannot be read is a bad
+// argument (a folder opens as a file that holds nothing, and would run nothing).
+int runScript(ScriptRunner& runner, const std::string& script) {
+  if (script == "-") return runner.run(std::cin);
+  std::error_code ec;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(script, ec)) in.open(script);
+  if (!in.is_open()) {
+    std::fprintf(
+        stderr, "cannot read script %s: %s\n", script.c_str(),
+        std::filesystem::is_directory(script, ec) ? "it is a folder" : "no such readable file");
+    return 2;
+  }
+  return runner.run(in);
+}
+
 int runHeadless(GameSession& session) {
   session.start();
   ScriptRunner runner(session);
   const std::string& script = session.options().script;
   if (script.empty()) return 0;
-  if (script == "-") return runner.run(std::cin);
-  std::ifstream in(script);
-  if (!in) {
-    std::fprintf(stderr, "cannot read script %s\n", script.c_str());
-    return 2;
-  }
-  return runner.run(in);
+  return runScript(runner, script);
 }
 
 }  // namespace
@@ -137,13 +148,7 @@ int runWindow(GameSession& session) {
       draw();
     });
     ScriptRunner runner(session);
-    if (o.script == "-") return runner.run(std::cin);
-    std::ifstream in(o.script);
-    if (!in) {
-      std::fprintf(stderr, "cannot read script %s\n", o.script.c_str());
-      return 2;
-    }
-    return runner.run(in);
+    return runScript(runner, o.script);
   }
 
   double last = window.seconds();

@@ -340,6 +340,13 @@ SimResult runSimBattle(const SimRequest& request) {
       result.army.push_back(p);
     }
   }
+  if (result.army.empty()) {
+    // A battle without a single troop is no test of the level: refused, not lost.
+    result.status = SimResult::Status::Refused;
+    result.error = request.autoArmy ? "the budget buys no troop of this level: the army is empty"
+                                    : "the placements hold no troop: the army is empty";
+    return result;
+  }
 
   // The battle starts as the start control starts it; one side's last unit decides.
   BattleEffects& effects = BattleEffects::of(world);

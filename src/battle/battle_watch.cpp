@@ -35,7 +35,8 @@ std::optional<float> speedForIndex(int index) {
 // ---------------------------------------------------------------- battle flow
 
 void CharacterPlacement::startBattle() {
-  if (!setUp_ || battleStarted) return;
+  // One battle a scene: after its end, Start would fight the survivors again.
+  if (!setUp_ || battleStarted || battleOver_) return;
   if (!world().findWithTag(kKnightTag)) {
     if (GameObject* hint = hintText.get()) hint->setActive(true);
     return;
@@ -78,11 +79,7 @@ void CharacterPlacement::battleWatch() {
       endGame();
     } else if (world().countWithTag(kEnemyTag) == 0) {
       if (Animator* end = endPanel.get()) end->setTrigger("victory");
-      if (Prefs* prefs = world().service<Prefs>()) {
-        const int32_t stored = storedLevel(*prefs);
-        prefs->setInt(levelOpenKey(stored + 1), 1);
-        prefs->setInt(kLevelKey, stored + 1);
-      }
+      recordWin(world());
       engineLog().info("WIN");
       endGame();
     }
@@ -111,6 +108,7 @@ void CharacterPlacement::endGame() {
   engineLog().info("END:::");
   VykGlobal::StartAds().CallAds("nat").CallAds("pat");
   battleStarted = false;
+  battleOver_ = true;
   if (Animator* g = gamePanel.get()) g->setBool("show", false);
 }
 

@@ -81,9 +81,6 @@ void CharacterPlacement::awake() {
     world().loadScene(kEndScreenScene);
     return;
   }
-  if (stored < 0)
-    engineLog().warning("stored level " + std::to_string(stored) +
-                        " is out of range; level 1 is played");
   level_ = playedLevelIndex(stored);
   if (Text* t = levelInfo.get())
     localize(*t, "level.title",

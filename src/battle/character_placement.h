@@ -273,6 +273,7 @@ class CharacterPlacement : public Behaviour {
 
   bool pastLastLevel_ = false;
   bool setUp_ = false;
+  bool battleOver_ = false;  // endGame ran: this scene's battle is decided
   bool buttonsDone_ = false;
   int32_t level_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/prefs.h"
+#include "units/unit.h"
 
 namespace bs {
 
@@ -52,6 +53,8 @@ constexpr int32_t kMostGridCells = 32;  // per side, enemy and player grids alik
 constexpr int32_t kMostCoins = 1'000'000;
 constexpr double kLongestSpawnDelay = 60;  // seconds
 constexpr int32_t kWidestPlaceRange = 1000;
+// The side an enemy army's units must carry.
+constexpr const char* kEnemyUnitTag = "Enemy";
 
 void report(std::vector<std::string>* problems, const std::string& text) {
   engineLog().error(text);
@@ -76,9 +79,40 @@ std::string levelOpenKey(int levelIndex) {
 
 int32_t storedLevel(const Prefs& prefs) { return prefs.getInt(kLevelKey); }
 
+namespace {
+
+// The number of levels, once the level data is loaded (before, no stored level is too high).
+int32_t levelCountOf(World& world) {
+  const LevelData* data = levelDataLoaded(world) ? loadLevelData(world).get() : nullptr;
+  return data ? static_cast<int32_t>(data->levels.size()) : INT32_MAX;
+}
+
+}  // namespace
+
 int32_t storedLevel(World& world) {
   const Prefs* prefs = world.service<Prefs>();
-  return prefs ? storedLevel(*prefs) : 0;
+  if (!prefs) return 0;
+  const int32_t stored = storedLevel(*prefs);
+  if (stored < 0) {
+    prefs->noteOutOfRange(kLevelKey, std::to_string(stored), "level index 0");
+    return 0;
+  }
+  const int32_t count = levelCountOf(world);
+  if (stored > count) {
+    prefs->noteOutOfRange(kLevelKey, std::to_string(stored),
+                          std::to_string(count) + ", the end of the game,");
+    return count;
+  }
+  return stored;
+}
+
+void recordWin(World& world) {
+  Prefs* prefs = world.service<Prefs>();
+  if (!prefs) return;
+  const int32_t won = storedLevel(world);
+  const int32_t next = won < levelCountOf(world) ? won + 1 : won;
+  prefs->setInt(levelOpenKey(next), 1);
+  prefs->setInt(kLevelKey, next);
 }
 
 int32_t playedLevelIndex(int32_t stored) { return std::max(stored, 0); }
@@ -181,11 +215,20 @@ std::shared_ptr<LevelData> parseLevelData(World& world, const std::string& file,
           continue;
         }
         const std::string name = u.get<std::string>();
-        if (GameObject* t = world.findTemplate(name))
-          level.units[i] = t->handle();
-        else
+        GameObject* t = world.findTemplate(name);
+        if (!t) {
           cellProblems.push_back(file + ": field '" + cell + "': no unit template named \"" + name +
                                  "\"" + unitChoices(world) + "; the cell stays empty");
+        } else if (t->tag() != kEnemyUnitTag || !t->getComponent<Unit>()) {
+          // A player's troop, a ragdoll, an arrow or an effect would fight for no side.
+          lr.fail("units[" + std::to_string(i) + "]",
+                  "\"" + name + "\" is not an enemy unit template (tagged \"" +
+                      std::string(kEnemyUnitTag) + "\" with a unit)");
+          report(problems, lr.error().text());
+          return nullptr;
+        } else {
+          level.units[i] = t->handle();
+        }
       }
       d.levels.push_back(std::move(level));
     }

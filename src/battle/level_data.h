@@ -101,10 +101,16 @@ inline constexpr int kMostOfferedTroops = 13;
 
 /// The stored key that marks level `levelIndex` as open: "level" then the decimal index.
 std::string levelOpenKey(int levelIndex);
-/// The stored "level" value (0 when never written).
+/// The stored "level" value as stored (0 when never written); see storedLevel(World&).
 int32_t storedLevel(const Prefs& prefs);
-/// The stored "level" of the world's settings (0 without a settings service).
+/// The stored "level" of the world's settings (0 without a settings service), read as a level
+/// index from 0 to the number of levels (the end of the game): a value outside reads as the
+/// nearer end, with one log line a run.
 int32_t storedLevel(World& world);
+/// Records a victory on the stored level L (as storedLevel reads it): marks level L + 1 open
+/// and stores L + 1 as "level". A win on the last level so reaches the end of the game, and no
+/// stored value makes it go further.
+void recordWin(World& world);
 /// The level record index a stored value plays: negative values play level 0.
 int32_t playedLevelIndex(int32_t stored);
 /// Whether a stored level lies at or past the last level (the game is over).

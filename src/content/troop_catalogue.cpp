@@ -95,9 +95,10 @@ std::optional<std::vector<TroopSpec>> parseTroopSpecs(const std::string& file, c
     s.cost = static_cast<int>(t.integerIn("cost", 1, 1000000));
     s.image = t.string("image");
     for (const TuningField& f : kTuningFields) {
-      const double v = t.numberIn(f.name, 0, f.most);
+      // Checked as the float the game uses: 1e-300 is greater than 0 only as a double.
+      const auto v = static_cast<float>(t.numberIn(f.name, 0, f.most));
       if (t.ok() && !(v > 0)) t.fail(f.name, "must be greater than 0");
-      s.*f.member = static_cast<float>(v);
+      s.*f.member = v;
     }
     const std::string body = t.string("body");
     bool known = false;

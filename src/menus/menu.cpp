@@ -54,7 +54,7 @@ void Menu::addLevels() {
   const int count = levelData ? static_cast<int>(levelData->levels.size()) : 0;
   if (!levelData) engineLog().error("Menu: no level data; no level can be chosen");
   const Prefs* prefs = world().service<Prefs>();
-  const int32_t stored = prefs ? storedLevel(*prefs) : 0;
+  const int32_t stored = storedLevel(world());
   GameObject* buttonTemplate = levelButton.get();
   bool pageChosen = false;
   for (int i = 0; i < count && buttonTemplate; ++i) {

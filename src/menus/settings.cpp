@@ -1,5 +1,7 @@
 #include "menus/settings.h"
 
+#include <charconv>
+#include <cmath>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -102,6 +104,32 @@ std::optional<int> blendWeightsIndex(BlendWeights w) {
   return std::nullopt;
 }
 
+std::string decimal(float v) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+/// The stored option index of `key` when its dropdown offers it (a dropdown without options:
+/// when it is below `count`); else `fallback`, with one log line a run.
+int storedOption(const Prefs& prefs, const char* key, const Handle& dropdown, int count,
+                 int fallback) {
+  if (const Dropdown* d = dropdownOf(dropdown); d && !d->options.empty())
+    count = static_cast<int>(d->options.size());
+  const int32_t v = prefs.getInt(key);
+  if (v >= 0 && v < count) return v;
+  prefs.noteOutOfRange(key, std::to_string(v), "option " + std::to_string(fallback));
+  return fallback;
+}
+
+/// The stored float of `key` when finite, else `fallback` with one log line a run.
+float storedFinite(const Prefs& prefs, const char* key, float fallback) {
+  const float v = prefs.getFloat(key);
+  if (std::isfinite(v)) return v;
+  prefs.noteOutOfRange(key, decimal(v), decimal(fallback));
+  return fallback;
+}
+
 }  // namespace
 
 void Settings::start() {
@@ -118,13 +146,17 @@ void Settings::start() {
                 {keys::kCamZoomSpeed, &cam.zoomSpeed, &camZoomSpeedSlider},
                 {keys::kCamMouseSensitivity, &cam.mouseSensitivity, &camMouseSensitivitySlider},
                 {keys::kCamClampAngle, &cam.clampAngle, &camClampAngleSlider}};
+  // A value that is not finite (the file may hold what no control writes) falls back to the
+  // slider's position in the scene, its default.
   for (const auto& c : camera) {
-    *c.value = prefs.getFloat(c.key);
+    *c.value = storedFinite(prefs, c.key, valueOf(*c.slider));
     show(*c.slider, *c.value);
   }
 
-  const int level = prefs.getInt(keys::kQualityLevel);
-  QualitySettings::of(w).setQualityLevel(level);
+  QualitySettings& quality = QualitySettings::of(w);
+  const int level = storedOption(prefs, keys::kQualityLevel, qualityDropdown, quality.levelCount(),
+                                 quality.qualityLevel());
+  quality.setQualityLevel(level);
   show(qualityDropdown, level);
 
   applyAnisotropicFiltering();
@@ -133,11 +165,11 @@ void Settings::start() {
   applyVsync();
   applyTextureQuality();
 
-  const float ambient = prefs.getFloat(keys::kAmbientLight);
+  const float ambient = storedFinite(prefs, keys::kAmbientLight, valueOf(brightnessSlider));
   RenderSettings::of(w).ambientLight = Vec4(ambient, ambient, ambient, 1);
   show(brightnessSlider, ambient);
 
-  const float volume = prefs.getFloat(keys::kVolume);
+  const float volume = storedFinite(prefs, keys::kVolume, valueOf(volumeSlider));
   AudioListener::of(w).setVolume(volume);
   show(volumeSlider, volume);
 
@@ -183,34 +215,46 @@ void Settings::DeletePrefs() {
 
 // ---- applying one stored value, and showing it on its control ----
 
+// A stored index outside its dropdown's options falls back to the engine's current setting
+// (what the reset would store), with one log line; a value the engine cannot take never reaches
+// it.
+
 void Settings::applyBlendWeights() {
-  const int index = prefsOf(world()).getInt(keys::kBlendWeights);
-  if (auto weights = blendWeightsOf(index)) QualitySettings::of(world()).blendWeights = *weights;
+  QualitySettings& q = QualitySettings::of(world());
+  const int index = storedOption(prefsOf(world()), keys::kBlendWeights, blendWeightsDropdown, 3,
+                                 blendWeightsIndex(q.blendWeights).value_or(0));
+  if (auto weights = blendWeightsOf(index)) q.blendWeights = *weights;
   show(blendWeightsDropdown, index);
 }
 
 void Settings::applyAntiAliasing() {
+  // Any sample count is safe: the renderer takes the nearest it can draw.
   const int samples = prefsOf(world()).getInt(keys::kAntiAliasing);
   QualitySettings::of(world()).antiAliasing = samples;
   if (auto option = antiAliasingOption(samples)) show(antiAliasingDropdown, *option);
 }
 
 void Settings::applyVsync() {
-  const int count = prefsOf(world()).getInt(keys::kVsync);
-  QualitySettings::of(world()).vSyncCount = count;
+  QualitySettings& q = QualitySettings::of(world());
+  const int count = storedOption(prefsOf(world()), keys::kVsync, VsyncDropdown, 3, q.vSyncCount);
+  q.vSyncCount = count;
   show(VsyncDropdown, count);
 }
 
 void Settings::applyTextureQuality() {
-  const int limit = prefsOf(world()).getInt(keys::kTextureQuality);
-  QualitySettings::of(world()).textureLimit = limit;
+  QualitySettings& q = QualitySettings::of(world());
+  const int limit = storedOption(prefsOf(world()), keys::kTextureQuality, textureQualityDropdown, 4,
+                                 q.textureLimit);
+  q.textureLimit = limit;
   show(textureQualityDropdown, limit);
 }
 
 void Settings::applyAnisotropicFiltering() {
-  const int mode = prefsOf(world()).getInt(keys::kAnisotropicFiltering);
-  if (mode >= 0 && mode <= 2)
-    QualitySettings::of(world()).anisotropicFiltering = static_cast<AnisotropicFiltering>(mode);
+  QualitySettings& q = QualitySettings::of(world());
+  const int mode =
+      storedOption(prefsOf(world()), keys::kAnisotropicFiltering, anisotropicFilteringDropdown, 3,
+                   static_cast<int>(q.anisotropicFiltering));
+  if (mode >= 0 && mode <= 2) q.anisotropicFiltering = static_cast<AnisotropicFiltering>(mode);
   show(anisotropicFilteringDropdown, mode);
 }
 
@@ -221,15 +265,18 @@ void Settings::applyShadowDistance() {
 }
 
 void Settings::applyShadowCascades() {
-  const int index = prefsOf(world()).getInt(keys::kShadowCascades);
-  QualitySettings::of(world()).shadowCascades = 2 * index;
+  QualitySettings& q = QualitySettings::of(world());
+  const int index = storedOption(prefsOf(world()), keys::kShadowCascades, shadowCascadesDropdown, 3,
+                                 q.shadowCascades / 2);
+  q.shadowCascades = 2 * index;
   show(shadowCascadesDropdown, index);
 }
 
 void Settings::applyShadowProjection() {
-  const int index = prefsOf(world()).getInt(keys::kShadowProjection);
-  if (index == 0 || index == 1)
-    QualitySettings::of(world()).shadowProjection = static_cast<ShadowProjection>(index);
+  QualitySettings& q = QualitySettings::of(world());
+  const int index = storedOption(prefsOf(world()), keys::kShadowProjection,
+                                 shadowProjectionDropdown, 2, static_cast<int>(q.shadowProjection));
+  if (index == 0 || index == 1) q.shadowProjection = static_cast<ShadowProjection>(index);
   show(shadowProjectionDropdown, index);
 }
 
@@ -286,7 +333,7 @@ void Settings::SetAnisotropicFiltering(int Filtering) {
 
 void Settings::SetShadowCascades(int cascades) {
   prefsOf(world()).setInt(keys::kShadowCascades, cascades);
-  QualitySettings::of(world()).shadowCascades = 2 * cascades;
+  applyShadowCascades();
 }
 
 void Settings::SetShadowProjection(int projection) {

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -25,10 +24,7 @@ namespace fs = std::filesystem;
 using test::ProgramRun;
 using test::runProgram;
 
-std::string bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string bytes(const std::string& path) { return test::readFile(path); }
 
 std::set<std::string> entries(const fs::path& dir) {
   std::set<std::string> names;

@@ -12,6 +12,14 @@
 
 namespace bs::test {
 
+/// The bytes of `path` (empty when it cannot be read).
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 /// Exit status (-1 when killed by a signal) and what the program printed.
 struct ProgramRun {
   int status;
@@ -36,13 +44,7 @@ inline ProgramRun runProgram(const std::string& args, const std::string& input =
   const std::string cmd = prefix + std::string(BS_BINARY_DIR) + "/src/app/battlesim " + rest +
                           " <" + in + " >" + out + " 2>" + err;
   const int raw = std::system(cmd.c_str());
-  auto slurp = [](const std::string& p) {
-    std::ifstream s(p, std::ios::binary);
-    std::stringstream ss;
-    ss << s.rdbuf();
-    return ss.str();
-  };
-  ProgramRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  ProgramRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
   fs::remove_all(dir);
   return r;
 }

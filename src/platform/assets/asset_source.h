@@ -13,7 +13,8 @@ class AssetSource {
   virtual ~AssetSource() = default;
   /// The whole content of the file at `path`, or nullopt with the reason in `why`.
   virtual std::optional<std::string> read(const std::string& path, std::string& why) const = 0;
-  /// The names of the regular files directly in `folder` ("" for the top), in name order.
+  /// The names of the regular files directly in `folder` ("" for the top), in name order; in a
+  /// folder on disk also its folders named like data files ("*.json"), which fail to read.
   virtual std::vector<std::string> files(const std::string& folder) const = 0;
   /// Whether `folder` ("" for the top) is a folder of this source.
   virtual bool hasFolder(const std::string& folder) const = 0;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <set>
 
 #include "platform/core/log.h"
 
@@ -50,7 +51,23 @@ std::optional<Json> parseDataJson(std::string_view text, std::string& why) {
     return std::nullopt;
   }
   try {
-    return Json::parse(text.begin(), text.end());
+    // The parser keeps the last of two equal keys; a data file that says two things is refused.
+    std::vector<std::set<std::string>> keys;
+    std::optional<std::string> duplicate;
+    const Json::parser_callback_t noteKeys = [&](int, Json::parse_event_t event, Json& parsed) {
+      if (event == Json::parse_event_t::object_start) {
+        keys.emplace_back();
+      } else if (event == Json::parse_event_t::object_end && !keys.empty()) {
+        keys.pop_back();
+      } else if (event == Json::parse_event_t::key && !keys.empty() && !duplicate &&
+                 !keys.back().insert(parsed.get<std::string>()).second) {
+        duplicate = parsed.get<std::string>();
+      }
+      return true;
+    };
+    Json data = Json::parse(text.begin(), text.end(), noteKeys);
+    if (!duplicate) return data;
+    why = "duplicate key \"" + *duplicate + "\"";
   } catch (const Json::exception& ex) {
     // Syntax errors and numbers too large for a double alike.
     why = std::string("not valid JSON (") + ex.what() + ")";

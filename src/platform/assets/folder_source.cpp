@@ -23,8 +23,12 @@ class FolderSource final : public AssetSource {
   std::vector<std::string> files(const std::string& folder) const override {
     std::vector<std::string> out;
     std::error_code ec;
+    // A folder named like a data file is listed too: reading it then fails naming it, where
+    // leaving it out would drop a record without a word.
     for (const auto& entry : fs::directory_iterator(at(folder), ec))
-      if (entry.is_regular_file(ec)) out.push_back(entry.path().filename().string());
+      if (entry.is_regular_file(ec) ||
+          (entry.is_directory(ec) && entry.path().extension() == ".json"))
+        out.push_back(entry.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }

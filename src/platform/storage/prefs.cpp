@@ -586,6 +586,13 @@ bool Prefs::deleteKey(std::string_view key) {
 
 bool Prefs::deleteAll() { return change({Change::Kind::EraseAll, {}, {}}); }
 
+void Prefs::noteOutOfRange(std::string_view key, const std::string& stored,
+                           const std::string& used) const {
+  if (!noted_.emplace(key).second) return;
+  engineLog().warning("Stored setting '" + std::string(key) + "' holds " + stored +
+                      ", out of range; " + used + " is used instead");
+}
+
 std::vector<std::pair<std::string, PrefValue>> Prefs::all() const {
   return {values_.begin(), values_.end()};
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -66,6 +67,10 @@ class Prefs {
   bool deleteAll();
   /// Every key and value, in key order.
   std::vector<std::pair<std::string, PrefValue>> all() const;
+  /// Logs, once a run for each key, that a stored value could not be used as it is and what
+  /// the reader took instead.
+  void noteOutOfRange(std::string_view key, const std::string& stored,
+                      const std::string& used) const;
 
   /// Tries the deferred changes again, at most every few frames' worth of time and never
   /// waiting longer than kWriteWait; the game calls it once a frame.
@@ -120,6 +125,7 @@ class Prefs {
   std::string lastError_;
   bool failureLogged_ = false;
   bool deferLogged_ = false;
+  mutable std::set<std::string, std::less<>> noted_;
 };
 
 /// A value in the form the prefs tool and `print prefs` show.
