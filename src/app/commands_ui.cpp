@@ -12,6 +12,7 @@
 
 #include "app/script_runner.h"
 #include "app/words.h"
+#include "platform/core/platform_info.h"
 #include "platform/input/input.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/rect_transform.h"
@@ -104,6 +105,12 @@ void registerUiCommands(ScriptRunner& runner) {
     }
     if (!handles) return path + " is not clickable";
     const Vec2 centre = r.center();
+    // A player can only press what is on the screen (a panel sliding in or out may not be).
+    const PlatformInfo* screen = world.service<PlatformInfo>();
+    if (screen && (centre.x < 0 || centre.y < 0 ||
+                   centre.x >= static_cast<float>(screen->screenWidth) ||
+                   centre.y >= static_cast<float>(screen->screenHeight)))
+      return path + " has its centre off the screen";
     GameObject* target = pressTargetAt(world, centre);
     if (target != obj)
       return path + " is covered at its centre by " + (target ? pathOf(*target) : "nothing clickable");

@@ -178,6 +178,14 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
       j["active"] = o->activeInHierarchy();
       const Vec3 p = o->transform().position();
       j["position"] = {p.x, p.y, p.z};
+      const Vec3 r = o->transform().eulerAngles();
+      j["rotation"] = {r.x, r.y, r.z};
+      Json children = Json::array();
+      for (size_t k = 0; k < o->transform().childCount(); ++k) {
+        const GameObject& child = o->transform().child(k)->gameObject();
+        children.push_back({{"name", utf8Safe(child.name())}, {"active", child.activeSelf()}});
+      }
+      j["children"] = std::move(children);
       for (auto& c : o->components()) {
         if (!c) continue;
         c->describe(j);

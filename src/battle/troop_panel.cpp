@@ -84,16 +84,16 @@ void CharacterPlacement::switchPanelContent(bool statsButtonActive) {
   const Vec4 accent = levelData ? levelData->selectedPanelColor : kWhite;
   Image* on = (statsButtonActive ? statsButton : topDownButton).get();
   Image* off = (statsButtonActive ? topDownButton : statsButton).get();
-  // The open tab carries the selection colour, as the selected troop button does.
+  // The open tab is white with its caption in the panel colour; the other the other way round.
   if (on) {
-    on->color = accent;
+    on->color = kWhite;
     if (Text* caption = on->gameObject().getComponentInChildren<Text>(true))
-      caption->color = kWhite;
+      caption->color = accent;
   }
   if (off) {
-    off->color = kWhite;
+    off->color = accent;
     if (Text* caption = off->gameObject().getComponentInChildren<Text>(true))
-      caption->color = accent;
+      caption->color = kWhite;
   }
   characterStats = !characterStats;
   if (GameObject* p = characterStatsPanel.get()) p->setActive(!p->activeSelf());

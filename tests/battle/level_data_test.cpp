@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -144,7 +145,8 @@ TEST_F(LevelDataParse, WrongLengthsAndUnknownTemplatesAreReportedAndMadeSafe) {
 }
 
 TEST_F(LevelDataParse, MissingResourceIsLoggedOnceAndReadsAsNone) {
-  const auto dir = std::filesystem::temp_directory_path() / "battle-no-level-data";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("battle-no-level-data-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   World other(3);
   other.provide(std::make_shared<Assets>(dir.string()));
@@ -154,6 +156,7 @@ TEST_F(LevelDataParse, MissingResourceIsLoggedOnceAndReadsAsNone) {
       std::count_if(log.lines.begin(), log.lines.end(),
                     [](const std::string& l) { return l.find("Level data") != std::string::npos; }),
       1);
+  std::filesystem::remove_all(dir);
 }
 
 // ---- the controller's set-up ----

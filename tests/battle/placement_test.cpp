@@ -432,9 +432,10 @@ TEST_F(PlacementTest, StatsShowTheTemplatesNumbers) {
   for (const auto& k : cases) EXPECT_EQ(statsNumber(k.v), k.shown);
 }
 
-// The open tab is the highlighted one: accent image, white caption; the other one is white with
-// an accent caption. The level opens on the map tab; a tab already open changes nothing.
-TEST_F(PlacementTest, TheOpenTabIsTheHighlightedOne) {
+// The open tab is white with its caption in the panel colour; the other one has an image in the
+// panel colour and a white caption. The level opens on the map tab, the stats tab coloured as
+// the closed one; a tab already open changes nothing.
+TEST_F(PlacementTest, TheOpenTabIsWhiteWithItsCaptionInThePanelColour) {
   const Vec4 accent(0.95f, 0.8f, 0.4f, 1);
   data->selectedPanelColor = accent;
   CharacterPlacement& c = build();
@@ -458,10 +459,10 @@ TEST_F(PlacementTest, TheOpenTabIsTheHighlightedOne) {
     EXPECT_EQ(c.topDownMapPanel.get()->activeSelf(), !s.statsOpen);
     const Ref<Image>& open = s.statsOpen ? c.statsButton : c.topDownButton;
     const Ref<Image>& closed = s.statsOpen ? c.topDownButton : c.statsButton;
-    EXPECT_EQ(open.get()->color, accent);
-    EXPECT_EQ(caption(open), Vec4(1));
-    EXPECT_EQ(closed.get()->color, Vec4(1));
-    EXPECT_EQ(caption(closed), accent);
+    EXPECT_EQ(open.get()->color, Vec4(1));
+    EXPECT_EQ(caption(open), accent);
+    EXPECT_EQ(closed.get()->color, accent);
+    EXPECT_EQ(caption(closed), Vec4(1));
   }
 }
 

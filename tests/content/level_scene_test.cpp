@@ -262,10 +262,12 @@ TEST_F(LevelScene, TroopButtonSelectsOutlinesAndShowsStats) {
   EXPECT_TRUE(cp().characterStats);
   EXPECT_TRUE(at("Canvas/Left Panel/Stats Panel")->activeSelf());
   EXPECT_FALSE(at("Canvas/Left Panel/Map Panel")->activeSelf());
-  EXPECT_EQ(component<Image>("Canvas/Left Panel/Stats Tab").color,
-            cp().levelData->selectedPanelColor)
-      << "the open tab is the highlighted one";
-  EXPECT_EQ(component<Image>("Canvas/Left Panel/Map Tab").color, Vec4(1));
+  EXPECT_EQ(component<Image>("Canvas/Left Panel/Stats Tab").color, Vec4(1))
+      << "the open tab is white, its caption in the panel colour";
+  EXPECT_EQ(component<Text>("Canvas/Left Panel/Stats Tab/Text").color,
+            cp().levelData->selectedPanelColor);
+  EXPECT_EQ(component<Image>("Canvas/Left Panel/Map Tab").color,
+            cp().levelData->selectedPanelColor);
   run("click Canvas/Left Panel/Troops/2");
   EXPECT_EQ(cp().selected, 2);
   for (int i = 0; i < 3; ++i)

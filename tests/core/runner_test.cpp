@@ -160,6 +160,8 @@ TEST(ScriptRunnerTest, PrintObjectShowsPlacementAndComponentState) {
   GameObject& cam = session.world().createObject("Cam", &parent);
   cam.setTag("MainCamera");
   cam.transform().setPosition({1, 2, 3});
+  cam.transform().setEulerAngles({0, 90, 0});
+  session.world().createObject("Lens", &cam).setActive(false);
   cam.addComponent<Counter>().owner = parent.handle();
   ScriptRunner runner(session);
   ASSERT_FALSE(runner.runLine("print object Rig/Cam"));
@@ -170,6 +172,9 @@ TEST(ScriptRunnerTest, PrintObjectShowsPlacementAndComponentState) {
   EXPECT_EQ(j["tag"], "MainCamera");
   EXPECT_EQ(j["active"], true);
   EXPECT_EQ(j["position"], Json::parse("[1.0, 2.0, 3.0]"));
+  ASSERT_EQ(j["rotation"].size(), 3u);
+  EXPECT_NEAR(j["rotation"][1].get<double>(), 90, 1e-3);
+  EXPECT_EQ(j["children"], Json::parse(R"([{"name": "Lens", "active": false}])"));
   EXPECT_EQ(j["Counter"]["count"], 3);
   EXPECT_EQ(j["refs"]["Counter"], Json::parse(R"({"owner": "Rig", "gone": null})"));
   EXPECT_TRUE(runner.runLine("print object Rig/Nobody"));
@@ -422,10 +427,12 @@ TEST(ScriptRunnerTest, HeadlessRunsRefuseWindowCommandsWithAClearError) {
   GameSession session(o, nullptr);
   session.start();
   ScriptRunner runner(session);
-  const auto err = runner.runLine("screenshot /tmp/never-written.png");
+  const fs::path shot =
+      fs::temp_directory_path() / ("never-written-" + std::to_string(getpid()) + ".png");
+  const auto err = runner.runLine("screenshot " + shot.string());
   ASSERT_TRUE(err.has_value());
   EXPECT_NE(err->find("headless"), std::string::npos) << *err;
-  EXPECT_FALSE(fs::exists("/tmp/never-written.png"));
+  EXPECT_FALSE(fs::exists(shot));
   EXPECT_EQ(runner.runLine("screenshot").value_or(""), "screenshot needs a file name");
   // Losing the GL context is an error too, and ends a script with exit status 1.
   EXPECT_EQ(runner.runLine("app lose-context").value_or(""),

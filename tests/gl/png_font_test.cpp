@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <imgui.h>
 
 #include <cfloat>
@@ -22,7 +23,8 @@ TEST(PngFiles, AFrameImageSurvivesAWriteAndReadExactly) {
   for (int i = 0; i < 6; ++i)
     img.rgba.insert(img.rgba.end(),
                     {static_cast<uint8_t>(40 * i), 7, static_cast<uint8_t>(255 - i), 255});
-  const fs::path path = fs::temp_directory_path() / "bs-png-roundtrip.png";
+  const fs::path path =
+      fs::temp_directory_path() / ("bs-png-roundtrip-" + std::to_string(getpid()) + ".png");
   ASSERT_EQ(writePng(path.string(), img), std::nullopt);
   auto back = readPng(path.string());
   ASSERT_TRUE(back.has_value());
@@ -33,7 +35,9 @@ TEST(PngFiles, AFrameImageSurvivesAWriteAndReadExactly) {
 }
 
 TEST(PngFiles, NothingToWriteOrNowhereToWriteItIsAnError) {
-  EXPECT_NE(writePng("/tmp/bs-empty.png", FrameImage{}), std::nullopt);
+  const fs::path empty =
+      fs::temp_directory_path() / ("bs-empty-" + std::to_string(getpid()) + ".png");
+  EXPECT_NE(writePng(empty.string(), FrameImage{}), std::nullopt);
   FrameImage one{1, 1, {1, 2, 3, 255}};
   auto err = writePng("/no/such/folder/shot.png", one);
   ASSERT_TRUE(err.has_value());

@@ -51,6 +51,8 @@ class ScriptUiTest : public ::testing::Test {
       button(w, panel, "Hidden", {400, 0}, n.ok).gameObject().setActive(false);
       button(w, panel, "Under", {600, 0}, n.under);
       button(w, panel, "Cover", {580, 0}, n.cover);
+      // Half on the 1280-wide screen, its centre beyond the edge.
+      button(w, panel, "Beyond", {1240, 0}, n.ok);
       element(w, panel, "Title", {0, 300}, {300, 40}).addComponent<Text>().text = "Battle";
       auto& d = element(w, panel, "Speed", {0, 400}, {100, 30}).addComponent<Dropdown>();
       d.setOptions({"0x", "0.5x", "1x", "2x", "4x"});
@@ -91,6 +93,7 @@ TEST_F(ScriptUiTest, ClickFailsOnWhatAPointerCouldNotClick) {
       {"Canvas/Main Panel/Locked", "Canvas/Main Panel/Locked is not interactable"},
       {"Canvas/Main Panel/Title", "Canvas/Main Panel/Title is not clickable"},
       {"Canvas/Main Panel/Under", "Canvas/Main Panel/Under is covered at its centre by Canvas/Main Panel/Cover"},
+      {"Canvas/Main Panel/Beyond", "Canvas/Main Panel/Beyond has its centre off the screen"},
       {"", "missing object path"},
   };
   const uint64_t before = session->world().frameCount();
@@ -110,6 +113,19 @@ TEST_F(ScriptUiTest, DropdownAndSliderCommandsNotifyLikeThePlayer) {
   EXPECT_EQ(error("slider Canvas/Main Panel/Volume 7"), "");
   EXPECT_EQ(n.volumes, (std::vector<float>{0.25f, 1}));
   EXPECT_EQ(error("slider Canvas/Main Panel/Volume nan"), "usage: slider PATH V");
+}
+
+TEST_F(ScriptUiTest, PrintObjectShowsATextsColourAndTheChildrenActiveOrNot) {
+  session->world().find("Canvas/Main Panel/Title")->getComponent<Text>()->color =
+      Vec4(1, 0.5f, 0, 1);
+  EXPECT_EQ(error("print object Canvas/Main Panel/Title"), "");
+  const auto title = nlohmann::json::parse(session->output().recent().back().substr(7));
+  EXPECT_EQ(title["textColor"], nlohmann::json::parse("[1.0, 0.5, 0.0, 1.0]"));
+  EXPECT_EQ(error("print object Canvas/Main Panel"), "");
+  const auto panel = nlohmann::json::parse(session->output().recent().back().substr(7));
+  ASSERT_TRUE(panel["children"].is_array());
+  EXPECT_EQ(panel["children"][2], nlohmann::json::parse(R"({"name": "Hidden", "active": false})"));
+  EXPECT_EQ(panel["children"][0], nlohmann::json::parse(R"({"name": "OK", "active": true})"));
 }
 
 TEST_F(ScriptUiTest, InputCommandsReachTheGameInTheNextFrame) {

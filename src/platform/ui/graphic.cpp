@@ -86,6 +86,8 @@ void Image::describe(nlohmann::json& out) const {
 void Text::describe(nlohmann::json& out) const {
   out["text"] = text;
   out["fontSize"] = fontSize;
+  // Not "color": an image on the same object shows its own colour under that name.
+  out["textColor"] = colorJson(color);
 }
 
 }  // namespace bs
