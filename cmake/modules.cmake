@@ -28,5 +28,20 @@ function(bs_test name dir)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE BS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                                              BS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  bs_sanitizer_defaults(${name})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# bs_sanitizer_defaults(TARGET): in the sanitized build, builds the leak checker's suppressions
+# (cmake/lsan_system_libraries.supp: allocations that system libraries keep to the end of the
+# process) into an executable, so that every run of it, in a window too, uses them.
+function(bs_sanitizer_defaults target)
+  if(NOT BS_SANITIZE)
+    return()
+  endif()
+  set(generated ${CMAKE_BINARY_DIR}/generated/lsan_suppressions.cpp)
+  # configure_file rewrites the source only when the list changed, and re-runs CMake when it does.
+  file(READ ${CMAKE_SOURCE_DIR}/cmake/lsan_system_libraries.supp BS_LSAN_SUPPRESSIONS)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/lsan_suppressions.cpp.in ${generated} @ONLY)
+  target_sources(${target} PRIVATE ${generated})
 endfunction()

@@ -210,6 +210,24 @@ TEST_F(CollisionButtonTest, ClickOnItsColliderActsEvenOnAnotherChannel) {
   (void)own;
 }
 
+TEST_F(CollisionButtonTest, APressHeldOverManyFramesActsOnceAndTheNextPressAgain) {
+  startAds();
+  cube({0, 0, 0}, BtnType::MORE_GAME, Channel::NONE);
+  frames(2);
+  take();
+  const Vec3 screen = camera->worldToScreenPoint({0, 0, 0});
+  auto* input = world.system<Input>();
+  input->post(InputEvent::mouseMove(Vec2(screen.x, screen.y)));
+  for (int press = 0; press < 2; ++press) {
+    input->post(InputEvent::mouseDown(0));
+    frames(30);
+    EXPECT_EQ(take(), (std::vector<std::string>{"java jump(3)"})) << "press " << press;
+    input->post(InputEvent::mouseUp(0));
+    frames(2);
+    EXPECT_TRUE(take().empty());
+  }
+}
+
 TEST_F(CollisionButtonTest, AnotherCubeInFrontTakesTheClick) {
   startAds();
   cube({0, 0, 0}, BtnType::MORE_GAME, Channel::NONE);

@@ -6,14 +6,14 @@
 
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BS_TEST_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define BS_TEST_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BS_TEST_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define BS_TEST_SANITIZED 1
 #endif
 #endif
-#if BS_TEST_ASAN
+#if BS_TEST_SANITIZED
 // From the sanitizer runtime (its header is not installed with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
@@ -66,6 +66,15 @@ std::string takeJavaCalls() {
   e->DeleteLocalRef(s);
   e->DeleteLocalRef(c);
   return utf16ToUtf8(units);
+}
+
+// Threads the VM knows, the native threads attached to it included.
+int javaThreadCount() {
+  JNIEnv* e = testEnv();
+  jclass c = e->FindClass("org/battlesim/test/TestActivity");
+  const jint n = e->CallStaticIntMethod(c, e->GetStaticMethodID(c, "threadCount", "()I"));
+  e->DeleteLocalRef(c);
+  return n;
 }
 
 void setStatic(const char* cls, const char* field, bool value) {
@@ -264,37 +273,118 @@ TEST_F(JniBridgeTest, JavaExceptionsAndMissingMethodsAreLoggedAndTheGameGoesOn) 
   EXPECT_TRUE(log.contains("java: no class org/battlesim/NoSuchClass"));
 }
 
+TEST_F(JniBridgeTest, AnExceptionFromAMethodWithAResultGivesNoResultAndIsCleared) {
+  const JavaObject a = activity();
+  const JavaClass cls = java->findClass("org/battlesim/test/TestActivity");
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(cls);
+  EXPECT_FALSE(java->callBool(a, "explodeBool", {std::string("no answer")}));
+  EXPECT_TRUE(log.contains("java: explodeBool threw java.lang.IllegalStateException: no answer"));
+  EXPECT_FALSE(java->callStaticObject(cls, "explodeObject", {std::string("no object")}));
+  EXPECT_TRUE(
+      log.contains("java: explodeObject threw java.lang.IllegalArgumentException: no object"));
+  EXPECT_EQ(errors(), 2u);
+  // Nothing is left pending: the next calls of each kind work.
+  EXPECT_TRUE(java->callBool(a, "isLevelTitle", {std::string("第 1 关 😀")}));
+  EXPECT_EQ(java->callStaticObject(cls, "current", {}).id, a.id);
+  EXPECT_EQ(errors(), 2u);
+}
+
+TEST_F(JniBridgeTest, ThreadsTheBridgeAttachedAreDetachedWhenTheyEnd) {
+  const JavaObject a = activity();
+  ASSERT_TRUE(a);
+  java->call(a, "resetCount", {});
+  const int before = javaThreadCount();
+  for (int i = 0; i < 8; ++i)
+    std::thread([&] { java->call(a, "count", {std::string("x"), 1}); }).join();
+  EXPECT_TRUE(java->callBool(a, "countIs", {8})) << "the calls from other threads arrived";
+  EXPECT_LE(javaThreadCount(), before);
+}
+
+TEST_F(JniBridgeTest, MessagesWhileBridgesComeAndGoReachTheNewestBridgesWorldInOrder) {
+  Inbox& box = inbox();
+  const JavaObject a = activity();
+  ASSERT_TRUE(a);
+  World other;
+  other.addScene("Other", [](World&) {});
+  other.start();
+  Inbox& otherBox = other.createObject("Echo").addComponent<Inbox>();
+  constexpr int kMessages = 3000;
+  java->call(a, "startFlood", {std::string("Echo"), std::string("got"), kMessages});
+  // While the Java thread sends, the newest bridge changes: one on the other world, none, and
+  // one on this world again. The calls go on through the first bridge (handles are per bridge).
+  std::shared_ptr<AndroidBridge> here;
+  for (int i = 0; i < 30; ++i) {
+    auto elsewhere = makeJniAndroidBridge(testVm(), other);
+    frames(1);
+    elsewhere.reset();
+    frames(1);
+    here = makeJniAndroidBridge(testVm(), world);
+    frames(1);
+  }
+  java->call(a, "joinFlood", {});
+  frames(1);
+  other.frame(1.0 / 60);
+  EXPECT_EQ(errors(), 0u);
+  // Each world got some of the messages, each in the order sent, none twice.
+  for (const auto* got : {&box.got, &otherBox.got}) {
+    EXPECT_LE(got->size(), static_cast<size_t>(kMessages));
+    for (size_t i = 1; i < got->size(); ++i)
+      ASSERT_LT(std::stoi((*got)[i - 1].text), std::stoi((*got)[i].text));
+  }
+  // The last bridge made is the one that receives.
+  box.got.clear();
+  java->call(a, "sendFromThread", {std::string("Echo"), std::string("got"), std::string("end")});
+  frames(1);
+  ASSERT_EQ(box.got.size(), 1u);
+  EXPECT_EQ(box.got[0].text, "end");
+}
+
 // Bytes of the process's heap in use. The sanitizer's count leaves out its quarantine of freed
 // blocks, which would otherwise look like growth.
 long heapInUse() {
-#if BS_TEST_ASAN
+#if BS_TEST_SANITIZED
   return static_cast<long>(__sanitizer_get_current_allocated_bytes());
 #else
   return static_cast<long>(mallinfo2().uordblks);
 #endif
 }
 
-TEST_F(JniBridgeTest, HundredThousandCallsHoldNoReferencesAndNoMemory) {
+TEST_F(JniBridgeTest, HundredThousandCallsOfEveryKindHoldNoReferencesAndNoMemory) {
   const JavaObject a = activity();
   ASSERT_TRUE(a);
+  const JavaClass player = java->findClass(VykBridge::kPlayerClass);
+  const JavaClass activityClass = java->findClass("org/battlesim/test/TestActivity");
+  ASSERT_TRUE(player);
+  ASSERT_TRUE(activityClass);
   // Each call makes a new Java string; Java watches some of them through weak references, which
   // a local reference kept by the bridge would keep from being collected.
   const std::string text(64, 'x');
+  bool allTrue = true, allSame = true;
+  // One round of every kind of call: void, boolean, static object, static field.
+  auto round = [&] {
+    java->call(a, "count", {text, 1});
+    allTrue = java->callBool(a, "isLevelTitle", {text}) == false && allTrue;
+    allSame = java->callStaticObject(activityClass, "current", {}).id == a.id && allSame;
+    allSame = java->staticObjectField(player, "currentActivity").id == a.id && allSame;
+  };
   java->call(a, "resetCount", {});
-  for (int i = 0; i < 2000; ++i) java->call(a, "count", {text, 1});
+  for (int i = 0; i < 2000; ++i) round();
   const JniBridgeStats before = jniBridgeStats(*java);
   const long heapBefore = heapInUse();
-  for (int i = 0; i < 100000; ++i) java->call(a, "count", {text, 1});
+  constexpr int kRounds = 100000;
+  for (int i = 0; i < kRounds; ++i) round();
+  const long grown = heapInUse() - heapBefore;
   const JniBridgeStats after = jniBridgeStats(*java);
-  EXPECT_TRUE(java->callBool(a, "countIs", {102000}));
+  EXPECT_TRUE(java->callBool(a, "countIs", {2000 + kRounds}));
   EXPECT_TRUE(java->callBool(a, "samplesCollected", {}));
+  EXPECT_TRUE(allTrue);
+  EXPECT_TRUE(allSame) << "handles to the same object are reused, not multiplied";
   EXPECT_EQ(errors(), 0u);
   EXPECT_EQ(after.globalRefs, before.globalRefs);
   EXPECT_EQ(after.cachedMethods, before.cachedMethods);
-  EXPECT_LT(heapInUse() - heapBefore, 8L << 20);
-  // Handles to the same object are reused, not multiplied.
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(activity().id, a.id);
-  EXPECT_EQ(jniBridgeStats(*java).globalRefs, after.globalRefs);
+  // A few bytes per call at most: what the VM keeps for itself, never a copy of an argument.
+  EXPECT_LT(grown, 4L * kRounds * 4) << grown / (4 * kRounds) << " bytes per call";
 }
 
 TEST_F(JniBridgeTest, TextKeepsEveryCharacterBothWays) {

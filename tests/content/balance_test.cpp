@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "app/sim.h"
 #include "app/tools.h"
 
 namespace bs::test {
@@ -54,6 +56,41 @@ TEST(Balance, ThreadsPlayTheSameBattlesAsOneThread) {
       "value_ratio=[0-9]\\.[0-9]{3} placement=WIN");
   EXPECT_TRUE(std::regex_match(formatBalanceRow(one->front()), line))
       << formatBalanceRow(one->front());
+}
+
+TEST(Balance, EachRandomArmyIsTheSimsArmyOfItsOwnSeed) {
+  // A level's K random armies are those of `sim --auto` with the seeds S to S+K-1.
+  constexpr int kRuns = 4;
+  constexpr uint64_t kSeed = 21;
+  BalanceRequest r = request(1, 1, kRuns, 2);
+  r.seed = kSeed;
+  std::string error;
+  const auto rows = runBalance(r, &error);
+  ASSERT_TRUE(rows) << error;
+  ASSERT_EQ(rows->size(), 1u);
+  int wins = 0;
+  std::vector<double> times;
+  std::set<std::string> armies;
+  for (int k = 0; k < kRuns; ++k) {
+    SimRequest sim;
+    sim.level = 1;
+    sim.autoArmy = true;
+    sim.seed = kSeed + static_cast<uint64_t>(k);
+    sim.threads = 1;
+    sim.assetsRoot = BS_SOURCE_DIR "/assets";
+    const SimResult result = runSimBattle(sim);
+    ASSERT_EQ(result.status, SimResult::Status::Played) << result.error;
+    wins += result.win;
+    times.push_back(result.time);
+    std::string army;
+    for (const SimPlacement& p : result.army)
+      army += std::to_string(p.troop) + "@" + std::to_string(p.x) + "," + std::to_string(p.z) + " ";
+    armies.insert(army);
+  }
+  ASSERT_EQ(armies.size(), static_cast<size_t>(kRuns)) << "the seeds draw different armies";
+  std::sort(times.begin(), times.end());
+  EXPECT_EQ(rows->front().wins, wins);
+  EXPECT_NEAR(rows->front().medianTime, (times[1] + times[2]) / 2, 1e-9);
 }
 
 TEST(Balance, ALevelWithoutAPlacementFileSaysNone) {

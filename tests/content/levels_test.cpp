@@ -293,6 +293,25 @@ TEST(SimTool, ASavedDrawnArmyPlaysTheSameBattleFromItsFile) {
   EXPECT_NE(drawn.find("army level=3 seed=5 " + placementsJson(*saved, ", ") + "\n"),
             std::string::npos)
       << drawn;
+TEST(SimTool, TheResultLineCountsEachSideOnItsOwn) {
+  // The stored placement of level 0 wins with knights left and no enemy.
+  SimRequest request;
+  request.level = 0;
+  request.seed = 3;
+  std::string error;
+  const auto placements = loadPlacements(placementsFile(0), &error);
+  ASSERT_TRUE(placements) << error;
+  request.placements = *placements;
+  const SimResult result = runSimBattle(request);
+  ASSERT_EQ(result.status, SimResult::Status::Played) << result.error;
+  ASSERT_TRUE(result.win);
+  const std::string line = formatSimResult(request, result);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(line, m, std::regex(" knights=([0-9]+) enemies=([0-9]+) ")))
+      << line;
+  EXPECT_GT(std::stoi(m[1]), 0) << line;
+  EXPECT_EQ(m[1], std::to_string(result.knights)) << line;
+  EXPECT_EQ(m[2], "0") << line;
 }
 
 TEST(SimTool, ExitStatusTellsBadArgumentsFromRefusedPlacements) {

@@ -82,13 +82,13 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
                  const std::string& scene) {
     std::ofstream(dir / "script.txt") << script;
     const std::string api = GetParam() == std::string("gles") ? " --gles" : "";
-    // The GL driver and D-Bus keep a few allocations to the end of the process (in libraries
-    // the leak checker cannot name); the game's own leaks are the unit tests' business.
-    const std::string cmd =
-        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout -k 5 120 " + launcher +
-        std::string(BS_BINARY_DIR) + "/src/app/battlesim" + api + options + " --scene '" + scene +
-        "' --prefs " + (dir / "prefs.db").string() + " --script " + (dir / "script.txt").string() +
-        " > " + (dir / "out").string() + " 2> " + (dir / "err").string();
+    // In the sanitized build the leak checker runs at the end too: the game itself leaves out
+    // only the system libraries' allocations (cmake/lsan_system_libraries.supp).
+    const std::string cmd = "timeout -k 5 120 " + launcher + std::string(BS_BINARY_DIR) +
+                            "/src/app/battlesim" + api + options + " --scene '" + scene +
+                            "' --prefs " + (dir / "prefs.db").string() + " --script " +
+                            (dir / "script.txt").string() + " > " + (dir / "out").string() +
+                            " 2> " + (dir / "err").string();
     GameRun r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -134,6 +134,30 @@ TEST_P(CallbackTest, LogsThenRaisesItsEventToEverySubscription) {
   EXPECT_TRUE(c.event->empty());
 }
 
+TEST(ServiceEventTest, RemovingOneSubscriptionKeepsEveryOtherInItsOrder) {
+  ServiceEvent event;
+  std::string calls;
+  const int a = event.add([&] { calls += 'a'; });
+  const int b = event.add([&] { calls += 'b'; });
+  const int c = event.add([&] { calls += 'c'; });
+  const int d = event.add([&] { calls += 'd'; });
+  event.remove(b);
+  event.raise();
+  EXPECT_EQ(calls, "acd");
+  event.remove(b);     // already gone
+  event.remove(1000);  // never given
+  calls.clear();
+  event.raise();
+  EXPECT_EQ(calls, "acd");
+  event.remove(d);
+  event.remove(a);
+  calls.clear();
+  event.raise();
+  EXPECT_EQ(calls, "c");
+  event.remove(c);
+  EXPECT_TRUE(event.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Callbacks, CallbackTest,
     ::testing::Values(CallbackCase{"succeeded", "onSignInSucceededEventListener",

@@ -120,6 +120,19 @@ void JNICALL nativeSend(JNIEnv* env, jclass, jstring object, jstring method, jst
   if (sinkWorld) sinkWorld->postMessage(std::move(o), std::move(m), std::move(t));
 }
 
+// Detaches the thread it belongs to from the VM when the thread ends, if a bridge attached it:
+// an attached thread that ends without detaching stays a Java thread for the rest of the run.
+struct Attachment {
+  JavaVM* vm = nullptr;
+  Attachment() = default;
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+  ~Attachment() {
+    if (vm) vm->DetachCurrentThread();
+  }
+};
+thread_local Attachment attachment;
+
 // Pushes a local-reference frame for one call and pops it (releasing every local reference the
 // call made) at the end of the scope.
 class LocalFrame {
@@ -251,6 +264,7 @@ class JniAndroidBridge final : public AndroidBridge {
 #else
     if (vm_->AttachCurrentThread(reinterpret_cast<void**>(&e), nullptr) != JNI_OK) return nullptr;
 #endif
+    attachment.vm = vm_;
     return e;
   }
 

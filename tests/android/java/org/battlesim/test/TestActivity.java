@@ -3,6 +3,7 @@ package org.battlesim.test;
 import java.lang.ref.WeakReference;
 import java.util.ArrayList;
 import java.util.List;
+import org.battlesim.engine.GamePlayer;
 import org.battlesim.engine.NativeMessages;
 
 /**
@@ -85,6 +86,31 @@ public class TestActivity {
 
   /** Throws, as a broken SDK method would. */
   public void explode(String why) { throw new IllegalStateException(why); }
+
+  /** Throws instead of answering. */
+  public boolean explodeBool(String why) { throw new IllegalStateException(why); }
+
+  /** Throws instead of returning an object. */
+  public static Object explodeObject(String why) { throw new IllegalArgumentException(why); }
+
+  /** The current activity, as a static method that returns an object. */
+  public static TestActivity current() { return GamePlayer.currentActivity; }
+
+  /** Number of threads the VM knows, the native threads attached to it included. */
+  public static int threadCount() { return Thread.getAllStackTraces().size(); }
+
+  private static Thread flood;
+
+  /** Starts a thread that sends {@code count} messages numbered from 0, and returns at once. */
+  public void startFlood(String object, String method, int count) {
+    flood = new Thread(() -> {
+      for (int i = 0; i < count; ++i) NativeMessages.send(object, method, Integer.toString(i));
+    });
+    flood.start();
+  }
+
+  /** Waits for the thread of startFlood. */
+  public void joinFlood() throws InterruptedException { flood.join(); }
 
   /** Counts calls; every 5000th argument is watched through a weak reference. */
   public void count(String text, int n) {
