@@ -403,6 +403,43 @@ TEST_F(ObjectsTest, MessagesFromAnotherThreadArriveOnTheMainThreadNextFrame) {
   EXPECT_EQ(pings, (std::vector<std::string>{"m:Ping 0", "m:Ping 1", "m:Ping 2"}));
 }
 
+TEST_F(ObjectsTest, MessagesBeyondTheQueuesBoundAreDroppedAndLoggedOnce) {
+  auto jp = std::make_shared<std::vector<std::string>>();
+  world.createObject("SDKManager").addComponent<Journal>(jp, "m");
+  frames(1);
+  constexpr size_t kBound = World::kMaxQueuedMessages;
+  size_t accepted = 0;
+  std::thread t([&] {
+    for (size_t i = 0; i < kBound + 10; ++i)
+      accepted += world.postMessage("SDKManager", "Ping", std::to_string(i));
+  });
+  t.join();
+  EXPECT_EQ(accepted, kBound);
+  // The messages that reached the object since the last look.
+  auto pings = [&] {
+    std::vector<std::string> out;
+    for (auto& s : *jp)
+      if (s.rfind("m:Ping ", 0) == 0) out.push_back(s.substr(7));
+    jp->clear();
+    return out;
+  };
+  jp->clear();
+  frames(1);
+  const std::vector<std::string> got = pings();
+  ASSERT_EQ(got.size(), kBound);
+  EXPECT_EQ(got.front(), "0");
+  EXPECT_EQ(got.back(), std::to_string(kBound - 1)) << "the first ones are kept";
+  size_t lines = 0;
+  for (const auto& l : log.lines) lines += l.find("dropped") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
+  EXPECT_TRUE(
+      log.contains("10 messages from other threads dropped: at most 4096 wait for a frame"));
+  // Once delivered, the queue takes messages again.
+  EXPECT_TRUE(world.postMessage("SDKManager", "Ping", "again"));
+  frames(1);
+  EXPECT_EQ(pings(), std::vector<std::string>{"again"});
+}
+
 TEST_F(ObjectsTest, RemovedComponentGoesAtTheFrameEndAndKeepsOtherSlots) {
   GameObject& o = world.createObject("O");
   auto& first = o.addComponent<Journal>();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/core/world_internal.h"
@@ -101,17 +102,29 @@ bool World::sendMessage(std::string_view objectName, std::string_view method,
   return true;
 }
 
-void World::postMessage(std::string objectName, std::string method, std::string arg) {
+bool World::postMessage(std::string objectName, std::string method, std::string arg) {
   std::lock_guard lock(messageMutex_);
+  // A sender that outpaces the frames (a flooding SDK) must not grow the queue without end.
+  if (messageQueue_.size() >= kMaxQueuedMessages) {
+    ++droppedMessages_;
+    return false;
+  }
   messageQueue_.push_back({std::move(objectName), std::move(method), std::move(arg)});
+  return true;
 }
 
 void World::deliverQueuedMessages() {
   std::vector<QueuedMessage> batch;
+  size_t dropped = 0;
   {
     std::lock_guard lock(messageMutex_);
     batch.swap(messageQueue_);
+    dropped = std::exchange(droppedMessages_, 0);
   }
+  // Logged here, on the main thread, so that the line reaches the game's own log.
+  if (dropped > 0)
+    engineLog().warning(std::to_string(dropped) + " messages from other threads dropped: at most " +
+                        std::to_string(kMaxQueuedMessages) + " wait for a frame");
   for (auto& m : batch) {
     if (!sendMessage(m.object, m.method, m.arg))
       engineLog().warning("message " + m.method + " to missing object " + m.object);

@@ -122,8 +122,12 @@ class World {
   // ---- messages ----
   /// Delivers a named message to the active object named `objectName`; false when not found.
   bool sendMessage(std::string_view objectName, std::string_view method, const std::string& arg);
-  /// Queues a message from any thread; it is delivered at the start of the next frame.
-  void postMessage(std::string objectName, std::string method, std::string arg);
+  /// Most messages that wait for the next frame; postMessage drops any beyond.
+  static constexpr size_t kMaxQueuedMessages = 4096;
+  /// Queues a message from any thread; it is delivered at the start of the next frame. False
+  /// when kMaxQueuedMessages wait already: the message is dropped, and the next frame logs how
+  /// many were.
+  bool postMessage(std::string objectName, std::string method, std::string arg);
 
   // ---- scenes ----
   void addScene(std::string name, SceneBuilder builder);
@@ -333,6 +337,7 @@ class World {
     std::string object, method, arg;
   };
   std::vector<QueuedMessage> messageQueue_;
+  size_t droppedMessages_ = 0;
 
   std::vector<std::unique_ptr<System>> systems_;
   std::unordered_map<std::type_index, System*> systemsByType_;
