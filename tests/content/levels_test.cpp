@@ -293,6 +293,8 @@ TEST(SimTool, ASavedDrawnArmyPlaysTheSameBattleFromItsFile) {
   EXPECT_NE(drawn.find("army level=3 seed=5 " + placementsJson(*saved, ", ") + "\n"),
             std::string::npos)
       << drawn;
+}
+
 TEST(SimTool, TheResultLineCountsEachSideOnItsOwn) {
   // The stored placement of level 0 wins with knights left and no enemy.
   SimRequest request;
