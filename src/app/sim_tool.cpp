@@ -16,6 +16,7 @@
 #include "app/stuck_watch.h"
 #include "app/tools.h"
 #include "app/words.h"
+#include "battle/battle_setup.h"
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "battle/level_data.h"
@@ -89,80 +90,15 @@ bool copyPrefs(const std::string& from, Prefs& to, std::string* error) {
   return true;
 }
 
-/// Why the controller refused a placement, in the words of the sim's report.
-std::string refusalText(PlacementRefusal why, const CharacterPlacement& controller, int troop) {
-  const LevelData& data = *controller.levelData;
-  switch (why) {
-    case PlacementRefusal::None:
-      return {};
-    case PlacementRefusal::TooClose:
-      return "closer than " + shortestDecimal(data.checkRange) + " to a unit";
-    case PlacementRefusal::TooExpensive: {
-      const Troop& t = controller.troops[static_cast<size_t>(troop)];
-      if (!t.deployableTroops.get()) return "troop " + std::to_string(troop) + " has no template";
-      return "troop " + std::to_string(troop) + " costs " + std::to_string(t.troopCosts) + ", " +
-             std::to_string(controller.coins) + " coins left";
-    }
-    case PlacementRefusal::OffGrid:
-      return "outside the placement grid";
-    case PlacementRefusal::OverUi:
-      return "the pointer is over the UI";
-    case PlacementRefusal::OutOfRange:
-      return "farther than " + std::to_string(data.placeRange) + " from the camera";
-  }
-  return "refused";
-}
-
-/// Sets the player's army down through the battle controller's own operations: a click on the
-/// grid cell in grid mode, placeUnit at the ground point otherwise.
+/// Sets the player's army down through the battle controller's own operations.
 struct Field {
   World& world;
   CharacterPlacement& controller;
   int offered = 0;
 
-  const LevelData& data() const { return *controller.levelData; }
-  // In grid mode every position snaps to a cell centre: odd offsets from the grid centre.
-  static bool cellCentre(float v, float c) {
-    const float k = (v - c - 1) / 2;
-    return std::abs(k - std::round(k)) < 1e-4f;
-  }
-
   /// Places `p`; returns why it was refused, or empty when the unit stands.
   std::string place(const SimPlacement& p) {
-    if (p.troop < 0 || p.troop >= offered)
-      return "troop " + std::to_string(p.troop) + " is not offered on this level (" +
-             std::to_string(offered) + " troops)";
-    if (!std::isfinite(p.x) || !std::isfinite(p.z) || !std::isfinite(p.rotation))
-      return "position and rotation must be finite numbers";
-    if (p.rotation != std::round(p.rotation) || std::abs(p.rotation) > 1e6f)
-      return "rotation must be whole degrees";
-    // The pointer input places only on the player's side.
-    if (!(p.x > 0)) return "the player's side is x > 0";
-    controller.selected = p.troop;
-    controller.rotation = static_cast<int32_t>(p.rotation);
-    const size_t before = controller.placedUnits.size();
-    if (data().grid) {
-      const Vec3 at(p.x, 0, p.z);
-      if (!controller.withinGrid(at)) return "outside the placement grid";
-      if (!cellCentre(p.x, controller.gridCenter.x) || !cellCentre(p.z, controller.gridCenter.z))
-        return "not a cell centre of the placement grid";
-      const int index = controller.positionToGridIndex(at);
-      GameObject* picture = controller.cellPicture(index);
-      if (!picture) return "the grid panel has no cell " + std::to_string(index);
-      if (picture->activeSelf())
-        return "closer than " + shortestDecimal(data().checkRange) + " to a unit";
-      GameObject* cell = picture->parent();
-      controller.gridClick(index, *cell);
-      if (controller.placedUnits.size() > before) return {};
-      const Vec3 ground = controller.gridIndexToPosition(index);
-      if (ground == Vec3(0)) return "no ground below";
-      return refusalText(controller.placementRefusal(ground, true), controller, p.troop);
-    }
-    const auto hit = raycast(world, Ray{Vec3(p.x, 100, p.z), Vec3(0, -1, 0)});
-    if (!hit) return "no ground below";
-    controller.placeUnit(hit->point, false);
-    if (controller.placedUnits.size() > before) return {};
-    return refusalText(controller.placementRefusal(hit->point, false), controller, p.troop);
+    return placeLevelUnit(world, controller, {p.troop, p.x, p.z, p.rotation, ArmySide::Player});
   }
 
   // Spends the budget on random affordable troops at random free cells of the grid.
