@@ -26,8 +26,14 @@ function(bs_test name dir)
   target_compile_options(${name} PRIVATE ${BS_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock)
+  # Tests that start the game binary start it through the emulator in a cross build.
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " launcher)
+  if(launcher)
+    string(APPEND launcher " ")
+  endif()
   target_compile_definitions(${name} PRIVATE BS_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                                             BS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+                                             BS_BINARY_DIR="${CMAKE_BINARY_DIR}"
+                                             BS_PROGRAM_LAUNCHER="${launcher}")
   bs_sanitizer_defaults(${name})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -54,6 +54,9 @@ bool reddish(int r, int g, int b) { return r > 110 && r > g * 2 && r > b * 2; }
 bool bluish(int r, int g, int b) { return b > 110 && b > r * 1.6 && b > g * 1.2; }
 bool greenish(int r, int g, int b) { return g > r && g > b; }
 
+// How long the game may take; under an emulator (a cross build's tests) it runs much slower.
+constexpr int kGameSeconds = sizeof(BS_PROGRAM_LAUNCHER) > 1 ? 1200 : 120;
+
 class WindowEndToEnd : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -67,7 +70,7 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
     if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
   }
 
-  // Runs the game in a 1280x720 virtual screen; never waits more than two minutes.
+  // Runs the game in a 1280x720 virtual screen; never waits more than kGameSeconds.
   GameRun play(const std::string& script, const std::string& scene = "Forest") {
     return launch("xvfb-run -a -s '-screen 0 1280x720x24' ", "", script, scene);
   }
@@ -84,11 +87,11 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
     const std::string api = GetParam() == std::string("gles") ? " --gles" : "";
     // In the sanitized build the leak checker runs at the end too: the game itself leaves out
     // only the system libraries' allocations (cmake/lsan_system_libraries.supp).
-    const std::string cmd = "timeout -k 5 120 " + launcher + std::string(BS_BINARY_DIR) +
-                            "/src/app/battlesim" + api + options + " --scene '" + scene +
-                            "' --prefs " + (dir / "prefs.db").string() + " --script " +
-                            (dir / "script.txt").string() + " > " + (dir / "out").string() +
-                            " 2> " + (dir / "err").string();
+    const std::string cmd =
+        "timeout -k 5 " + std::to_string(kGameSeconds) + " " + launcher + BS_PROGRAM_LAUNCHER +
+        std::string(BS_BINARY_DIR) + "/src/app/battlesim" + api + options + " --scene '" + scene +
+        "' --prefs " + (dir / "prefs.db").string() + " --script " + (dir / "script.txt").string() +
+        " > " + (dir / "out").string() + " 2> " + (dir / "err").string();
     GameRun r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -131,7 +134,7 @@ TEST_P(WindowEndToEnd, APlayerSetsUpLevel0AndStartsTheBattleInTheWindow) {
   GameRun r = play(playLevel0(setup, battle));
   if (r.status != 0 && r.err.find("Xvfb failed to start") != std::string::npos)
     GTEST_SKIP() << "the virtual X display cannot start here: " << r.err;
-  ASSERT_NE(r.status, 124) << "the game did not finish within two minutes";
+  ASSERT_NE(r.status, 124) << "the game did not finish within " << kGameSeconds << " s";
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("scene Forest"), std::string::npos);
   EXPECT_NE(r.out.find("\"placed\":3"), std::string::npos) << r.out;

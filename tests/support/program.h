@@ -41,8 +41,8 @@ inline ProgramRun runProgram(const std::string& args, const std::string& input =
     prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     rest = rest.substr(12);
   }
-  const std::string cmd = prefix + std::string(BS_BINARY_DIR) + "/src/app/battlesim " + rest +
-                          " <" + in + " >" + out + " 2>" + err;
+  const std::string cmd = prefix + BS_PROGRAM_LAUNCHER + std::string(BS_BINARY_DIR) +
+                          "/src/app/battlesim " + rest + " <" + in + " >" + out + " 2>" + err;
   const int raw = std::system(cmd.c_str());
   ProgramRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(out), readFile(err)};
   fs::remove_all(dir);
