@@ -13,6 +13,11 @@ const char* malloc_conf = "thp:always,metadata_thp:disabled,dirty_decay_ms:-1,mu
 }
 #endif
 
+#ifdef __ANDROID__
+// SDL's Java glue starts the game through SDL_main; this header renames main to it.
+#include <SDL_main.h>
+#endif
+
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "prefs") return bs::runPrefsTool(argc, argv, 2);
   if (argc >= 2 && std::string_view(argv[1]) == "ads") return bs::runAdsTool(argc, argv, 2);

@@ -90,7 +90,11 @@ GameSession::GameSession(LaunchOptions options, std::FILE* out)
   world_->provide(std::make_shared<WorkerPool>(
       options_.threads > 0 ? options_.threads : WorkerPool::defaultThreads()));
   auto platform = std::make_shared<PlatformInfo>();
+#ifdef __ANDROID__
+  platform->android = true;  // on a device the Java side is real
+#else
   platform->android = options_.android;
+#endif
   platform->screenWidth = options_.screenWidth;
   platform->screenHeight = options_.screenHeight;
   const char* lang = std::getenv("LC_ALL");

@@ -233,6 +233,36 @@ TEST_F(JniBridgeTest, SdkAnswersFromItsOwnThreadResolveTheGamesRequests) {
   EXPECT_FALSE(manager()->isPause);
 }
 
+// The app's activity hands every call to an AdSdk; without the publisher's SDK that is
+// AdSdk.NONE, which must answer what the game waits for, or a paused game would stay paused.
+TEST_F(JniBridgeTest, WithoutAnAdSdkAwaitedShowsAreAnsweredAsFailures) {
+  record({{"adType", "initNativeInterstitialAd"},
+          {"adId", "ni"},
+          {"showKey", "nat"},
+          {"param", 71},
+          {"isPause", true}});
+  record({{"adType", "initInterstitialAd"}, {"adId", "in"}, {"showKey", "pat"}, {"param", 72}});
+  record({{"adType", "initRewardVideo"}, {"adId", "rv"}, {"showKey", "reward"}, {"param", 73}});
+  startAds();
+  VykBridge& b = *bridge();
+  b.ao = java->callStaticObject(java->findClass("org/battlesim/ads/AdSdk"), "none", {});
+  ASSERT_TRUE(b.ao) << "AdSdk.NONE was not found";
+  std::vector<std::string> done;
+  raise("nat", [&] { done.push_back("nat"); });
+  raise("pat", [&] { done.push_back("pat"); });
+  raise("reward", [&] { done.push_back("reward"); });
+  for (int i = 0; i < 50 && done.size() < 2; ++i) frames(1);
+  frames(2);
+  std::sort(done.begin(), done.end());
+  // Interstitials end as closed (the game resumes); a reward video fails with the toast and is
+  // never rewarded.
+  EXPECT_EQ(done, (std::vector<std::string>{"nat", "pat"}));
+  EXPECT_EQ(world.timeScale(), 1.0f);
+  EXPECT_FALSE(manager()->isPause);
+  EXPECT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(errors(), 0u);
+}
+
 TEST_F(JniBridgeTest, MessageFromAnotherJavaThreadIsDeliveredOnTheMainThreadNextFrame) {
   Inbox& box = inbox();
   const JavaObject a = activity();

@@ -167,6 +167,9 @@ struct Window::Impl {
 
 Window::Window(const std::string& title, int width, int height, WindowConfig config)
     : config_(config) {
+#ifdef __ANDROID__
+  config.gles = config_.gles = true;  // phones have OpenGL ES only
+#endif
   // ES contexts come through EGL on X11 too, as on the phones.
   if (config.gles) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   if (config.offscreen) {
