@@ -13,8 +13,13 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_IGNORE_PATH /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu
                       /usr/lib/x86_64-linux-gnu/cmake)
 
-# pkg-config reads the arm64 .pc files (and the architecture-independent ones), never amd64's.
+# pkg-config reads the arm64 .pc files (and the architecture-independent ones), never amd64's;
+# BS_ARM64_PREFIX, when set, holds libraries built here that come first (scripts/test-arm64).
+set(BS_ARM64_PREFIX "" CACHE PATH "Prefix of ARM64 libraries that come before Debian's")
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+if(BS_ARM64_PREFIX)
+  set(ENV{PKG_CONFIG_LIBDIR} ${BS_ARM64_PREFIX}/lib/pkgconfig:$ENV{PKG_CONFIG_LIBDIR})
+endif()
 set(ENV{PKG_CONFIG_PATH} "")
 
 # CTest and gtest_discover_tests start the test programs through the emulator.

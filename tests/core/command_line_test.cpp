@@ -135,7 +135,8 @@ struct ToolRun {
 };
 
 ToolRun runProgram(const std::string& args) {
-  const std::string cmd = std::string(BS_BINARY_DIR) + "/src/app/battlesim " + args + " 2>&1";
+  const std::string cmd =
+      BS_PROGRAM_LAUNCHER + std::string(BS_BINARY_DIR) + "/src/app/battlesim " + args + " 2>&1";
   ToolRun r;
   FILE* pipe = popen(cmd.c_str(), "r");
   if (!pipe) return r;
