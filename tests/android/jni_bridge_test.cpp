@@ -221,8 +221,10 @@ TEST_F(JniBridgeTest, SdkAnswersFromItsOwnThreadResolveTheGamesRequests) {
   std::vector<std::string> done;
   raise("nat", [&] { done.push_back("nat"); });
   raise("reward", [&] { done.push_back("reward"); });
-  // The answers come from Java threads; each is delivered at the start of a frame.
-  for (int i = 0; i < 200 && done.size() < 2; ++i) {
+  // The answers come from Java threads; each is delivered at the start of a frame. Starting
+  // those threads can take seconds on a loaded machine or under an emulator.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (done.size() < 2 && std::chrono::steady_clock::now() < deadline) {
     frames(1);
     if (done.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
