@@ -119,6 +119,13 @@ void GameSession::setBackground(bool background) {
   if (background == world_->suspended()) return;
   world_->setSuspended(background);
   AudioDevice::of(*world_).backend().setPaused(background);
+  // A phone may end an app in the background without another word: changes a locked store
+  // still holds back are written now, not at some later frame.
+  if (background && !prefs_->flush(Prefs::kCloseWait))
+    engineLog().error("Stored settings " + prefs_->path() + ": " +
+                      std::to_string(prefs_->pendingChanges()) +
+                      " change(s) are not yet written as the app goes to the background (" +
+                      prefs_->lastError() + ")");
 }
 
 void GameSession::lowMemory() {
