@@ -91,7 +91,8 @@ std::string findUiFont() {
   if (const char* env = std::getenv("BATTLESIM_FONT"); env && *env) return env;
   for (const char* path : {"/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
                            "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
-                           "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"}) {
+                           "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+                           "/system/fonts/NotoSansCJK-Regular.ttc"}) {  // Android's own
     std::error_code ec;
     if (std::filesystem::exists(path, ec)) return path;
   }

@@ -169,6 +169,10 @@ Window::Window(const std::string& title, int width, int height, WindowConfig con
     : config_(config) {
 #ifdef __ANDROID__
   config.gles = config_.gles = true;  // phones have OpenGL ES only
+  // SDL would otherwise hold the game's thread inside the event pump from the moment the app
+  // is paused, before the game has seen that it went to the background: the game's own loop
+  // must hear it, to stop game time and make the settings durable while it may still run.
+  SDL_SetHint(SDL_HINT_ANDROID_BLOCK_ON_PAUSE, "0");
 #endif
   // ES contexts come through EGL on X11 too, as on the phones.
   if (config.gles) SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");

@@ -7,5 +7,6 @@ public class Activity {
   protected void onCreate(Bundle savedInstanceState) {}
   protected void onDestroy() {}
   public void finish() {}
+  public String getPackageResourcePath() { return ""; }
   public final void runOnUiThread(Runnable action) { action.run(); }
 }

@@ -23,6 +23,12 @@ public class GameActivity extends SDLActivity {
     return new String[] {"SDL2", "SDL2_mixer", "main"};
   }
 
+  /** The game's command line: its assets are the APK's own, read from inside the archive. */
+  @Override
+  protected String[] getArguments() {
+    return new String[] {"--assets", getPackageResourcePath()};
+  }
+
   @Override
   protected void onCreate(Bundle savedInstanceState) {
     ads = makeAdSdk();
