@@ -5,6 +5,7 @@
 
 #include "app/script_runner.h"
 #include "app/tools.h"
+#include "menus/scene_flow.h"
 
 #ifdef BS_HAVE_WINDOW
 #include "platform/audio/audio_backend.h"
@@ -109,7 +110,6 @@ int runWindow(GameSession& session) {
     else
       session.setBackground(e == AppEvent::EnterBackground);
   });
-  bool open = true;
   auto followWindowSize = [&] {
     if (auto* info = world.service<PlatformInfo>()) {
       info->screenWidth = window.width();  // pointer positions and canvases follow resizes
@@ -143,7 +143,8 @@ int runWindow(GameSession& session) {
   if (!o.script.empty()) {
     // A script drives the window frame by frame, with the same fixed frame length as headless.
     session.setFrameHook([&] {
-      open = window.pump() && open;
+      // Closing the window ends the script as the game's quit does.
+      if (!window.pump()) quitGame(world);
       followWindowSize();
       draw();
     });
@@ -152,7 +153,7 @@ int runWindow(GameSession& session) {
   }
 
   double last = window.seconds();
-  while (window.pump()) {
+  while (window.pump() && !gameQuitRequested(world)) {
     if (session.background()) window.waitForEvent(100);
     followWindowSize();
     const double now = window.seconds();
@@ -161,6 +162,7 @@ int runWindow(GameSession& session) {
     last = now;
     draw();
   }
+  saveSettings(world);
   return 0;
 }
 

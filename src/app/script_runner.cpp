@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/words.h"
+#include "menus/scene_flow.h"
 
 namespace bs {
 
@@ -131,7 +132,7 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
     for (uint64_t n = 0; !session_.output().containsSince(since, text); ++n) {
       if (n >= most || session_.world().time().realtimeSinceStartup - start >= limit)
         return "until: no line containing \"" + text + "\" within " + shortestDecimal(limit) + " s";
-      session_.frame();
+      if (!step()) break;
     }
     return std::nullopt;
   });
@@ -152,6 +153,7 @@ ScriptRunner::ScriptRunner(GameSession& session) : session_(session) {
     return std::nullopt;
   });
   addCommand("quit", [this](const auto&, const auto&) -> std::optional<std::string> {
+    saveSettings(session_.world());
     quit_ = true;
     return std::nullopt;
   });
@@ -213,16 +215,24 @@ void ScriptRunner::addCommand(std::string name, Command fn) {
 
 void ScriptRunner::addStateField(StateField fn) { stateFields_.push_back(std::move(fn)); }
 
+bool ScriptRunner::step() {
+  session_.frame();
+  // The game's own quit (a quit button) ends the script as the quit command does.
+  if (gameQuitRequested(session_.world())) quit_ = true;
+  return !quit_;
+}
+
 void ScriptRunner::frames(int n) {
-  for (int i = 0; i < n && !quit_; ++i) session_.frame();
+  for (int i = 0; i < n && !quit_; ++i) step();
 }
 
 void ScriptRunner::waitReal(double seconds, uint64_t mostFrames) {
   World& w = session_.world();
   const double end = w.time().realtimeSinceStartup + seconds;
   // Half a microsecond of slack so that N frames of a rounded frame length count as N.
-  for (uint64_t n = 0; n < mostFrames && w.time().realtimeSinceStartup + 5e-7 < end; ++n)
-    session_.frame();
+  for (uint64_t n = 0; n < mostFrames && w.time().realtimeSinceStartup + 5e-7 < end && step();
+       ++n) {
+  }
 }
 
 Json ScriptRunner::state() {

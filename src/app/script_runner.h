@@ -44,6 +44,8 @@ class ScriptRunner {
   GameSession& session_;
   std::map<std::string, Command, std::less<>> commands_;
   std::vector<StateField> stateFields_;
+  /// One frame; false once the run is to end (the quit command or the game's own quit).
+  bool step();
   bool quit_ = false;
 };
 

@@ -1,6 +1,7 @@
 // The battle watch: the start, the balance bar, victory and defeat, the game speed, and the
 // ways out of a level.
 #include "ads/vyk_global.h"
+#include "battle/battle_results.h"
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "battle/placement_parts.h"
@@ -47,6 +48,7 @@ void CharacterPlacement::startBattle() {
   if (EnemyArmy* army = world().findObjectOfType<EnemyArmy>()) army->startEnemies();
   startRoutine(battleUI());
   battleStarted = true;
+  battleStartedAt_ = world().time().timeSinceLevelLoad;
   if (GameObject* b = border.get()) world().destroy(*b);
   border = {};
 }
@@ -75,10 +77,12 @@ void CharacterPlacement::battleWatch() {
   if (battleStarted) {
     if (knights == 0) {
       if (Animator* end = endPanel.get()) end->setTrigger("defeat");
+      showResults(false);
       engineLog().info("LOSE");
       endGame();
     } else if (world().countWithTag(kEnemyTag) == 0) {
       if (Animator* end = endPanel.get()) end->setTrigger("victory");
+      showResults(true);
       recordWin(world());
       engineLog().info("WIN");
       endGame();
@@ -119,6 +123,39 @@ void CharacterPlacement::setSpeed() {
   if (index == 0) VykGlobal::StartAds().CallAds("nat");
   if (const auto scale = speedForIndex(index)) world().setTimeScale(*scale);
   AudioListener::of(world()).setVolume(world().timeScale() != 0 ? playerVolume() : 0.0f);
+}
+
+void CharacterPlacement::runAt(float scale) {
+  world().setTimeScale(scale);
+  AudioListener::of(world()).setVolume(scale != 0 ? playerVolume() : 0.0f);
+}
+
+void CharacterPlacement::showSpeedInEffect() {
+  // The time scale outlives scene loads, pauses and ads that hold the game: the box shows the
+  // speed the game runs at, whoever set it.
+  Dropdown* box = speedSetting.get();
+  if (!box) return;
+  const float scale = world().timeScale();
+  for (int i = 0; const auto speed = speedForIndex(i); ++i) {
+    if (*speed != scale) continue;
+    if (box->value() != i) box->setValueWithoutNotify(i);
+    box->refreshShownValue();
+    return;
+  }
+  // A speed the box does not offer (a script's) is written out as it is.
+  setText(box->captionText, statsNumber(scale) + "x");
+}
+
+void CharacterPlacement::showResults(bool won) {
+  BattleResults* panel = results.get();
+  if (!panel) return;
+  BattleOutcome outcome;
+  outcome.won = won;
+  outcome.seconds = world().time().timeSinceLevelLoad - battleStartedAt_;
+  outcome.playerSurvivors = static_cast<int>(world().countWithTag(kKnightTag));
+  outcome.enemySurvivors = static_cast<int>(world().countWithTag(kEnemyTag));
+  outcome.coinsLeft = coins;
+  panel->show(outcome);
 }
 
 float CharacterPlacement::playerVolume() const {

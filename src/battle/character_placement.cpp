@@ -105,6 +105,7 @@ void CharacterPlacement::start() {
 
 void CharacterPlacement::update() {
   if (!setUp_) return;
+  showSpeedInEffect();
   battleWatch();
   inputStep();
 }

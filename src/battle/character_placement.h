@@ -17,6 +17,7 @@
 namespace bs {
 
 class Animator;
+class BattleResults;
 class Dropdown;
 class GridLayoutGroup;
 class Image;
@@ -48,7 +49,7 @@ class CharacterPlacement : public Behaviour {
              topDownMapPanel, gridCell, gridButton, eraseButton, statsButton, topDownButton,
              battleIndicator, statsName, statsDamage, statsHealth, statsRange, statsSpeed,
              coinsText, levelInfo, gridButtonText, speedSetting, gridPanel, gridArrow, troops,
-             currentDemoCharacter, placedUnits, border)
+             currentDemoCharacter, placedUnits, border, results)
 
  public:
   /// Name of the demo character, the semi-transparent troop that follows the pointer.
@@ -116,6 +117,8 @@ class CharacterPlacement : public Behaviour {
   Ref<GridLayoutGroup> gridPanel;
   /// Element of the grid panel kept after the last cell.
   Handle gridArrow;
+  /// The end panel's account of the battle: its time, the survivors, the coins left.
+  Ref<BattleResults> results;
   /// The troop catalogue; a troop's position is its troop index.
   std::vector<Troop> troops;
 
@@ -157,7 +160,8 @@ class CharacterPlacement : public Behaviour {
   void awake() override;
   /// Before the first frame: troop buttons, coins, tabs and stats.
   void start() override;
-  /// Every frame: the battle watch, then the pointer input.
+  /// Every frame: the speed box set to the speed in effect, the battle watch, then the pointer
+  /// input.
   void update() override;
 
   // ---- placement grid ----
@@ -229,6 +233,8 @@ class CharacterPlacement : public Behaviour {
   /// Sets the game speed from the speed dropdown: silent at speed 0, else at the volume the
   /// player stored in the settings (0 when muted).
   void setSpeed();
+  /// Runs the game at `scale` again (after a pause), with the sound as setSpeed leaves it.
+  void runAt(float scale);
   /// Erases every placed unit with refunds and shakes the camera.
   void clear();
   /// Loads this level's scene again.
@@ -264,6 +270,8 @@ class CharacterPlacement : public Behaviour {
  private:
   float playerVolume() const;
   void battleWatch();
+  void showSpeedInEffect();
+  void showResults(bool won);
   void inputStep();
   void showCoins();
   void destroyDemo();
@@ -276,6 +284,7 @@ class CharacterPlacement : public Behaviour {
   bool battleOver_ = false;  // endGame ran: this scene's battle is decided
   bool buttonsDone_ = false;
   int32_t level_ = 0;
+  double battleStartedAt_ = 0;  // game seconds since the scene loaded
 };
 
 /// A troop button's behaviour: its click selects the troop named by the button's own name.

@@ -10,6 +10,7 @@
 #include "content/level_ui.h"
 #include "content/menu_scenes.h"
 #include "content/models.h"
+#include "content/pause_ui.h"
 #include "content/troop_catalogue.h"
 #include "content/unit_templates.h"
 #include "platform/anim/animator.h"
@@ -210,6 +211,7 @@ void buildLevelScene(World& world, const SceneLook& look) {
   auto& controller = controllerObject.addComponent<CharacterPlacement>();
   controller.troops = troopCatalogue(world);
   buildLevelUi(world, controller, mobile);
+  buildPauseMenu(world, controller);
 }
 
 void buildEndScreen(World& world) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "battle/battle_results.h"
 #include "battle/character_placement.h"
 #include "battle/level_data.h"
 #include "platform/anim/animator.h"
@@ -33,6 +34,15 @@ const Vec4 kButtonColor{0.22f, 0.42f, 0.75f, 1};
 const Vec4 kStartColor{0.20f, 0.65f, 0.30f, 1};
 const Vec4 kWhite{1, 1, 1, 1};
 const Vec4 kTextColor{1, 1, 1, 1};
+
+// String-table keys of the pause button and the battle's account.
+namespace text {
+constexpr const char* kPause = "level.pause";
+constexpr const char* kBattleTime = "level.battleTime";
+constexpr const char* kPlayerSurvivors = "level.playerSurvivors";
+constexpr const char* kEnemySurvivors = "level.enemySurvivors";
+constexpr const char* kCoinsLeft = "level.coinsLeft";
+}  // namespace text
 
 struct Layout {
   Vec2 anchorMin{0.5f};
@@ -390,11 +400,11 @@ void buildBattlePanels(Ui& ui) {
   {
     const Vec2 shown(20, -10), hidden(20, 120);
     GameObject& panel = uiObject(w, "Game Panel", ui.canvas,
-                                 {Vec2(0, 1), Vec2(0, 1), Vec2(0, 1), hidden, Vec2(260, 60)});
+                                 {Vec2(0, 1), Vec2(0, 1), Vec2(0, 1), hidden, Vec2(330, 60)});
     addImage(panel, kPanelColor, "panel");
     ui.cp.gamePanel = &panel.addComponent<Animator>(
         slideController("Game panel", "show", shown, hidden, true, false));
-    GameObject& speed = uiObject(w, "Speed", panel, stretch(Vec2(90, 8), Vec2(8, 8)));
+    GameObject& speed = uiObject(w, "Speed", panel, stretch(Vec2(90, 8), Vec2(78, 8)));
     addImage(speed, kWhite, "dropdown");
     auto& dropdown = speed.addComponent<Dropdown>();
     dropdown.captionText = &addLabel(w, speed, "Label", "", 20);
@@ -407,10 +417,14 @@ void buildBattlePanels(Ui& ui) {
     addText(uiObject(w, "Caption", panel,
                      {Vec2(0, 0), Vec2(0, 1), Vec2(0, 0.5f), Vec2(8, 0), Vec2(80, 0)}),
             "level.speed", 20, TextAnchor::MiddleLeft);
+    // Bound by the pause menu.
+    addButton(w, panel, "Pause button",
+              {Vec2(1, 0.5f), Vec2(1, 0.5f), Vec2(1, 0.5f), Vec2(-8, 0), Vec2(60, 44)},
+              text::kPause, kButtonColor, 22);
   }
   {
     const Vec2 shown(0, 0), hidden(0, -900);
-    GameObject& panel = uiObject(w, "End Panel", ui.canvas, at(Vec2(0.5f), hidden, Vec2(520, 320)));
+    GameObject& panel = uiObject(w, "End Panel", ui.canvas, at(Vec2(0.5f), hidden, Vec2(520, 400)));
     addImage(panel, kPanelColor, "panel");
     ui.cp.endPanel = &panel.addComponent<Animator>(endPanelController(shown, hidden));
     const Layout title{Vec2(0, 1), Vec2(1, 1), Vec2(0.5f, 1), Vec2(0, -30), Vec2(0, 90)};
@@ -420,6 +434,10 @@ void buildBattlePanels(Ui& ui) {
     addText(defeat, "level.defeat", 56, TextAnchor::MiddleCenter, Vec4(0.9f, 0.3f, 0.3f, 1));
     victory.transform().setLocalScale(Vec3(0));
     defeat.transform().setLocalScale(Vec3(0));
+    GameObject& account =
+        uiObject(w, "Results", panel,
+                 {Vec2(0, 1), Vec2(1, 1), Vec2(0.5f, 1), Vec2(0, -122), Vec2(-80, 152)});
+    ui.cp.results = &addBattleResults(w, account);
     auto slot = [](float x) {
       return Layout{Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(x, 40), Vec2(140, 70)};
     };
@@ -447,6 +465,33 @@ void buildOverlays(Ui& ui) {
 }
 
 }  // namespace
+
+BattleResults& addBattleResults(World& world, GameObject& parent) {
+  auto& results = parent.addComponent<BattleResults>();
+  const struct {
+    const char* name;
+    const char* label;
+    Ref<Text> BattleResults::*field;
+  } lines[] = {{"Time", text::kBattleTime, &BattleResults::timeText},
+               {"Player", text::kPlayerSurvivors, &BattleResults::playerText},
+               {"Enemy", text::kEnemySurvivors, &BattleResults::enemyText},
+               {"Coins", text::kCoinsLeft, &BattleResults::coinsText}};
+  float y = 0;
+  for (const auto& line : lines) {
+    GameObject& row = uiObject(world, line.name, parent,
+                               {Vec2(0, 1), Vec2(1, 1), Vec2(0.5f, 1), Vec2(0, y), Vec2(0, 36)});
+    // The label and the value each keep to their own part of the row, so that neither runs
+    // under the other.
+    addText(uiObject(world, "Label", row, {Vec2(0), Vec2(0.7f, 1), Vec2(0.5f), Vec2(0), Vec2(0)}),
+            line.label, 24, TextAnchor::MiddleLeft);
+    results.*line.field = &addText(
+        uiObject(world, "Value", row, {Vec2(0.7f, 0), Vec2(1), Vec2(0.5f), Vec2(0), Vec2(0)}), "",
+        24, TextAnchor::MiddleRight);
+    y -= 38;
+  }
+  results.coinsLine = parent.findChild("Coins")->handle();
+  return results;
+}
 
 void registerLevelTemplates(World& world) {
   if (!world.hasTemplate(kTroopButtonTemplate))
@@ -495,6 +540,7 @@ std::vector<const char*> levelControlPaths() {
           "Canvas/Set-up Buttons/Start",
           "Canvas/Grid Panel/Cells/0",
           "Canvas/Game Panel/Speed",
+          "Canvas/Game Panel/Pause button",
           "Canvas/End Panel/Retry",
           "Canvas/End Panel/Next",
           "Canvas/End Panel/Menu"};

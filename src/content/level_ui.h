@@ -8,6 +8,7 @@
 
 namespace bs {
 
+class BattleResults;
 class CharacterPlacement;
 class GameObject;
 class World;
@@ -23,6 +24,10 @@ void registerLevelTemplates(World& world);
 /// controller's fields at them. In mobile mode (the scene holds the touch joystick) the grid
 /// panel starts shown.
 void buildLevelUi(World& world, CharacterPlacement& controller, bool mobile);
+
+/// The lines of a battle's account under `parent` (time, both sides' survivors, coins left),
+/// one under the other from its top, 38 units apart, with the behaviour that fills them.
+BattleResults& addBattleResults(World& world, GameObject& parent);
 
 /// The paths a player clicks in a level scene, from the canvas root.
 std::vector<const char*> levelControlPaths();

@@ -1,5 +1,7 @@
 #include "content/ui_builders.h"
 
+#include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "menus/scene_flow.h"
@@ -21,11 +23,31 @@ void TabHighlight::lateUpdate() {
   if (image) image->color = shown && shown->activeSelf() ? ui_colors::kOpenTab : ui_colors::kButton;
 }
 
+std::string sliderValueText(float value, float min, float max) {
+  char buf[32];
+  if (min >= 0 && max <= 1)
+    std::snprintf(buf, sizeof buf, "%d%%", static_cast<int>(std::lround(value * 100)));
+  else if (max - min >= 100)
+    std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(value));  // as shadowDistance keeps it
+  else
+    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(value));
+  std::string out = buf;
+  if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0) out.resize(out.size() - 2);
+  return out;
+}
+
+void SliderValueText::lateUpdate() {
+  const Slider* s = slider.get();
+  Text* text = gameObject().getComponent<Text>();
+  if (s && text) text->text = sliderValueText(s->value(), s->minValue(), s->maxValue());
+}
+
 namespace {
 
 constexpr float kRowHeight = 48;
 constexpr float kLabelWidth = 260;
 constexpr float kControlWidth = 330;
+constexpr float kValueWidth = 64;
 constexpr float kSlideSeconds = 0.3f;
 
 }  // namespace
@@ -123,6 +145,10 @@ Slider& uiSlider(World& world, GameObject& parent, const std::string& name,
   slider.setMinValue(min);
   slider.setMaxValue(max);
   slider.setValueWithoutNotify(value);
+  Text& shown = uiText(world, parent, name + " value", sliderValueText(value, min, max), Vec2(0, 1),
+                       pos + Vec2(kLabelWidth + kControlWidth + 6, 0),
+                       Vec2(kValueWidth, kRowHeight), 22, TextAnchor::MiddleRight);
+  shown.gameObject().addComponent<SliderValueText>().slider = &slider;
   return slider;
 }
 

@@ -40,6 +40,20 @@ class TabHighlight : public Behaviour {
   void lateUpdate() override;
 };
 
+/// Writes its slider's value into a text every frame, so that a value set from code shows too:
+/// a 0 to 1 range as a percentage, a range of 100 or more in whole numbers (cut toward zero), else
+/// with at most one decimal.
+class SliderValueText : public Behaviour {
+  BS_COMPONENT(SliderValueText)
+  BS_HANDLES(slider)
+ public:
+  Ref<Slider> slider;
+  void lateUpdate() override;
+};
+
+/// How SliderValueText writes `value` of a slider ranging `min` to `max`.
+std::string sliderValueText(float value, float min, float max);
+
 /// A screen-space canvas scaled from 1280 x 720.
 GameObject& makeCanvas(World& world, const std::string& name, int sortingOrder = 0);
 /// A child rectangle anchored at `anchor` of its parent (pivot there too), offset by `pos`.
@@ -61,7 +75,8 @@ Button& uiButton(World& world, GameObject& parent, const std::string& name,
 /// right of a row at `pos`, with a caption child "Label".
 Dropdown& uiDropdown(World& world, GameObject& parent, const std::string& name,
                      const std::string& label, const std::vector<std::string>& options, Vec2 pos);
-/// A labelled slider: "<name> label" and "<name> slider", range min..max at `value`.
+/// A labelled slider: "<name> label", "<name> slider", range min..max at `value`, and its value
+/// written right of it in "<name> value".
 Slider& uiSlider(World& world, GameObject& parent, const std::string& name,
                  const std::string& label, float min, float max, float value, Vec2 pos);
 

@@ -220,6 +220,8 @@ void Menu::closeCredits() {
 
 void Menu::quit() {}
 
+void Menu::quitToDesktop() { quitGame(world()); }
+
 void Menu::OnBtnClickMoreGame() {}
 
 void Menu::openLevel(int index) {

@@ -20,7 +20,8 @@ struct LevelData;
 /// Drives the menu scene. The settings menu (Settings) sits on the same object.
 class Menu : public Behaviour {
   BS_COMPONENT(Menu)
-  BS_HANDLES(startPanel, levelPanelParent, levelPanel, levelButton, title, leftButton, rightButton, howToPlay, credits, transition, currentLevelPanel, levelPanels)
+  BS_HANDLES(startPanel, levelPanelParent, levelPanel, levelButton, title, leftButton, rightButton,
+             howToPlay, credits, transition, currentLevelPanel, levelPanels)
 
  public:
   /// Game seconds between leaving the start panel and showing the options or how-to-play.
@@ -85,6 +86,8 @@ class Menu : public Behaviour {
   void closeCredits();
   /// Nothing: there is no quitting from the menu on a phone.
   void quit();
+  /// The desktop's quit button: the settings made durable, then the game ends.
+  void quitToDesktop();
   /// Nothing.
   void OnBtnClickMoreGame();
   /// Opens level `index`: banner off, the fade, "level" stored, then the level's scene.

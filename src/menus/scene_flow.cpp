@@ -2,7 +2,9 @@
 
 #include "ads/vyk_ad_manager.h"
 #include "platform/anim/animator.h"
+#include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/storage/prefs.h"
 
 namespace bs {
 
@@ -18,6 +20,31 @@ bool adHoldsTheGame(World& world) {
 
 void resumeNormalSpeed(World& world) {
   if (world.timeScale() != 1 && !adHoldsTheGame(world)) world.setTimeScale(1);
+}
+
+namespace {
+
+/// Set by quitGame; the window and the script runner look at it after every frame.
+struct QuitRequest {
+  bool requested = false;
+};
+
+}  // namespace
+
+void saveSettings(World& world) {
+  // A failure is logged by the store itself; the game still ends.
+  if (Prefs* prefs = world.service<Prefs>()) prefs->save();
+}
+
+void quitGame(World& world) {
+  engineLog().info("Quit");
+  saveSettings(world);
+  world.serviceOrCreate<QuitRequest>().requested = true;
+}
+
+bool gameQuitRequested(const World& world) {
+  const QuitRequest* q = world.service<QuitRequest>();
+  return q && q->requested;
 }
 
 }  // namespace bs

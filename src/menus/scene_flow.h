@@ -26,4 +26,13 @@ bool adHoldsTheGame(World& world);
 /// the splash and the menu.
 void resumeNormalSpeed(World& world);
 
+/// Makes the stored settings durable: the settings file alone then holds every value. Runs
+/// before the game ends, however it ends.
+void saveSettings(World& world);
+/// The player's quit (a quit button): the settings are made durable, then the run ends after
+/// this frame.
+void quitGame(World& world);
+/// Whether quitGame was called in this world.
+bool gameQuitRequested(const World& world);
+
 }  // namespace bs

@@ -134,6 +134,11 @@ float storedFinite(const Prefs& prefs, const char* key, float fallback) {
 
 void Settings::start() {
   World& w = world();
+  if (inLevel) {
+    showInEffect();
+    findPanels();
+    return;
+  }
   Prefs& prefs = prefsOf(w);
   if (deletePrefs || prefs.getFloat(keys::kCamMoveSpeed) == 0) DeletePrefs();
 
@@ -178,7 +183,11 @@ void Settings::start() {
   applyShadowProjection();
   applyRenderScale();
   show(languageDropdown, Strings::of(w).languageIndex());
+  findPanels();
+}
 
+void Settings::findPanels() {
+  World& w = world();
   generalPanel = findByName(w, kGeneralPanel);
   musicPanel = findByName(w, kMusicPanel);
   lightingPanel = findByName(w, kLightingPanel);
@@ -189,6 +198,31 @@ void Settings::start() {
 
   settingsMenu = findByName(w, kMenuObject);
   setActive(settingsMenu, false);
+}
+
+void Settings::showInEffect() {
+  World& w = world();
+  const QualitySettings& q = QualitySettings::of(w);
+  const CamController::ClassValues& cam = CamController::classValues(w);
+  show(camMoveSpeedSlider, cam.movespeed);
+  show(camZoomSpeedSlider, cam.zoomSpeed);
+  show(camMouseSensitivitySlider, cam.mouseSensitivity);
+  show(camClampAngleSlider, cam.clampAngle);
+  show(qualityDropdown, q.qualityLevel());
+  if (auto option = antiAliasingOption(q.antiAliasing)) show(antiAliasingDropdown, *option);
+  show(VsyncDropdown, q.vSyncCount);
+  show(textureQualityDropdown, q.textureLimit);
+  if (auto index = blendWeightsIndex(q.blendWeights)) show(blendWeightsDropdown, *index);
+  show(anisotropicFilteringDropdown, static_cast<int>(q.anisotropicFiltering));
+  show(shadowCascadesDropdown, q.shadowCascades / 2);
+  show(shadowProjectionDropdown, static_cast<int>(q.shadowProjection));
+  show(shadowDistanceSlider, q.shadowDistance);
+  show(renderScaleSlider, q.renderScale);
+  show(brightnessSlider, RenderSettings::of(w).ambientLight.r);
+  show(languageDropdown, Strings::of(w).languageIndex());
+  // The listener is silent while the game is stopped; the player's volume is the stored one
+  // (full on a store never seeded, as the battle plays it).
+  show(volumeSlider, prefsOf(w).getFloat(keys::kVolume, 1.0f));
 }
 
 void Settings::DeletePrefs() {
@@ -422,6 +456,8 @@ void Settings::closeSettingsMenu() {
   world().setTimeScale(1);
   setActive(settingsMenu, false);
 }
+
+void Settings::hideSettingsMenu() { setActive(settingsMenu, false); }
 
 void Settings::describe(nlohmann::json& out) const {
   const GameObject* menu = settingsMenu.get();

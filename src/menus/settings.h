@@ -51,6 +51,9 @@ class Settings : public Behaviour {
  public:
   /// Reset switch: when on, every start wipes and re-seeds the stored settings.
   bool deletePrefs = false;
+  /// The settings of a level's pause menu: set-up neither resets nor applies the store (the
+  /// game already runs with it), and the controls show what the game runs with.
+  bool inLevel = false;
   /// Objects carrying the dropdowns.
   Handle qualityDropdown;
   Handle antiAliasingDropdown;
@@ -111,6 +114,8 @@ class Settings : public Behaviour {
   void openSettingsMenu();
   /// Runs the game at normal speed (time scale 1) and hides the menu.
   void closeSettingsMenu();
+  /// Hides the menu and leaves the game's speed alone (the pause menu's way back).
+  void hideSettingsMenu();
   /// Wipes every stored setting and seeds the graphics, sound and camera keys from the engine
   /// and the sliders. Writes only: applies nothing, moves no control.
   void DeletePrefs();
@@ -128,6 +133,10 @@ class Settings : public Behaviour {
   void applyShadowProjection();
   void applyRenderScale();
   void showPanel(const Handle& panel);
+  /// Moves every control to what the game runs with now, applying nothing.
+  void showInEffect();
+  /// Finds the panels and the menu by name, leaves the general panel showing, hides the menu.
+  void findPanels();
 };
 
 }  // namespace bs

@@ -14,6 +14,7 @@
 #include "content/game.h"
 #include "content/level_scenes.h"
 #include "content/troop_catalogue.h"
+#include "content/ui_builders.h"
 #include "content/unit_templates.h"
 #include "platform/nav/nav_geometry.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -311,6 +312,20 @@ TEST_F(GameContent, BrokenTroopDataNamesTheField) {
   EXPECT_FALSE(parseTroopSpecs("troops.json", shortList, &problems));
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("field 'troops': holds 12 troops"), std::string::npos);
+}
+
+// The settings sliders write their values beside them: percentages for 0 to 1, whole numbers
+// for the wide ranges (cut as the shadow distance is stored), else at most one decimal.
+TEST(SliderValueText, EachRangeInItsOwnForm) {
+  const struct {
+    float value, min, max;
+    const char* text;
+  } cases[] = {{1, 0, 1, "100%"},         {0.404f, 0, 1, "40%"}, {0, 0, 1, "0%"},
+               {1200, 100, 3000, "1200"}, {37.8f, 0, 150, "37"}, {12, 2, 40, "12"},
+               {12.26f, 2, 40, "12.3"},   {80, 20, 89, "80"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(sliderValueText(c.value, c.min, c.max), c.text)
+        << c.value << " of " << c.min << ".." << c.max;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/script_runner.h"
 #include "app/session.h"
 #include "app/sim.h"
+#include "battle/battle_results.h"
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "battle/level_data.h"
@@ -355,6 +356,60 @@ TEST_F(LevelScene, PanelsKeepClearOfEachOtherOnEveryScreenShape) {
             EXPECT_FALSE(overlap(t, rectOf("Canvas/Left Panel/Troops/" + std::to_string(i))))
                 << tab << " troop " << i;
         }
+      }
+}
+
+// The pause panel, the settings opened from it, and the end panel with the battle's account
+// after a win and after a defeat, in Chinese and in English on a 16:9 monitor, a wide phone and
+// 4:3 screens: every shown text fits its control.
+TEST_F(LevelScene, PauseAndEndPanelTextsFitOnEveryScreenShape) {
+  const TextFit fit(Assets(BS_SOURCE_DIR "/assets"));
+  std::string error;
+  const auto army = loadPlacements(placementsFile(0), &error);
+  ASSERT_TRUE(army) << error;
+  const std::string settings = "Pause/Settings menu content/";
+  for (glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(2400, 1080), glm::ivec2(1280, 1024),
+                          glm::ivec2(800, 600)})
+    for (const char* language : Strings::kLanguages)
+      for (bool win : {true, false}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y) + " " + language +
+                     (win ? " win" : " defeat"));
+        screen = size;
+        open(0);
+        Strings::of(session->world()).setLanguage(language);
+        auto check = [&](const std::string& where) {
+          run("frames 2");
+          EXPECT_EQ(fit.problems(session->world()), std::vector<std::string>{}) << where;
+        };
+        if (win) {
+          for (const SimPlacement& p : *army) {
+            if (p.troop != cp().selected)
+              run("click Canvas/Left Panel/Troops/" + std::to_string(p.troop));
+            placeAt(p.x, p.z);
+          }
+        } else {
+          placeAt(9, 1);
+        }
+        run("click Canvas/Set-up Buttons/Start");
+        run("frames 60");
+        run("click Canvas/Game Panel/Pause button");
+        run("frames 20");
+        ASSERT_TRUE(at("Pause/Pause panel")->activeInHierarchy());
+        check("pause panel");
+        run("click Pause/Pause panel/Settings button");
+        for (const char* tab :
+             {"General button", "Music button", "Lighting button", "Camera button"}) {
+          run("click " + settings + tab);
+          check(tab);
+        }
+        run("click " + settings + "Close button");
+        run("frames 5");
+        run("click Pause/Pause panel/Resume button");
+        waitFor("END:::");
+        run("frames 40");
+        EXPECT_TRUE(printed(win ? "log WIN" : "log LOSE"));
+        ASSERT_TRUE(component<BattleResults>("Canvas/End Panel/Results").shown());
+        check("end panel");
       }
 }
 

@@ -107,6 +107,33 @@ TEST_F(PrefsTest, AWriteJustBeforeSigkillIsKept) {
   EXPECT_EQ(p.getString("last"), "written");
 }
 
+// Saving folds the write-ahead log into the file: a copy of the file alone, taken while the
+// store is still open, holds every value. Before the save the values sit only in the log.
+TEST_F(PrefsTest, SaveLeavesEveryValueInTheFileItself) {
+  Prefs p(file);
+  p.setInt("level", 4);
+  p.setFloat("camMoveSpeed", 25);
+  auto copyAlone = [&](const char* name) {
+    const fs::path copy = dir / name;
+    fs::copy_file(file, copy);
+    return copy.string();
+  };
+  {
+    Prefs before(copyAlone("before.db"));
+    EXPECT_FALSE(before.hasKey("level"));
+  }
+  EXPECT_TRUE(p.save());
+  Prefs after(copyAlone("after.db"));
+  EXPECT_EQ(after.getInt("level"), 4);
+  EXPECT_FLOAT_EQ(after.getFloat("camMoveSpeed"), 25);
+  EXPECT_EQ(p.getInt("level"), 4);  // the store goes on working
+  EXPECT_TRUE(Prefs(":memory:").save());
+  // A store nothing changed in has nothing to save, and no file is made for it.
+  const fs::path untouched = dir / "untouched.db";
+  EXPECT_TRUE(Prefs(untouched.string()).save());
+  EXPECT_FALSE(fs::exists(untouched));
+}
+
 // The default SQLite file layer with one fault switched on: writes that fail as on a full
 // disk, the database file opened read-only (as for a file without write permission), or no new
 // file created (as in a read-only folder). Faults are simulated because the tests may run as
@@ -340,6 +367,7 @@ TEST_F(PrefsTest, ChangesStillLockedAtCloseAreReportedNotClaimed) {
     Prefs p(file);
     EXPECT_TRUE(p.setInt("level", 10));
     EXPECT_FALSE(p.flush(std::chrono::milliseconds(20)));
+    EXPECT_FALSE(p.save()) << "a save before quitting does not claim what the lock kept out";
   }
   ASSERT_EQ(log.lines.size(), 2u);
   EXPECT_NE(log.lines[1].find("could not be written"), std::string::npos) << log.lines[1];

@@ -14,6 +14,7 @@
 
 #include "platform/core/math.h"
 #include "platform/gl/png_io.h"
+#include "platform/storage/prefs.h"
 
 namespace bs {
 namespace {
@@ -70,9 +71,11 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
     if (!dir.empty() && !HasFailure()) fs::remove_all(dir);
   }
 
-  // Runs the game in a 1280x720 virtual screen; never waits more than kGameSeconds.
-  GameRun play(const std::string& script, const std::string& scene = "Forest") {
-    return launch("xvfb-run -a -s '-screen 0 1280x720x24' ", "", script, scene);
+  // Runs the game in a 1280x720 virtual screen, in the test's folder (where screenshots with
+  // plain names go); never waits more than `seconds`. An empty scene starts at build index 0.
+  GameRun play(const std::string& script, const std::string& scene = "Forest",
+               int seconds = kGameSeconds) {
+    return launch("xvfb-run -a -s '-screen 0 1280x720x24' ", "", script, scene, seconds);
   }
   // Runs the game without any display (`options` e.g. --offscreen).
   GameRun playWithoutDisplay(const std::string& options, const std::string& script,
@@ -82,16 +85,18 @@ class WindowEndToEnd : public testing::TestWithParam<const char*> {
     return launch(env, " " + options, script, "Forest");
   }
   GameRun launch(const std::string& launcher, const std::string& options, const std::string& script,
-                 const std::string& scene) {
+                 const std::string& scene, int seconds = kGameSeconds) {
     std::ofstream(dir / "script.txt") << script;
     const std::string api = GetParam() == std::string("gles") ? " --gles" : "";
+    const std::string first = scene.empty() ? "" : " --scene '" + scene + "'";
     // In the sanitized build the leak checker runs at the end too: the game itself leaves out
     // only the system libraries' allocations (cmake/lsan_system_libraries.supp).
-    const std::string cmd =
-        "timeout -k 5 " + std::to_string(kGameSeconds) + " " + launcher + BS_PROGRAM_LAUNCHER +
-        std::string(BS_BINARY_DIR) + "/src/app/battlesim" + api + options + " --scene '" + scene +
-        "' --prefs " + (dir / "prefs.db").string() + " --script " + (dir / "script.txt").string() +
-        " > " + (dir / "out").string() + " 2> " + (dir / "err").string();
+    const std::string cmd = "cd '" + dir.string() + "' && timeout -k 5 " + std::to_string(seconds) +
+                            " " + launcher + BS_PROGRAM_LAUNCHER + std::string(BS_BINARY_DIR) +
+                            "/src/app/battlesim" + api + options + first + " --prefs " +
+                            (dir / "prefs.db").string() + " --script " +
+                            (dir / "script.txt").string() + " > " + (dir / "out").string() +
+                            " 2> " + (dir / "err").string();
     GameRun r;
     const int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -377,6 +382,49 @@ TEST_P(WindowEndToEnd, WithoutADisplayTheGameSaysSoUnlessAskedToDrawOffscreen) {
   EXPECT_LT(differing(*a, *b), a->width * a->height / 1000);
   // And the picture is the level, not an empty frame.
   EXPECT_GT(count(*b, 0, 0, b->width, b->height, greenish), b->width * b->height / 10);
+}
+
+// The pause menu's session (tests/content/scripts/pause_session.txt) as a player sees it: the
+// pause panel over the level, the end panel's account, the settings with their values, the
+// menu with its quit button; the quit ends the run with the settings in the file.
+TEST_P(WindowEndToEnd, APlayerPausesWinsGoesOnAndQuitsInTheWindow) {
+  if (GetParam() != std::string("gl")) GTEST_SKIP() << "the session is the same on GL ES";
+  GameRun r =
+      play(slurp(BS_SOURCE_DIR "/tests/content/scripts/pause_session.txt"), "", 4 * kGameSeconds);
+  if (r.status != 0 && r.err.find("Xvfb failed to start") != std::string::npos)
+    GTEST_SKIP() << "the virtual X display cannot start here: " << r.err;
+  ASSERT_NE(r.status, 124) << "the game did not finish in time";
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("echo after quit"), std::string::npos) << "the quit did not end the run";
+  {
+    Prefs stored((dir / "prefs.db").string());
+    EXPECT_FLOAT_EQ(stored.getFloat("camMoveSpeed"), 25);
+    EXPECT_EQ(stored.getInt("level"), 1);
+  }
+  std::map<std::string, FrameImage> img;
+  for (const char* name : {"pause", "victory", "level1", "settings", "menu"}) {
+    auto p = readPng((dir / (std::string(name) + ".png")).string());
+    ASSERT_TRUE(p.has_value()) << name;
+    ASSERT_EQ(p->width, 1280);
+    img[name] = *p;
+  }
+  auto orange = [](int red, int green, int blue) {
+    return red > 180 && green > 120 && green < 200 && blue < 110;
+  };
+  // Five buttons on the pause panel, none beside it.
+  for (int button = 0; button < 5; ++button) {
+    SCOPED_TRACE("pause button " + std::to_string(button));
+    const int top = 204 + 84 * button;
+    EXPECT_GT(count(img["pause"], 490, top, 790, top + 60, orange), 300 * 60 / 2);
+  }
+  EXPECT_EQ(count(img["pause"], 900, 200, 1280, 600, orange), 0);
+  // The end panel's four lines: labels at the left, values at the right.
+  EXPECT_GT(count(img["victory"], 420, 290, 520, 430, whitish), 200);
+  EXPECT_GT(count(img["victory"], 800, 290, 862, 430, whitish), 40);
+  // The camera sliders' values right of the sliders.
+  EXPECT_GT(count(img["settings"], 910, 210, 972, 420, whitish), 100);
+  // The menu's fifth button: quit.
+  EXPECT_GT(count(img["menu"], 490, 575, 790, 635, orange), 300 * 60 / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, WindowEndToEnd, testing::Values("gl", "gles"),

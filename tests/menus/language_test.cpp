@@ -101,6 +101,22 @@ TEST_F(Language, ChineseUntilChosenThenEnglishEverywhereAndKept) {
   EXPECT_EQ(textAt("Canvas/Level Info"), "Level 1 - Forest");
   EXPECT_EQ(textAt("Canvas/Set-up Buttons/Grid Button/Text"), "Grid layout");
   EXPECT_TRUE(chineseTexts().empty()) << chineseTexts().front();
+
+  // The pause menu and the settings it opens speak the same language, and switching there
+  // changes the level's texts at once.
+  const std::string pausedLanguage = "Pause/Settings menu content/General panel/Language dropdown";
+  run("key down escape\nframes 1\nkey up escape\nframes 20\n");
+  EXPECT_EQ(textAt("Pause/Pause panel/Title"), "Paused");
+  EXPECT_EQ(textAt("Pause/Pause panel/Quit button/Text"), "Quit game");
+  run("click Pause/Pause panel/Settings button\nframes 2\n");
+  EXPECT_EQ(textAt(pausedLanguage + "/Label"), "English");
+  EXPECT_TRUE(chineseTexts().empty()) << chineseTexts().front();
+  run("dropdown " + pausedLanguage + " 0\nframes 1\n");
+  EXPECT_EQ(textAt("Pause/Settings menu content/Title"), "设置");
+  EXPECT_EQ(textAt("Canvas/Set-up Buttons/Start/Text"), "开始战斗");
+  EXPECT_EQ(session->world().service<Prefs>()->getString("language"), "zh");
+  run("click Pause/Settings menu content/Close button\nframes 5\n");
+  EXPECT_EQ(textAt("Pause/Pause panel/Title"), "游戏暂停");
 }
 
 TEST_F(Language, AnUnknownStoredLanguageLeavesTheGameChinese) {

@@ -593,6 +593,16 @@ void Prefs::noteOutOfRange(std::string_view key, const std::string& stored,
                       ", out of range; " + used + " is used instead");
 }
 
+bool Prefs::save() {
+  if (!writesFile_) return true;  // kept in memory: there is nothing to fold
+  if (!flush(kCloseWait)) return false;
+  if (!file_) return true;  // nothing changed this run: the file is as it was read
+  if (sqlite3_wal_checkpoint_v2(file_->conn, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                nullptr) != SQLITE_OK)
+    return failed("save", sqlite3_errmsg(file_->conn));
+  return true;
+}
+
 std::vector<std::pair<std::string, PrefValue>> Prefs::all() const {
   return {values_.begin(), values_.end()};
 }

@@ -65,6 +65,11 @@ class Prefs {
   bool hasKey(std::string_view key) const;
   bool deleteKey(std::string_view key);
   bool deleteAll();
+  /// Writes the deferred changes (waiting at most kCloseWait for a lock) and folds the
+  /// write-ahead log into the file, so that the file alone holds every setting (before the game
+  /// quits). False, with lastError(), when that failed; a store kept in memory has nothing to
+  /// fold.
+  bool save();
   /// Every key and value, in key order.
   std::vector<std::pair<std::string, PrefValue>> all() const;
   /// Logs, once a run for each key, that a stored value could not be used as it is and what
