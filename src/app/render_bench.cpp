@@ -16,6 +16,8 @@
 #include "content/unit_templates.h"
 #include "platform/anim/animation.h"
 #include "platform/assets/assets.h"
+#include "platform/audio/audio_system.h"
+#include "platform/audio/mixer_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/platform_info.h"
 #include "platform/core/world.h"
@@ -100,7 +102,7 @@ void buildRenderField(World& world, int units) {
 
 int runRenderBench(int argc, char** argv, int first) {
   int units = 0, frames = 120;
-  bool render = false, gles = false, passes = false;
+  bool render = false, gles = false, passes = false, sound = false;
   double renderScale =
       1;  // not the machine's default: figures of one scale compare across machines
   std::string quality, screenshot;
@@ -116,7 +118,9 @@ int runRenderBench(int argc, char** argv, int first) {
       .flag("--passes", passes, "Adds a line with the milliseconds of each part of a frame")
       .real("--render-scale", renderScale, kMinRenderScale, 1, "S",
             "The scene's fraction of the window's resolution (default 1)")
-      .text("--screenshot", screenshot, "FILE.png", "Writes the last frame");
+      .text("--screenshot", screenshot, "FILE.png", "Writes the last frame")
+      .flag("--sound", sound,
+            "Plays the battle's sounds (SDL_AUDIODRIVER=disk writes them to SDL_DISKAUDIOFILE)");
   if (auto status = line.parse(argc, argv, first)) return *status;
   Window window("Battle Sim bench", 1280, 720, WindowConfig{gles});
   if (!window.ok()) {
@@ -147,6 +151,10 @@ int runRenderBench(int argc, char** argv, int first) {
   world.addSystem<PhysicsWorld>();
   world.addSystem<Navigation>();
   world.addSystem<Animation>();
+  if (sound) {
+    world.addSystem<AudioSystem>();
+    AudioDevice::of(world).setBackend(makeMixerBackend(world));
+  }
   world.addScene("Render bench", [units](World& w) { buildRenderField(w, units); });
   world.start("Render bench");
   // The level this machine starts at, unless one is asked for.

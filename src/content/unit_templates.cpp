@@ -133,6 +133,7 @@ void addSound(GameObject& root, const char* clip, float length, float volume) {
   AudioClips& clips = AudioClips::of(root.world());
   auto& source = root.addComponent<AudioSource>();
   source.clip = clips.find(clip) ? clips.find(clip) : clips.add(clip, length);
+  source.spatial = true;
   source.setVolume(volume);
 }
 

@@ -44,6 +44,7 @@ void buildUnit(GameObject& root, const UnitBlueprint& b) {
   root.addComponent<Animator>(unitController(b.attackCycle));
   auto& source = root.addComponent<AudioSource>();
   source.playOnAwake = false;
+  source.spatial = true;
   source.clip = b.runAudio;
   auto& body = root.addComponent<CapsuleCollider>(b.radius, b.height, CapsuleCollider::Axis::Y,
                                                   Vec3(0, b.height / 2, 0));

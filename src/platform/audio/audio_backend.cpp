@@ -9,17 +9,20 @@ namespace bs {
 
 NullAudioBackend::NullAudioBackend(std::function<double()> clock) : clock_(std::move(clock)) {}
 
-VoiceId NullAudioBackend::play(const AudioClip& clip, float volume, bool loop) {
-  if (voices_.size() >= pruneAt_) {
-    // Finished voices go in batches: with many loops playing, a sweep per call would cost
-    // the whole table each time.
-    const double t = now();
-    std::erase_if(voices_, [t](const auto& v) {
-      return !v.second.loop && t - v.second.start >= v.second.length;
-    });
-    pruneAt_ = std::max(kFewVoices, 2 * voices_.size());
-  }
+VoiceId NullAudioBackend::play(const AudioClip& clip, float volume, bool loop, float audibility) {
   const VoiceId id = next_++;
+  // Voices that ended make room first (the table holds no more than the pool).
+  for (auto it = voices_.begin(); it != voices_.end();) {
+    if (isPlaying(it->first)) {
+      ++it;
+      continue;
+    }
+    pool_.release(it->first);
+    it = voices_.erase(it);
+  }
+  const VoicePool::Admission a = pool_.admit(id, audibility);
+  if (!a.admitted) return id;
+  if (a.evicted) voices_.erase(a.evicted);
   voices_[id] = Voice{now(), clip.length, volume, loop};
   return id;
 }
@@ -36,7 +39,10 @@ void NullAudioBackend::setPaused(bool paused) {
   pausedAt_.reset();
 }
 
-void NullAudioBackend::stop(VoiceId voice) { voices_.erase(voice); }
+void NullAudioBackend::stop(VoiceId voice) {
+  voices_.erase(voice);
+  pool_.release(voice);
+}
 
 bool NullAudioBackend::isPlaying(VoiceId voice) const {
   auto it = voices_.find(voice);

@@ -7,17 +7,22 @@
 #include <unordered_map>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/voice_pool.h"
 
 namespace bs {
-
-/// Names one playing sound; 0 is none.
-using VoiceId = uint64_t;
 
 /// A sound output. Volumes are 0..1; the master volume scales every voice.
 class AudioBackend {
  public:
   virtual ~AudioBackend() = default;
-  virtual VoiceId play(const AudioClip& clip, float volume, bool loop) = 0;
+  /// Plays `clip` at `volume`. `audibility` is how loud it is heard at the listener: when more
+  /// voices want to play than the mix holds, the most audible ones are kept and a voice that
+  /// is not kept is never playing.
+  virtual VoiceId play(const AudioClip& clip, float volume, bool loop, float audibility) = 0;
+  /// Plays `clip` heard at its own volume.
+  VoiceId play(const AudioClip& clip, float volume, bool loop) {
+    return play(clip, volume, loop, volume);
+  }
   virtual void stop(VoiceId voice) = 0;
   virtual bool isPlaying(VoiceId voice) const = 0;
   /// Seconds played of the voice's current loop.
@@ -36,7 +41,8 @@ class NullAudioBackend : public AudioBackend {
  public:
   /// `clock` gives real seconds (the world's real time).
   explicit NullAudioBackend(std::function<double()> clock);
-  VoiceId play(const AudioClip& clip, float volume, bool loop) override;
+  using AudioBackend::play;
+  VoiceId play(const AudioClip& clip, float volume, bool loop, float audibility) override;
   void stop(VoiceId voice) override;
   bool isPlaying(VoiceId voice) const override;
   float position(VoiceId voice) const override;
@@ -47,6 +53,8 @@ class NullAudioBackend : public AudioBackend {
   bool paused() const { return pausedAt_.has_value(); }
   float masterVolume() const { return master_; }
   size_t voiceCount() const { return voices_.size(); }
+  /// The voices the mix holds now (finished ones included until the next play).
+  const VoicePool& pool() const { return pool_; }
 
  private:
   struct Voice {
@@ -59,9 +67,8 @@ class NullAudioBackend : public AudioBackend {
   double now() const { return pausedAt_ ? *pausedAt_ : clock_(); }
   std::function<double()> clock_;
   std::optional<double> pausedAt_;
-  static constexpr size_t kFewVoices = 64;
-  std::unordered_map<VoiceId, Voice> voices_;
-  size_t pruneAt_ = kFewVoices;  // table size at which finished voices are swept out
+  std::unordered_map<VoiceId, Voice> voices_;  // the pool's voices
+  VoicePool pool_{kMixVoices};
   VoiceId next_ = 1;
   float master_ = 1.0f;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/audio/voice_pool.h"
 #include "platform/core/world.h"
 
 namespace bs {
@@ -11,6 +12,7 @@ AudioSource::AudioSource(const AudioSource& other)
     : Component(other),
       clip(other.clip),
       playOnAwake(other.playOnAwake),
+      spatial(other.spatial),
       volume_(other.volume_),
       loop_(other.loop_),
       mute_(other.mute_) {}
@@ -23,7 +25,17 @@ void AudioSource::play() {
   if (!clip) return;
   AudioBackend& b = backend();
   if (voice_) b.stop(voice_);
-  voice_ = b.play(*clip, effectiveVolume(), loop_);
+  // Placed sounds are heard as loud as their distance lets them; the UI's come first.
+  float audibility = 1.0f;
+  heard_ = 1.0f;
+  if (spatial) {
+    const Vec3 at = gameObject().transform().position();
+    heard_ = distanceGain(glm::length(at - AudioListener::of(world()).position()));
+    audibility = effectiveVolume();
+  } else {
+    audibility += effectiveVolume();
+  }
+  voice_ = b.play(*clip, effectiveVolume(), loop_, audibility);
 }
 
 void AudioSource::stop() {

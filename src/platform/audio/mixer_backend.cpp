@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
+#include "platform/audio/mix_limiter.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 
@@ -18,7 +20,6 @@ namespace bs {
 namespace {
 
 constexpr int kRate = 22050;
-constexpr int kChannels = 32;
 constexpr float kTwoPi = 6.2831853f;
 
 // A small deterministic noise source (the same clip name, the same sound).
@@ -105,94 +106,144 @@ std::vector<int16_t> synthesizeClip(std::string_view name, float seconds, int ra
 
 namespace {
 
+// Mixes its voices itself, in SDL_mixer's music hook: a bounded set of them (the most audible),
+// summed in floating point and limited, so that however many play the output never clips.
 class MixerBackend : public AudioBackend {
  public:
+  // The device plays `rate` Hz with `channels` channels of 16-bit samples.
+  MixerBackend(int rate, int channels)
+      : rate_(rate), channels_(static_cast<size_t>(std::max(channels, 1))), limiter_(rate) {
+    Mix_HookMusic(&MixerBackend::fill, this);
+  }
   ~MixerBackend() override {
-    Mix_HaltChannel(-1);
-    for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk.chunk);
+    Mix_HookMusic(nullptr, nullptr);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  VoiceId play(const AudioClip& clip, float volume, bool loop) override {
-    Mix_Chunk* chunk = chunkFor(clip);
+  using AudioBackend::play;
+  VoiceId play(const AudioClip& clip, float volume, bool loop, float audibility) override {
+    const std::vector<float>* samples = samplesFor(clip);
     const VoiceId id = next_++;
-    if (!chunk) return id;
-    const int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
-    if (channel < 0) return id;  // every channel busy: this one goes unheard
-    Mix_Volume(channel, toMix(volume));
-    owner_[channel] = {id, SDL_GetTicks(), clip.length};
+    const std::lock_guard lock(mutex_);
+    releaseEnded();
+    const VoicePool::Admission a = pool_.admit(id, audibility);
+    if (!a.admitted) return id;  // the mix is full of louder voices: this one goes unheard
+    if (a.evicted) std::erase_if(voices_, [&](const Voice& v) { return v.id == a.evicted; });
+    voices_.push_back({id, samples, 0, volume, loop, false});
     return id;
   }
   void stop(VoiceId voice) override {
-    if (int c = channelOf(voice); c >= 0) {
-      Mix_HaltChannel(c);
-      owner_.erase(c);
-    }
+    const std::lock_guard lock(mutex_);
+    std::erase_if(voices_, [&](const Voice& v) { return v.id == voice; });
+    pool_.release(voice);
   }
-  bool isPlaying(VoiceId voice) const override { return channelOf(voice) >= 0; }
+  bool isPlaying(VoiceId voice) const override {
+    const std::lock_guard lock(mutex_);
+    const Voice* v = find(voice);
+    return v && !v->ended;
+  }
   float position(VoiceId voice) const override {
-    const int c = channelOf(voice);
-    if (c < 0) return 0;
-    const Owner& o = owner_.at(c);
-    const float played = static_cast<float>(SDL_GetTicks() - o.start) / 1000.0f;
-    return o.length > 0 ? std::fmod(played, o.length) : 0.0f;
+    const std::lock_guard lock(mutex_);
+    const Voice* v = find(voice);
+    return v && !v->ended ? static_cast<float>(v->at) / static_cast<float>(rate_) : 0.0f;
   }
   void setVolume(VoiceId voice, float volume) override {
-    if (int c = channelOf(voice); c >= 0) Mix_Volume(c, toMix(volume));
+    const std::lock_guard lock(mutex_);
+    if (Voice* v = find(voice)) v->volume = volume;
   }
   void setLoop(VoiceId voice, bool loop) override {
-    // SDL_mixer cannot change a playing channel's loops; ending a loop lets this pass finish.
-    if (int c = channelOf(voice); c >= 0 && !loop)
-      Mix_ExpireChannel(c, static_cast<int>((owner_.at(c).length - position(voice)) * 1000.0f));
+    // Ending a loop lets the current pass play out.
+    const std::lock_guard lock(mutex_);
+    if (Voice* v = find(voice)) v->loop = loop;
   }
-  void setMasterVolume(float volume) override { Mix_MasterVolume(toMix(volume)); }
+  void setMasterVolume(float volume) override {
+    const std::lock_guard lock(mutex_);
+    master_ = std::clamp(volume, 0.0f, 1.0f);
+  }
   void setPaused(bool paused) override {
-    if (paused == (pausedAt_ != 0)) return;
-    if (paused) {
-      pausedAt_ = std::max<Uint32>(SDL_GetTicks(), 1);
-      Mix_Pause(-1);
-      return;
-    }
-    const Uint32 held = SDL_GetTicks() - pausedAt_;
-    for (auto& [channel, o] : owner_) o.start += held;
-    pausedAt_ = 0;
-    Mix_Resume(-1);
+    const std::lock_guard lock(mutex_);
+    paused_ = paused;
   }
 
  private:
-  Uint32 pausedAt_ = 0;  // SDL ticks when the voices were held, 0 while they play
-  struct Owner {
-    VoiceId voice;
-    Uint32 start;
-    float length;
+  struct Voice {
+    VoiceId id;
+    const std::vector<float>* samples;  // mono, kept by the clip cache
+    size_t at;                          // the next sample
+    float volume;
+    bool loop;
+    bool ended;
   };
-  struct Chunk {
-    std::vector<int16_t> samples;
-    Mix_Chunk* chunk = nullptr;
-  };
-  static int toMix(float v) {
-    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+
+  // SDL's audio thread asks for `bytes` of 16-bit samples.
+  static void fill(void* self, Uint8* stream, int bytes) {
+    static_cast<MixerBackend*>(self)->mix(reinterpret_cast<int16_t*>(stream),
+                                          static_cast<size_t>(bytes) / sizeof(int16_t));
   }
-  int channelOf(VoiceId voice) const {
-    for (const auto& [channel, o] : owner_)
-      if (o.voice == voice) return Mix_Playing(channel) ? channel : -1;
-    return -1;
+  void mix(int16_t* out, size_t count) {
+    mixBuffer_.assign(count, 0.0f);
+    {
+      const std::lock_guard lock(mutex_);
+      if (!paused_) {
+        const size_t frames = count / channels_;
+        for (Voice& v : voices_) {
+          if (v.ended || v.samples->empty()) continue;
+          const std::vector<float>& s = *v.samples;
+          const float gain = v.volume * master_;
+          for (size_t f = 0; f < frames; ++f) {
+            if (v.at >= s.size()) {
+              if (!v.loop) {
+                v.ended = true;
+                break;
+              }
+              v.at = 0;
+            }
+            const float x = s[v.at++] * gain;
+            for (size_t c = 0; c < channels_; ++c) mixBuffer_[channels_ * f + c] += x;
+          }
+        }
+      }
+    }
+    limiter_.process(mixBuffer_.data(), out, count);
   }
-  Mix_Chunk* chunkFor(const AudioClip& clip) {
-    auto it = chunks_.find(clip.name);
-    if (it != chunks_.end()) return it->second.chunk;
-    Chunk c;
-    // Mono samples doubled to the device's two channels.
-    const auto mono = synthesizeClip(clip.name, clip.length, kRate);
-    c.samples.resize(mono.size() * 2);
-    for (size_t i = 0; i < mono.size(); ++i) c.samples[2 * i] = c.samples[2 * i + 1] = mono[i];
-    c.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c.samples.data()),
-                                static_cast<Uint32>(c.samples.size() * sizeof(int16_t)));
-    return chunks_.emplace(clip.name, std::move(c)).first->second.chunk;
+  // With the lock held: voices that played out leave the pool.
+  void releaseEnded() {
+    for (const Voice& v : voices_)
+      if (v.ended) pool_.release(v.id);
+    std::erase_if(voices_, [](const Voice& v) { return v.ended; });
   }
-  std::unordered_map<std::string, Chunk> chunks_;
-  std::unordered_map<int, Owner> owner_;
+  const Voice* find(VoiceId id) const {
+    for (const Voice& v : voices_)
+      if (v.id == id) return &v;
+    return nullptr;
+  }
+  Voice* find(VoiceId id) {
+    for (Voice& v : voices_)
+      if (v.id == id) return &v;
+    return nullptr;
+  }
+  // The clip's samples as floats (1 = full scale), made on first use; only the game thread
+  // adds to the cache, and entries never move (node-based map).
+  const std::vector<float>* samplesFor(const AudioClip& clip) {
+    auto it = samples_.find(clip.name);
+    if (it != samples_.end()) return &it->second;
+    const auto pcm = synthesizeClip(clip.name, clip.length, rate_);
+    std::vector<float> f(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) f[i] = static_cast<float>(pcm[i]) / 32768.0f;
+    return &samples_.emplace(clip.name, std::move(f)).first->second;
+  }
+
+  int rate_;
+  size_t channels_;
+  mutable std::mutex mutex_;  // between the game thread and SDL's audio thread
+  std::vector<Voice> voices_;
+  VoicePool pool_{kMixVoices};
+  float master_ = 1.0f;
+  bool paused_ = false;
+  std::unordered_map<std::string, std::vector<float>> samples_;
+  std::vector<float> mixBuffer_;  // the audio thread's own
+  MixLimiter limiter_;
   VoiceId next_ = 1;
 };
 
@@ -219,8 +270,10 @@ std::unique_ptr<AudioBackend> makeMixerBackend(World& world) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return silent(why);
   }
-  Mix_AllocateChannels(kChannels);
-  return std::make_unique<MixerBackend>();
+  int rate = kRate, channels = 2;
+  Uint16 format = AUDIO_S16SYS;
+  Mix_QuerySpec(&rate, &format, &channels);
+  return std::make_unique<MixerBackend>(rate, channels);
 }
 
 }  // namespace bs
