@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/ragdoll.h"
+#include "platform/render/impostor.h"
 #include "platform/render/renderer.h"
 
 namespace bs {
@@ -292,6 +294,74 @@ float bulkOf(BodyShape b) {
   return 1.0f;
 }
 
+// The angles (degrees about each part's X axis) and the body's bob of one pose.
+struct PoseAngles {
+  float legSwing = 0, armL = 0, armR = 0, bob = 0;
+};
+
+PoseAngles attackAngles(float cycle, bool archer) {
+  PoseAngles a;
+  if (archer) {
+    // Bow arm up and forward; the string hand pulls back through the cycle, then looses.
+    a.armL = -88;
+    a.armR = -80 + 60 * std::min(1.0f, cycle / 0.8f) * (cycle < 0.8f ? 1.0f : 0.0f);
+  } else {
+    // Wind up over the head, then strike down through the target.
+    a.armR = cycle < 0.55f ? -150 * (cycle / 0.55f) : -150 + 175 * ((cycle - 0.55f) / 0.45f);
+    a.armL = -20;
+  }
+  return a;
+}
+
+PoseAngles runAngles(float phase) {
+  return {32 * std::sin(phase), 28 * std::sin(phase), -28 * std::sin(phase) - 10,
+          0.04f * std::abs(std::sin(phase))};
+}
+
+PoseAngles idleAngles(float phase) {
+  return {0, 4 * std::sin(phase * 0.5f), -6 - 4 * std::sin(phase * 0.5f), 0.008f * std::sin(phase)};
+}
+
+// The pictures of a far figure: at rest, three steps of the run, four moments of an attack.
+constexpr int kFirstAttackPicture = 4;
+constexpr int kAttackPictures = 4;
+static_assert(kFirstAttackPicture + kAttackPictures == Impostor::kPoses);
+
+PoseAngles pictureAngles(int picture, bool archer) {
+  if (picture >= kFirstAttackPicture)
+    return attackAngles((static_cast<float>(picture - kFirstAttackPicture) + 0.5f) /
+                            static_cast<float>(kAttackPictures),
+                        archer);
+  if (picture == 0) return idleAngles(0);
+  const float phases[] = {1.5707963f, 0.0f, 4.712389f};  // stride out, legs together, back
+  return runAngles(phases[picture - 1]);
+}
+
+// How a troop figure's pivots stand in picture `pose` (the others keep their places).
+std::optional<Mat4> troopPictureOf(const GameObject& figure, const GameObject& part, int pose) {
+  const UnitPose* unit = figure.getComponent<UnitPose>();
+  if (!unit) return std::nullopt;
+  const PoseAngles a = pictureAngles(pose, unit->archer);
+  const std::string& name = part.name();
+  const Vec3 at = part.transform().localPosition();
+  auto turned = [&](float degrees) {
+    return glm::translate(Mat4(1), at) *
+           glm::mat4_cast(glm::angleAxis(glm::radians(degrees), kRight));
+  };
+  if (name == "Arm L") return turned(a.armL);
+  if (name == "Arm R") return turned(a.armR);
+  if (unit->mounted) {
+    for (int i = 0; i < 4; ++i)
+      if (name == "Horse leg " + std::to_string(i))
+        return turned((i % 3 == 0 ? 1.0f : -1.0f) * a.legSwing * 1.2f);
+    return std::nullopt;
+  }
+  if (name == "Leg L") return turned(a.legSwing);
+  if (name == "Leg R") return turned(-a.legSwing);
+  if (name == "Body") return glm::translate(Mat4(1), Vec3(0, a.bob, 0));
+  return std::nullopt;
+}
+
 }  // namespace
 
 void addTroopModel(GameObject& root, const TroopSpec& t, Vec4 sideColor) {
@@ -303,6 +373,9 @@ void addTroopModel(GameObject& root, const TroopSpec& t, Vec4 sideColor) {
   const float h = bodyHeight(t.body) * (mounted ? 0.75f : 1.0f);
   if (mounted) addHorse(model, p, h * 1.3f);
   addHumanoid(model, t, p, h, bulkOf(t.body), mounted);
+  auto& picture = root.addComponent<Impostor>();
+  picture.look = root.name();
+  picture.poseOf = &troopPictureOf;
   auto& pose = root.addComponent<UnitPose>();
   pose.archer = t.ranged;
   pose.mounted = mounted;
@@ -343,6 +416,7 @@ void UnitPose::start() {
     return Part{o ? o->handle() : Handle()};
   };
   animator_ = gameObject().getComponent<Animator>();
+  impostor_ = gameObject().getComponent<Impostor>();
   agent_ = gameObject().getComponent<NavMeshAgent>();
   GameObject* body = model->findChild("Body");
   body_ = body ? body->handle() : Handle();
@@ -451,33 +525,25 @@ void UnitPose::poseNow() {
   const float speed = live && agent && agent->enabled() ? glm::length(agent->velocity()) : 0.0f;
   const bool attacking = live && anim && anim->currentStateName() == "Attack";
   const float dt = static_cast<float>(world().time().deltaTime);
-  float legSwing = 0, armL = 0, armR = 0, bob = 0;
   phase_ += dt * (speed > 0.2f ? speed * strideRate : 0.8f) * 6.2831853f;
+  PoseAngles a;
+  int picture = 0;
   if (attacking) {
     const float cycle = anim->normalizedTime() - std::floor(anim->normalizedTime());
-    if (archer) {
-      // Bow arm up and forward; the string hand pulls back through the cycle, then looses.
-      armL = -88;
-      armR = -80 + 60 * std::min(1.0f, cycle / 0.8f) * (cycle < 0.8f ? 1.0f : 0.0f);
-      pose_ = "draw";
-    } else {
-      // Wind up over the head, then strike down through the target.
-      armR = cycle < 0.55f ? -150 * (cycle / 0.55f) : -150 + 175 * ((cycle - 0.55f) / 0.45f);
-      armL = -20;
-      pose_ = "attack";
-    }
+    a = attackAngles(cycle, archer);
+    pose_ = archer ? "draw" : "attack";
+    picture = kFirstAttackPicture +
+              std::min(kAttackPictures - 1, static_cast<int>(cycle * kAttackPictures));
   } else if (speed > 0.2f) {
-    legSwing = 32 * std::sin(phase_);
-    armL = 28 * std::sin(phase_);
-    armR = -28 * std::sin(phase_) - 10;
-    bob = 0.04f * std::abs(std::sin(phase_));
+    a = runAngles(phase_);
     pose_ = "run";
+    const float s = std::sin(phase_);
+    picture = s > 0.38f ? 1 : s < -0.38f ? 3 : 2;
   } else {
-    armL = 4 * std::sin(phase_ * 0.5f);
-    armR = -6 - 4 * std::sin(phase_ * 0.5f);
-    bob = 0.008f * std::sin(phase_);
+    a = idleAngles(phase_);
     pose_ = "idle";
   }
+  if (impostor_) impostor_->pose = picture;
   // Only parts whose angle changed are written: an unchanged write still costs a change.
   auto turn = [](Part& part, float degrees) {
     if (part.written == degrees) return;
@@ -486,18 +552,19 @@ void UnitPose::poseNow() {
       part.written = degrees;
     }
   };
-  turn(armL_, armL);
-  turn(armR_, armR);
+  turn(armL_, a.armL);
+  turn(armR_, a.armR);
   if (!mounted) {
-    turn(legL_, legSwing);
-    turn(legR_, -legSwing);
+    turn(legL_, a.legSwing);
+    turn(legR_, -a.legSwing);
   } else {
-    for (int i = 0; i < 4; ++i) turn(horseLegs_[i], (i % 3 == 0 ? 1.0f : -1.0f) * legSwing * 1.2f);
+    for (int i = 0; i < 4; ++i)
+      turn(horseLegs_[i], (i % 3 == 0 ? 1.0f : -1.0f) * a.legSwing * 1.2f);
   }
-  if (!mounted && bob != bodyBob_) {
+  if (!mounted && a.bob != bodyBob_) {
     if (GameObject* b = body_.get()) {
-      b->transform().setLocalPosition({0, bob, 0});
-      bodyBob_ = bob;
+      b->transform().setLocalPosition({0, a.bob, 0});
+      bodyBob_ = a.bob;
     }
   }
 }

@@ -12,6 +12,8 @@
 
 namespace bs {
 
+class Impostor;
+
 class Animator;
 class GameObject;
 class NavMeshAgent;
@@ -64,6 +66,7 @@ class UnitPose : public Behaviour {
 
   Part armL_, armR_, legL_, legR_, horseLegs_[4];
   bool started_ = false;
+  Impostor* impostor_ = nullptr;  // on this figure's own root, set at start
   Ref<Animator> animator_;
   Ref<NavMeshAgent> agent_;
   Handle body_;

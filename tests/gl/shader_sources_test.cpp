@@ -61,8 +61,9 @@ TEST_P(ShaderSources, EveryProgramVariantCompilesAndLinks) {
     EXPECT_TRUE(names.insert(p.name).second) << "two programs of one name";
     EXPECT_EQ(check(p), "");
   }
-  // The mesh program in each of its variants, the sky with and without the sun, and the rest.
-  EXPECT_EQ(programs.size(), size_t{gl::kMeshVariants} + 6);
+  // The mesh program in each of its variants, the sky with and without the sun, the far
+  // figures' pictures and their drawing, and the rest.
+  EXPECT_EQ(programs.size(), size_t{gl::kMeshVariants} + 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, ShaderSources, testing::Values(true, false), [](const auto& p) {

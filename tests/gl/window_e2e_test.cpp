@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/math.h"
@@ -425,6 +426,53 @@ TEST_P(WindowEndToEnd, APlayerPausesWinsGoesOnAndQuitsInTheWindow) {
   EXPECT_GT(count(img["settings"], 910, 210, 972, 420, whitish), 100);
   // The menu's fifth button: quit.
   EXPECT_GT(count(img["menu"], 490, 575, 790, 635, orange), 300 * 60 / 2);
+}
+
+// Thousands of figures far from the camera: each side's army still shows in its colour, each
+// far figure is one quad, and a frame makes as many draw calls as with a tenth of them.
+TEST_P(WindowEndToEnd, FarFiguresAreOneQuadEachInTheirSidesColoursWithTheSameDrawCalls) {
+  struct Frame {
+    int drawCalls = -1;
+    long triangles = -1;
+    std::optional<FrameImage> image;
+  };
+  auto bench = [&](int units) {
+    const fs::path shot = dir / ("bench-" + std::to_string(units) + ".png");
+    const std::string api = GetParam() == std::string("gles") ? " --gles" : "";
+    const std::string cmd =
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout -k 5 300 "
+        "xvfb-run -a -s '-screen 0 1280x720x24' " +
+        std::string(BS_BINARY_DIR) + "/src/app/battlesim bench --render --frames 2 --passes" + api +
+        " --units " + std::to_string(units) + " --screenshot " + shot.string() + " > " +
+        (dir / "out").string() + " 2> " + (dir / "err").string();
+    const int raw = std::system(cmd.c_str());
+    Frame f;
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+      ADD_FAILURE() << units << " units: " << slurp(dir / "out") << slurp(dir / "err");
+      return f;
+    }
+    const std::string out = slurp(dir / "out");
+    if (const auto at = out.find("draw_calls="); at != std::string::npos)
+      f.drawCalls = std::stoi(out.substr(at + 11));
+    if (const auto at = out.find(" triangles="); at != std::string::npos)
+      f.triangles = std::stol(out.substr(at + 11));
+    f.image = readPng(shot.string());
+    return f;
+  };
+  const Frame few = bench(200), many = bench(2000);
+  ASSERT_TRUE(few.image && many.image);
+  EXPECT_GT(few.drawCalls, 0);
+  EXPECT_EQ(many.drawCalls, few.drawCalls);
+  // Drawn as their parts, 2000 figures are some 670 000 triangles.
+  EXPECT_LT(many.triangles, 60000);
+  // The enemy (red) on the left half of the field, the player's side (blue) on the right.
+  const FrameImage& img = *many.image;
+  const int redLeft = count(img, 0, 230, 640, 600, reddish);
+  const int blueRight = count(img, 640, 230, 1280, 600, bluish);
+  EXPECT_GT(redLeft, 20000);
+  EXPECT_GT(blueRight, 20000);
+  EXPECT_LT(count(img, 0, 230, 640, 600, bluish), blueRight / 10);
+  EXPECT_LT(count(img, 640, 230, 1280, 600, reddish), redLeft / 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, WindowEndToEnd, testing::Values("gl", "gles"),

@@ -50,4 +50,23 @@ float nearestInside(const Mat4& model, Vec3 lo, Vec3 hi, const std::array<Vec4, 
   return best;
 }
 
+std::array<Vec3, 8> boxCorners(const Vec3& lo, const Vec3& hi) {
+  std::array<Vec3, 8> c;
+  for (size_t k = 0; k < 8; ++k)
+    c[k] = Vec3((k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z);
+  return c;
+}
+
+Mat4 uprightView(const Vec3& eye, const Vec3& forward, Vec3& right, Vec3& up) {
+  const Vec3 f = glm::normalize(forward);
+  right = glm::normalize(glm::cross(Vec3(0, 1, 0), f));
+  up = glm::cross(f, right);
+  Mat4 placement(1.0f);
+  placement[0] = Vec4(right, 0);
+  placement[1] = Vec4(up, 0);
+  placement[2] = Vec4(f, 0);
+  placement[3] = Vec4(eye, 1);
+  return glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(placement);
+}
+
 }  // namespace bs::gl

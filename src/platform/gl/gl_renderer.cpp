@@ -50,6 +50,14 @@ bool GlRenderer::Impl::build() {
       case ProgramKind::Bare:
         bareProgram = id;
         continue;
+      case ProgramKind::Impostor:
+        impostorProgram = id;
+        glUseProgram(id);
+        glUniform1i(gl::uniform(id, "uColor"), 2);
+        continue;
+      case ProgramKind::ImpostorBake:
+        impostorBakeProgram = id;
+        continue;
       case ProgramKind::Mesh:
       case ProgramKind::Ui:
         break;
@@ -85,6 +93,16 @@ bool GlRenderer::Impl::build() {
   for (GLuint i = 0; i < 3; ++i) {
     glEnableVertexAttribArray(i);
     glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(Billboard),
+                          reinterpret_cast<const void*>(static_cast<uintptr_t>(i * 16)));
+    glVertexAttribDivisor(i, 1);
+  }
+  glGenVertexArrays(1, &figureVao);
+  glGenBuffers(1, &figureVbo);
+  glBindVertexArray(figureVao);
+  glBindBuffer(GL_ARRAY_BUFFER, figureVbo);
+  for (GLuint i = 0; i < 4; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(FarFigure),
                           reinterpret_cast<const void*>(static_cast<uintptr_t>(i * 16)));
     glVertexAttribDivisor(i, 1);
   }
@@ -146,16 +164,26 @@ GlRenderer::Impl::~Impl() {
   glDeleteBuffers(1, &billboardVbo);
   glDeleteVertexArrays(1, &emptyVao);
   glDeleteVertexArrays(1, &billboardVao);
+  glDeleteBuffers(1, &figureVbo);
+  glDeleteVertexArrays(1, &figureVao);
+  releaseFigureAtlas();
   for (const MeshProgram& m : meshPrograms)
     if (m.id) glDeleteProgram(m.id);
-  for (GLuint p : {skySunProgram, depthProgram, skyProgram, billboardProgram, bareProgram})
+  for (GLuint p : {skySunProgram, depthProgram, skyProgram, billboardProgram, bareProgram,
+                   impostorProgram, impostorBakeProgram})
     if (p) glDeleteProgram(p);
 }
 
 void GlRenderer::Impl::forgetGpu() {
   meshPrograms = {};  // their uniforms are set again for the new programs too
   skySunProgram = depthProgram = skyProgram = billboardProgram = bareProgram = 0;
+  impostorProgram = impostorBakeProgram = 0;
   emptyVao = instanceVbo = billboardVao = billboardVbo = whiteTex = 0;
+  // The looks keep their parts: their pictures are drawn again into a new atlas.
+  figureVao = figureVbo = figureColor = figureFbo = figureDepth = 0;
+  figureLayers = 0;
+  for (auto& [name, look] : looks) look.drawn = false;
+  farFigures.clear();
   // The batches point into the mesh and texture caches: both are filled again as frames
   // need them, from the meshes and texture images the CPU side keeps.
   meshes.clear();
@@ -215,7 +243,11 @@ void GlRenderer::Impl::render(World& world, int w, int h) {
     const Mat4 viewProj = proj * view;
     const Transform& ct = cam->gameObject().transform();
     const Vec3 camPos = ct.position(), camFwd = ct.forward();
-    gather(world, camPos, camFwd, viewProj);
+    // Far figures are pictures beyond the shadows' reach, so that none lacks its shadow.
+    farDistance = Impostor::kDistance;
+    if (q.shadowDistance > 0) farDistance = std::max(farDistance, q.shadowDistance * 1.1f);
+    gather(world, camPos, camFwd, viewProj, true);
+    drawFigureLooks();
     gatherBillboards(world, *cam);
 
     // The first enabled directional light lights the scene and throws the shadows.
@@ -265,10 +297,21 @@ void GlRenderer::Impl::render(World& world, int w, int h) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
     glActiveTexture(GL_TEXTURE0);
+    // Far figures first: their pictures cut their outline themselves, so nothing drawn before
+    // would spare them a pixel, while the ground under them is then spared.
+    drawFarFigures(*cam);
     for (size_t i : frontToBack) {
       const Group& g = groups[i];
       drawLit(*g.mesh, g.texture, g.unlit, g.nearest, g.instances);
     }
+    // The batches with nothing near enough this frame are issued too (without instances):
+    // the calls of a frame do not change as figures come and go.
+    for (const Group& g : groups)
+      if (g.instances.empty()) {
+        glBindVertexArray(g.mesh->vao);
+        glDrawElementsInstanced(GL_TRIANGLES, g.mesh->count, GL_UNSIGNED_INT, nullptr, 0);
+        ++stats.drawCalls;
+      }
     lap(&times.opaque);
 
     // Sky where nothing opaque was drawn (at the far plane, after the opaque meshes, so that

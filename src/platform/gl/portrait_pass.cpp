@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/world.h"
+#include "platform/gl/frustum.h"
 #include "platform/gl/renderer_state.h"
 #include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
@@ -27,8 +28,7 @@ void GlRenderer::Impl::drawPortrait(World& world, const Portraits::Request& req)
     if (mat && (mat->shader().transparent || mat->color.a < 0.999f)) continue;
     parts.push_back({gm, {model, mat ? mat->color : Vec4(1)}});
     const auto [blo, bhi] = r->mesh->bounds();
-    for (int k = 0; k < 8; ++k) {
-      const Vec3 c((k & 1) ? bhi.x : blo.x, (k & 2) ? bhi.y : blo.y, (k & 4) ? bhi.z : blo.z);
+    for (const Vec3& c : boxCorners(blo, bhi)) {
       const Vec3 p = Vec3(model * Vec4(c, 1.0f));
       lo = glm::min(lo, p);
       hi = glm::max(hi, p);
@@ -41,14 +41,8 @@ void GlRenderer::Impl::drawPortrait(World& world, const Portraits::Request& req)
   const float dist = radius / std::sin(glm::radians(fov) * 0.5f) * 0.95f;
   const Vec3 eye = target + glm::normalize(Vec3(0.45f, 0.35f, 1.0f)) * dist;
   const Vec3 f = glm::normalize(target - eye);
-  const Vec3 r = glm::normalize(glm::cross(Vec3(0, 1, 0), f));
-  const Vec3 u = glm::cross(f, r);
-  Mat4 placement(1.0f);
-  placement[0] = Vec4(r, 0);
-  placement[1] = Vec4(u, 0);
-  placement[2] = Vec4(f, 0);
-  placement[3] = Vec4(eye, 1);
-  const Mat4 view = glm::scale(Mat4(1.0f), Vec3(1, 1, -1)) * glm::inverse(placement);
+  Vec3 r, u;
+  const Mat4 view = uprightView(eye, f, r, u);
   const Mat4 viewProj = glm::perspective(glm::radians(fov), 1.0f, 0.05f, dist * 3) * view;
 
   GLuint fbo = 0, color = 0, depth = 0;
@@ -116,7 +110,7 @@ void GlRenderer::Impl::drawMap(World& world, const Portraits::Map& map, Vec4 bac
   const Mat4 viewProj =
       glm::ortho(-map.size.x / 2, map.size.x / 2, -map.size.y / 2, map.size.y / 2, 1.0f, 400.0f) *
       view;
-  gather(world, eye, Vec3(0, -1, 0), viewProj);
+  gather(world, eye, Vec3(0, -1, 0), viewProj, false);
   GLuint color = 0, depth = 0;
   const GLuint fbo = makeTarget(width, height, 0, color, depth);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);

@@ -6,7 +6,7 @@ namespace bs::gl {
 
 std::string shaderHead(bool gles, const std::string& defines) {
   return (gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
-                 "precision highp sampler2DShadow;\n"
+                 "precision highp sampler2DShadow;\nprecision highp sampler2DArray;\n"
                : "#version 330 core\n") +
          defines;
 }
@@ -17,7 +17,14 @@ std::vector<ProgramSource> sceneProgramSources() {
       {ProgramKind::Sky, 0, "sky", shaders::skyVert, shaders::skyFrag, {}},
       {ProgramKind::SkySun, 0, "sky_sun", shaders::skyVert, shaders::skyFrag, "#define SUN\n"},
       {ProgramKind::Billboard, 0, "billboard", shaders::billboardVert, shaders::billboardFrag, {}},
-      {ProgramKind::Bare, 0, "bare", shaders::bareVert, shaders::bareFrag, {}}};
+      {ProgramKind::Bare, 0, "bare", shaders::bareVert, shaders::bareFrag, {}},
+      {ProgramKind::Impostor, 0, "impostor", shaders::impostorVert, shaders::impostorFrag, {}},
+      {ProgramKind::ImpostorBake,
+       0,
+       "impostor_bake",
+       shaders::impostorBakeVert,
+       shaders::impostorBakeFrag,
+       {}}};
   for (unsigned f = 0; f < kMeshVariants; ++f) {
     ProgramSource p{ProgramKind::Mesh, f, "mesh", shaders::meshVert, shaders::meshFrag, {}};
     const struct {

@@ -10,7 +10,7 @@ namespace bs::gl {
 enum MeshFeature : unsigned { kTextured = 1, kShadowed = 2, kFogged = 4, kMeshVariants = 8 };
 
 /// Which of the renderer's programs a source is.
-enum class ProgramKind { Depth, Sky, SkySun, Billboard, Bare, Mesh, Ui };
+enum class ProgramKind { Depth, Sky, SkySun, Billboard, Bare, Impostor, ImpostorBake, Mesh, Ui };
 
 /// One program as it is built: its bodies and the defines put before them.
 struct ProgramSource {

@@ -17,6 +17,7 @@
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/program_sources.h"
 #include "platform/gl/ui_painter.h"
+#include "platform/render/impostor.h"
 #include "platform/render/mesh.h"
 #include "platform/render/portraits.h"
 #include "platform/render/quality_settings.h"
@@ -24,6 +25,8 @@
 namespace bs {
 
 class Camera;
+class MeshRenderer;
+struct Shader;
 
 namespace gl {
 
@@ -107,6 +110,30 @@ struct MeshView {
   Vec2 fogRange{0, 1};
 };
 
+// One far figure drawn as its picture (see impostor.vert).
+struct FarFigure {
+  Vec4 posYaw;  // the figure's place and heading (radians)
+  Vec4 look;    // atlas layer, pose, scale, direction it is seen from
+  Vec4 box;     // half width, half height, centre height of its pictures, unused
+  Vec4 rect;    // the part of the picture the figure covers (-1..1 across the box)
+};
+
+// The pictures of one look of far figures: the parts in each pose as the figure's root sees
+// them, kept to draw the pictures again into a new atlas or after a lost context.
+struct FigureLook {
+  struct Part {
+    MeshPtr mesh;
+    Mat4 model;
+    Vec4 color;  // alpha: 1 lit, 0 unlit
+    std::string texture;
+  };
+  int layer = 0;
+  Vec4 box{0};  // as FarFigure::box
+  std::vector<std::vector<Part>> poses;
+  std::vector<Vec4> rects;  // as FarFigure::rect, by pose and direction
+  bool drawn = false;       // its pictures are in the atlas
+};
+
 // One pass of captured world-space triangles for the bare draw.
 struct CapturedPass {
   GLuint fbo = 0;
@@ -121,6 +148,8 @@ struct CapturedPass {
 struct GlRenderer::Impl {
   using Billboard = gl::Billboard;
   using CapturedPass = gl::CapturedPass;
+  using FarFigure = gl::FarFigure;
+  using FigureLook = gl::FigureLook;
   using GpuMesh = gl::GpuMesh;
   using GpuTexture = gl::GpuTexture;
   using Group = gl::Group;
@@ -138,6 +167,7 @@ struct GlRenderer::Impl {
   std::array<MeshProgram, gl::kMeshVariants> meshPrograms;
   GLuint skySunProgram = 0;  // the sky with the sun's disc
   GLuint depthProgram = 0, skyProgram = 0, billboardProgram = 0, bareProgram = 0;
+  GLuint impostorProgram = 0, impostorBakeProgram = 0;
   GLuint emptyVao = 0, instanceVbo = 0, billboardVao = 0, billboardVbo = 0;
   GLuint whiteTex = 0;
   std::unique_ptr<UiPainter> ui;
@@ -203,7 +233,14 @@ struct GlRenderer::Impl {
   size_t transparentKinds = 0;
   std::vector<Billboard> billboards;
 
-  void gather(World& world, const Vec3& camPos, const Vec3& camFwd, const Mat4& viewProj);
+  // Gathers what `viewProj` shows; with `pictures`, far figures as their pictures.
+  void gather(World& world, const Vec3& camPos, const Vec3& camFwd, const Mat4& viewProj,
+              bool pictures);
+  // The batch of `gm`'s instances drawn with `tex`, lit or unlit (made on first use).
+  size_t groupOf(GpuMesh& gm, const GpuTexture* tex, bool unlit);
+  // Adds one mesh renderer to the batches (or the transparent list, and the shadow casters).
+  void gatherRenderer(MeshRenderer& r, const std::array<Vec4, 6>& planes, const Vec3& camPos,
+                      const Vec3& camFwd, const Shader* standard);
   void gatherBillboards(World& world, const Camera& cam);
   // Uploads instances and points the mesh's instance attributes at them.
   void bindInstances(const GpuMesh& m, const std::vector<Instance>& inst);
@@ -215,6 +252,27 @@ struct GlRenderer::Impl {
   // shadow lookups only where some instance comes within the shadow distance.
   void drawLit(const GpuMesh& m, const GpuTexture* tex, bool unlit, float nearest,
                const std::vector<Instance>& inst);
+
+  // ---- far figures as pictures (far_figures.cpp) ----
+  std::unordered_map<std::string, FigureLook> looks;
+  std::vector<FarFigure> farFigures;
+  // The atlas: a layer per look of kAngles x kPoses pictures.
+  GLuint figureColor = 0, figureFbo = 0, figureDepth = 0;
+  GLuint figureVao = 0, figureVbo = 0;
+  int figureLayers = 0;   // layers the atlas has room for
+  float farDistance = 0;  // beyond it (times a figure's scale) figures are pictures
+  // Whether the figure may be a picture: every part opaque with a shared material. Marks its
+  // parts as the figure's.
+  static bool examineFigure(Impostor& figure);
+  // The figure's look, its parts in each pose read from `figure` when it is new.
+  FigureLook& lookOf(const Impostor& figure);
+  // Adds the figure as a picture when it is far and in view (true), else nothing (false).
+  bool gatherFar(const Impostor& figure, const std::array<Vec4, 6>& planes, const Vec3& camPos);
+  // Draws the pictures of the looks not yet in the atlas (growing it when full).
+  void drawFigureLooks();
+  // Draws every far figure in one call (issued even when there is none).
+  void drawFarFigures(const Camera& cam);
+  void releaseFigureAtlas();
 
   // ---- the sun's shadow map and its cascades (shadow_maps.cpp) ----
   GLuint shadowTex = 0, shadowFbo = 0;

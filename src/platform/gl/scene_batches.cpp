@@ -25,8 +25,62 @@ constexpr float kLargeObject = 4.0f;
 
 }  // namespace
 
+size_t GlRenderer::Impl::groupOf(GpuMesh& gm, const GpuTexture* tex, bool unlit) {
+  for (const GpuMesh::Slot& slot : gm.slots)
+    if (slot.texture == tex && slot.unlit == unlit) return slot.group;
+  gm.slots.push_back({tex, unlit, groups.size()});
+  groups.push_back({&gm, tex, unlit, {}});
+  return groups.size() - 1;
+}
+
+void GlRenderer::Impl::gatherRenderer(MeshRenderer& r, const std::array<Vec4, 6>& planes,
+                                      const Vec3& camPos, const Vec3& camFwd,
+                                      const Shader* standard) {
+  if (!r.enabled() || !r.mesh || r.mesh->indices.empty()) return;
+  const Mat4& model = r.gameObject().transform().localToWorld();
+  const auto& mats = r.sharedMaterials();
+  const Material* mat = mats.empty() ? nullptr : mats.front().get();
+  const Vec4 color = mat ? mat->color : Vec4(1);
+  const Shader* shader = mat ? &mat->shader() : standard;
+  const float scale = std::sqrt(
+      std::max({glm::dot(Vec3(model[0]), Vec3(model[0])), glm::dot(Vec3(model[1]), Vec3(model[1])),
+                glm::dot(Vec3(model[2]), Vec3(model[2]))}));
+  GpuMesh* gm = gpuMesh(detailFor(r.mesh, glm::length(Vec3(model[3]) - camPos), scale));
+  const Vec3 center = Vec3(model * Vec4(gm->center, 1.0f));
+  const float radius = gm->radius * scale;
+  const bool opaque = !shader->transparent && color.a >= 0.999f;
+  if (opaque && r.castShadows) {
+    // Shadows are soft and small: casters throw their first coarse copy's, one mesh per
+    // shape whatever the distances, so the shadow pass makes as many calls at any count.
+    GpuMesh* cm = r.mesh->lowDetail ? gpuMesh(r.mesh->lowDetail) : gm;
+    if (cm->casterList < 0) {
+      cm->casterList = static_cast<int>(casters.size());
+      casters.push_back({cm, {}});
+    }
+    casters[static_cast<size_t>(cm->casterList)].second.push_back({{model, color}, center, radius});
+  }
+  if (!sphereVisible(planes, center, radius)) return;
+  const GpuTexture* tex = mat && !mat->texture.empty() ? gpuTexture(mat->texture) : nullptr;
+  const float centreDepth = glm::dot(center - camPos, camFwd);
+  const float nearest = centreDepth - radius;
+  if (opaque && !shader->unlit)
+    receiverNearest =
+        std::min(receiverNearest, radius > kLargeObject
+                                      ? nearestInside(model, gm->lo, gm->hi, planes, camPos, camFwd)
+                                      : nearest);
+  if (!opaque) {
+    transparent.push_back(
+        {glm::length(center - camPos), nearest, gm, tex, shader->unlit, {model, color}});
+    return;
+  }
+  const size_t group = groupOf(*gm, tex, shader->unlit);
+  groups[group].instances.push_back({model, color});
+  groups[group].nearest = std::min(groups[group].nearest, nearest);
+  groups[group].nearestCentre = std::min(groups[group].nearestCentre, centreDepth);
+}
+
 void GlRenderer::Impl::gather(World& world, const Vec3& camPos, const Vec3& camFwd,
-                              const Mat4& viewProj) {
+                              const Mat4& viewProj, bool pictures) {
   for (Group& g : groups) {
     g.instances.clear();
     g.nearest = g.nearestCentre = 1e30f;
@@ -34,58 +88,19 @@ void GlRenderer::Impl::gather(World& world, const Vec3& camPos, const Vec3& camF
   receiverNearest = 1e30f;
   for (auto& [k, v] : casters) v.clear();
   transparent.clear();
+  farFigures.clear();
   const auto planes = frustumPlanes(viewProj);
   const Shader* standard = Shader::find("Standard");
-  for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>()) {
-    if (!r->enabled() || !r->mesh || r->mesh->indices.empty()) continue;
-    const Mat4& model = r->gameObject().transform().localToWorld();
-    const auto& mats = r->sharedMaterials();
-    const Material* mat = mats.empty() ? nullptr : mats.front().get();
-    const Vec4 color = mat ? mat->color : Vec4(1);
-    const Shader* shader = mat ? &mat->shader() : standard;
-    const float scale = std::sqrt(std::max({glm::dot(Vec3(model[0]), Vec3(model[0])),
-                                            glm::dot(Vec3(model[1]), Vec3(model[1])),
-                                            glm::dot(Vec3(model[2]), Vec3(model[2]))}));
-    GpuMesh* gm = gpuMesh(detailFor(r->mesh, glm::length(Vec3(model[3]) - camPos), scale));
-    const Vec3 center = Vec3(model * Vec4(gm->center, 1.0f));
-    const float radius = gm->radius * scale;
-    const bool opaque = !shader->transparent && color.a >= 0.999f;
-    if (opaque && r->castShadows) {
-      // Shadows are soft and small: casters throw their first coarse copy's, one mesh per
-      // shape whatever the distances, so the shadow pass makes as many calls at any count.
-      GpuMesh* cm = r->mesh->lowDetail ? gpuMesh(r->mesh->lowDetail) : gm;
-      if (cm->casterList < 0) {
-        cm->casterList = static_cast<int>(casters.size());
-        casters.push_back({cm, {}});
-      }
-      casters[static_cast<size_t>(cm->casterList)].second.push_back(
-          {{model, color}, center, radius});
-    }
-    if (!sphereVisible(planes, center, radius)) continue;
-    const GpuTexture* tex = mat && !mat->texture.empty() ? gpuTexture(mat->texture) : nullptr;
-    const float centreDepth = glm::dot(center - camPos, camFwd);
-    const float nearest = centreDepth - radius;
-    if (opaque && !shader->unlit)
-      receiverNearest = std::min(receiverNearest,
-                                 radius > kLargeObject
-                                     ? nearestInside(model, gm->lo, gm->hi, planes, camPos, camFwd)
-                                     : nearest);
-    if (!opaque) {
-      transparent.push_back(
-          {glm::length(center - camPos), nearest, gm, tex, shader->unlit, {model, color}});
-      continue;
-    }
-    size_t group = groups.size();
-    for (const GpuMesh::Slot& slot : gm->slots)
-      if (slot.texture == tex && slot.unlit == shader->unlit) group = slot.group;
-    if (group == groups.size()) {
-      gm->slots.push_back({tex, shader->unlit, group});
-      groups.push_back({gm, tex, shader->unlit, {}});
-    }
-    groups[group].instances.push_back({model, color});
-    groups[group].nearest = std::min(groups[group].nearest, nearest);
-    groups[group].nearestCentre = std::min(groups[group].nearestCentre, centreDepth);
+  // Figures first: a far one as its picture, a near one by its parts (which the loop over
+  // every renderer then leaves out).
+  for (Impostor* f : world.findObjectsOfType<Impostor>()) {
+    if (f->pictured < 0) f->pictured = examineFigure(*f) ? 1 : 0;
+    if (pictures && f->pictured == 1 && f->enabled() && gatherFar(*f, planes, camPos)) continue;
+    for (MeshRenderer* r : f->gameObject().getComponentsInChildren<MeshRenderer>())
+      if (r->figurePart) gatherRenderer(*r, planes, camPos, camFwd, standard);
   }
+  for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>())
+    if (!r->figurePart) gatherRenderer(*r, planes, camPos, camFwd, standard);
   // Near things first, so that the depth test spares the pixels they hide (the ground's
   // centre lies beyond the troops and trees in front).
   frontToBack.clear();

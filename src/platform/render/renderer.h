@@ -53,6 +53,8 @@ class MeshRenderer : public Renderer {
   MeshPtr mesh;
   bool castShadows = true;
   bool receiveShadows = true;
+  /// Set by the renderer on the parts of a figure (see Impostor): drawn with their figure.
+  bool figurePart = false;
 };
 
 }  // namespace bs
