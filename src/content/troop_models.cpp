@@ -543,7 +543,11 @@ void UnitPose::poseNow() {
     a = idleAngles(phase_);
     pose_ = "idle";
   }
-  if (impostor_) impostor_->pose = picture;
+  if (impostor_) {
+    impostor_->pose = picture;
+    // Drawn as its picture: the parts are posed again once the figure comes near.
+    if (impostor_->far) return;
+  }
   // Only parts whose angle changed are written: an unchanged write still costs a change.
   auto turn = [](Part& part, float degrees) {
     if (part.written == degrees) return;

@@ -95,7 +95,10 @@ void GlRenderer::Impl::gather(World& world, const Vec3& camPos, const Vec3& camF
   // every renderer then leaves out).
   for (Impostor* f : world.findObjectsOfType<Impostor>()) {
     if (f->pictured < 0) f->pictured = examineFigure(*f) ? 1 : 0;
-    if (pictures && f->pictured == 1 && f->enabled() && gatherFar(*f, planes, camPos)) continue;
+    if (pictures) {
+      f->far = f->pictured == 1 && f->enabled() && gatherFar(*f, planes, camPos);
+      if (f->far) continue;
+    }
     for (MeshRenderer* r : f->gameObject().getComponentsInChildren<MeshRenderer>())
       if (r->figurePart) gatherRenderer(*r, planes, camPos, camFwd, standard);
   }

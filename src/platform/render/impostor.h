@@ -40,6 +40,9 @@ class Impostor : public Component {
   PoseFn poseOf = nullptr;
   /// The renderer's: whether the figure may be drawn as a picture (-1 not looked at yet).
   int8_t pictured = -1;
+  /// The renderer's: the last frame showed the picture (or nothing): its parts' poses are not
+  /// seen, so they need not be set until it comes near.
+  bool far = false;
 };
 
 }  // namespace bs
