@@ -439,12 +439,12 @@ TEST_P(WindowEndToEnd, FarFiguresAreOneQuadEachInTheirSidesColoursWithTheSameDra
   auto bench = [&](int units) {
     const fs::path shot = dir / ("bench-" + std::to_string(units) + ".png");
     const std::string api = GetParam() == std::string("gles") ? " --gles" : "";
-    const std::string cmd =
-        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 timeout -k 5 300 "
-        "xvfb-run -a -s '-screen 0 1280x720x24' " +
-        std::string(BS_BINARY_DIR) + "/src/app/battlesim bench --render --frames 2 --passes" + api +
-        " --units " + std::to_string(units) + " --screenshot " + shot.string() + " > " +
-        (dir / "out").string() + " 2> " + (dir / "err").string();
+    const std::string cmd = "timeout -k 5 " + std::to_string(2 * kGameSeconds) +
+                            " xvfb-run -a -s '-screen 0 1280x720x24' " + BS_PROGRAM_LAUNCHER +
+                            std::string(BS_BINARY_DIR) +
+                            "/src/app/battlesim bench --render --frames 2 --passes" + api +
+                            " --units " + std::to_string(units) + " --screenshot " + shot.string() +
+                            " > " + (dir / "out").string() + " 2> " + (dir / "err").string();
     const int raw = std::system(cmd.c_str());
     Frame f;
     if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
