@@ -13,6 +13,7 @@ std::string toolList() {
          "  battlesim                 the game, in a window or headless with a script\n"
          "  battlesim prefs           reads and writes the stored settings\n"
          "  battlesim sim             plays one level headless and prints the outcome\n"
+         "  battlesim code            prints the battle code of a replay's set-up\n"
          "  battlesim balance         every level's win rate, battle time and value ratio\n"
 #ifndef BS_PLAYER_BUILD
          "  battlesim bench           times a battle of N against N\n"
@@ -61,8 +62,8 @@ CommandLine& CommandLine::text(const std::string& name, std::string& out, const 
   return *this;
 }
 
-CommandLine& CommandLine::folder(const std::string& name, std::string& out,
-                                 const std::string& meta, const std::string& help) {
+CommandLine& CommandLine::folder(const std::string& name, std::string& out, const std::string& meta,
+                                 const std::string& help) {
   return value(name, meta, help, [&out](std::string_view v) -> std::optional<std::string> {
     std::error_code ec;
     if (!std::filesystem::is_directory(std::string(v), ec)) return "an existing folder";

@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "prefs") return bs::runPrefsTool(argc, argv, 2);
   if (argc >= 2 && std::string_view(argv[1]) == "ads") return bs::runAdsTool(argc, argv, 2);
   if (argc >= 2 && std::string_view(argv[1]) == "sim") return bs::runSimTool(argc, argv, 2);
+  if (argc >= 2 && std::string_view(argv[1]) == "code") return bs::runCodeTool(argc, argv, 2);
 #ifndef BS_PLAYER_BUILD
   if (argc >= 2 && std::string_view(argv[1]) == "bench") {
     for (int i = 2; i < argc; ++i)

@@ -65,7 +65,10 @@ std::optional<int> parseLaunchOptions(int argc, char** argv, int first, LaunchOp
   addThreadsOption(line, out.threads);
   line.flag("--gles", out.gles, "Draws through OpenGL ES 3.0 (EGL), as on the phones")
       .flag("--offscreen", out.offscreen,
-            "Draws without any display, where no window shows (screenshots on servers)");
+            "Draws without any display, where no window shows (screenshots on servers)")
+      .text("--record", out.record, "FILE",
+            "Writes each battle's replay to FILE (the second and later numbered FILE-2 ...)")
+      .text("--replay", out.replay, "FILE", "Plays the battle of the replay FILE");
   return line.parse(argc, argv, first);
 }
 

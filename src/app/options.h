@@ -27,6 +27,8 @@ struct LaunchOptions {
   bool gles = false;       // the window renders through OpenGL ES 3.0 (as on the phones)
   bool offscreen = false;  // the window draws without any display (screenshots on servers)
   int threads = 0;         // the engine's worker threads; 0 for the machine's cores, at most 8
+  std::string record;      // file each battle's replay is written to; empty for none
+  std::string replay;      // replay file to play; empty for none
 };
 
 /// Largest `--threads` accepted.

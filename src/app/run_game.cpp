@@ -22,7 +22,7 @@
 namespace bs {
 
 #ifdef BS_HAVE_WINDOW
-int runWindow(GameSession& session);
+int runWindow(GameSession& session, const std::string& scene);
 #endif
 
 namespace {
@@ -43,8 +43,8 @@ int runScript(ScriptRunner& runner, const std::string& script) {
   return runner.run(in);
 }
 
-int runHeadless(GameSession& session) {
-  session.start();
+int runHeadless(GameSession& session, const std::string& scene) {
+  session.start(scene);
   ScriptRunner runner(session);
   const std::string& script = session.options().script;
   if (script.empty()) return 0;
@@ -56,14 +56,40 @@ int runHeadless(GameSession& session) {
 int runGame(int argc, char** argv, int first) {
   LaunchOptions options;
   if (auto status = parseLaunchOptions(argc, argv, first, options)) return *status;
+  std::optional<Replay> replay;
+  if (!options.replay.empty()) {
+    std::string error;
+    replay = loadReplayFile(options.replay, &error);
+    if (!replay) {
+      std::fprintf(stderr, "battlesim: %s\n", error.c_str());
+      return 2;
+    }
+    // A replay plays on a copy of the player's settings: its level is never stored.
+    if (options.prefsPath.empty()) options.prefsPath = ":memory:";
+  }
   GameSession session(options);
   if (!options.scene.empty() && !session.world().hasScene(options.scene)) {
     std::fprintf(stderr, "battlesim: no scene named \"%s\"\n", options.scene.c_str());
     return 2;
   }
-  if (options.headless) return runHeadless(session);
+  std::string scene;
+  if (replay) {
+    std::string error;
+    if (session.options().prefsPath == ":memory:" && std::filesystem::exists(defaultSettingsPath()))
+      copyPrefs(defaultSettingsPath(), session.prefs(), &error);
+    const auto where = session.playReplay(*replay, &error);
+    if (!where) {
+      std::fprintf(stderr, "battlesim: %s: %s\n", options.replay.c_str(), error.c_str());
+      return 2;
+    }
+    scene = *where;
+  }
+  // The player's own game keeps its last replays beside its settings.
+  session.recordBattles(options.record,
+                        options.prefsPath.empty() ? defaultReplaysFolder() : std::string());
+  if (options.headless) return runHeadless(session, scene);
 #ifdef BS_HAVE_WINDOW
-  return runWindow(session);
+  return runWindow(session, scene);
 #else
   std::fprintf(stderr, "battlesim: built without a window; use --headless\n");
   return 2;
@@ -75,7 +101,7 @@ int runGame(int argc, char** argv, int first) {
 #ifdef BS_HAVE_WINDOW
 namespace bs {
 
-int runWindow(GameSession& session) {
+int runWindow(GameSession& session, const std::string& scene) {
   const LaunchOptions& o = session.options();
   Window window("Battle Sim", o.screenWidth, o.screenHeight, WindowConfig{o.gles, o.offscreen});
   if (window.noDisplay()) {
@@ -138,7 +164,7 @@ int runWindow(GameSession& session) {
     return std::nullopt;
   });
   followWindowSize();
-  session.start();
+  session.start(scene);
 
   if (!o.script.empty()) {
     // A script drives the window frame by frame, with the same fixed frame length as headless.
@@ -157,7 +183,7 @@ int runWindow(GameSession& session) {
     if (session.background()) window.waitForEvent(100);
     followWindowSize();
     const double now = window.seconds();
-    world.frame(now - last);
+    session.advance(now - last);
     session.prefs().poll();  // changes a locked store held back land once it is free
     last = now;
     draw();

@@ -1,8 +1,12 @@
 #include "app/session.h"
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
+#include "battle/level_data.h"
 #include "content/game.h"
 #include "content/level_scenes.h"
 #include "platform/assets/strings.h"
@@ -64,6 +68,36 @@ std::string defaultSettingsPath() {
   return Prefs::defaultPath();
 }
 
+std::string defaultReplaysFolder() {
+  return (std::filesystem::path(defaultSettingsPath()).parent_path() / "replays").string();
+}
+
+std::string numberedFile(const std::string& file, int n) {
+  const std::filesystem::path p(file);
+  std::filesystem::path out = p;
+  out.replace_filename(p.stem().string() + "-" + std::to_string(n) + p.extension().string());
+  return out.string();
+}
+
+bool copyPrefs(const std::string& from, Prefs& to, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(from, ec)) {
+    *error = "no settings file " + from;
+    return false;
+  }
+  const Prefs source(from, PrefsAccess::ReadOnly);
+  if (!source.problem().empty()) {
+    *error = "settings file " + from + " cannot be read: " + source.problem();
+    return false;
+  }
+  for (const auto& [key, value] : source.all()) {
+    if (const auto* i = std::get_if<int32_t>(&value)) to.setInt(key, *i);
+    if (const auto* f = std::get_if<float>(&value)) to.setFloat(key, *f);
+    if (const auto* s = std::get_if<std::string>(&value)) to.setString(key, *s);
+  }
+  return true;
+}
+
 GameSession::GameSession(LaunchOptions options, std::FILE* out)
     : options_(std::move(options)), output_(out) {
   // The log sink comes first, so that a corrupt settings file is reported in the output.
@@ -106,14 +140,73 @@ GameSession::GameSession(LaunchOptions options, std::FILE* out)
   world_->provide(std::make_shared<LevelSceneOptions>(LevelSceneOptions{options_.mobile}));
   provideAdServices(*world_, options_, output_);
   registerGame(*world_);
+  tape_ = std::make_unique<BattleTape>(*world_);
+  tape_->onDecided([this](const Replay& replay, const BattleOutcome& outcome) {
+    battleDecided(replay, outcome);
+  });
 }
 
 GameSession::~GameSession() {
+  tape_.reset();
   world_.reset();
   engineLog().removeSink(logSink_);
 }
 
-void GameSession::start() { world_->start(options_.scene); }
+void GameSession::start(const std::string& scene) {
+  world_->start(scene.empty() ? options_.scene : scene);
+}
+
+std::optional<std::string> GameSession::playReplay(const Replay& replay, std::string* error) {
+  if (std::string problem = setupProblem(*world_, replay.setup); !problem.empty()) {
+    *error = problem;
+    return std::nullopt;
+  }
+  std::string scene = replay.setup.battlefield;
+  if (replay.setup.campaign()) {
+    scene = loadLevelData(*world_)->levels[static_cast<size_t>(replay.setup.level)].scene;
+    prefs_->setInt(kLevelKey, replay.setup.level);
+  }
+  tape_->play(replay);
+  return scene;
+}
+
+void GameSession::recordBattles(std::string file, std::string folder) {
+  recordFile_ = std::move(file);
+  keepFolder_ = std::move(folder);
+}
+
+void GameSession::battleDecided(const Replay& replay, const BattleOutcome&) {
+  output_.line(replay.result);
+  if (!recordFile_.empty()) {
+    const std::string file =
+        recorded_ == 0 ? recordFile_ : numberedFile(recordFile_, recorded_ + 1);
+    if (std::string error = writeReplayFile(file, replay); !error.empty()) engineLog().error(error);
+    ++recorded_;
+  }
+  if (keepFolder_.empty()) return;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(keepFolder_, ec);
+  // Named by the time it ended, so that the names sort oldest first.
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  char name[64];
+  std::snprintf(
+      name, sizeof name, "replay-%020lld.bsr",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+  if (std::string error = writeReplayFile((fs::path(keepFolder_) / name).string(), replay);
+      !error.empty()) {
+    engineLog().warning(error + ": the replay is not kept");
+    return;
+  }
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(keepFolder_, ec)) {
+    const std::string n = entry.path().filename().string();
+    if (entry.is_regular_file(ec) && n.starts_with("replay-") && n.ends_with(".bsr"))
+      kept.push_back(entry.path());
+  }
+  std::sort(kept.begin(), kept.end());
+  for (size_t i = 0; i + kKeptReplays < kept.size(); ++i) fs::remove(kept[i], ec);
+}
 
 void GameSession::setBackground(bool background) {
   if (background == world_->suspended()) return;
@@ -133,8 +226,14 @@ void GameSession::lowMemory() {
   if (lowMemoryHook_) lowMemoryHook_();
 }
 
+void GameSession::advance(double realSeconds) {
+  const double seconds = tape_->beforeFrame(realSeconds);
+  world_->frame(seconds);
+  tape_->afterFrame();
+}
+
 void GameSession::frame() {
-  world_->frame(frameSeconds());
+  advance(frameSeconds());
   prefs_->poll();  // changes a locked store held back land once it is free
   if (frameHook_) frameHook_();
 }

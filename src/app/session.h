@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/battle_tape.h"
 #include "app/options.h"
 #include "platform/assets/assets.h"
 #include "platform/core/world.h"
@@ -41,6 +42,16 @@ std::string shortestDecimal(double v);
 /// Where the stored settings live by default: the XDG data folder on desktop Linux, the
 /// platform's per-app storage elsewhere.
 std::string defaultSettingsPath();
+/// The folder beside the default settings that keeps the game's last replays.
+std::string defaultReplaysFolder();
+/// How many replays that folder keeps.
+inline constexpr size_t kKeptReplays = 20;
+/// `file` numbered `n`: "-n" before its extension ("battle.bsr" -> "battle-2.bsr").
+std::string numberedFile(const std::string& file, int n);
+
+/// Copies every stored setting of the settings file `from` into `to` (opened read-only, never
+/// changed); false with why in `error` when it is missing or no settings store.
+bool copyPrefs(const std::string& from, Prefs& to, std::string* error);
 
 /// A world with stored settings, assets, the launch options and the game's content.
 class GameSession {
@@ -56,10 +67,21 @@ class GameSession {
   RunOutput& output() { return output_; }
   const LaunchOptions& options() const { return options_; }
 
-  /// Runs start-up hooks and loads the first scene.
-  void start();
+  /// Runs start-up hooks and loads the first scene (`scene` instead of the options' when given).
+  void start(const std::string& scene = {});
   /// One frame of the configured real length (then the frame hook: a window draws it).
   void frame();
+  /// One frame of `realSeconds` (a replay being played gives its own lengths instead).
+  void advance(double realSeconds);
+  /// The run's battle tape: every battle recorded, a replay played.
+  BattleTape& tape() { return *tape_; }
+  /// Makes the next scene load play `replay`: its set-up checked against this run's data, its
+  /// level stored as the current one. Returns the scene to load, or nullopt with why in
+  /// `error` (nothing changed).
+  std::optional<std::string> playReplay(const Replay& replay, std::string* error);
+  /// Writes each decided battle's replay to `file` (the second and later numbered) and keeps the
+  /// last kKeptReplays in `folder` (none when empty).
+  void recordBattles(std::string file, std::string folder);
   double frameSeconds() const { return options_.frameMs / 1000.0; }
 
   /// Runs after every frame() (the window pumps its events, draws and shows the frame).
@@ -91,11 +113,17 @@ class GameSession {
   std::shared_ptr<Prefs> prefs_;
   std::shared_ptr<Assets> assets_;
   std::unique_ptr<World> world_;
+  std::unique_ptr<BattleTape> tape_;
+  std::string recordFile_;
+  std::string keepFolder_;
+  int recorded_ = 0;
   int logSink_ = 0;
   std::function<void()> frameHook_;
   Screenshot screenshot_;
   LoseContext loseContext_;
   std::function<void()> lowMemoryHook_;
+
+  void battleDecided(const Replay& replay, const BattleOutcome& outcome);
 };
 
 }  // namespace bs

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "battle/battle_setup.h"
+#include "battle/replay.h"
+
 namespace bs {
 
 /// One unit the player sets down: troop index, ground position and turn about the vertical.
@@ -38,6 +41,10 @@ struct SimRequest {
   double timeLimit = 300;
   /// False: no hit or fall effects are made (they never change the battle).
   bool effects = true;
+  /// A set-up to fight instead of level, placements and seed (a battle code).
+  std::optional<BattleSetup> setup;
+  /// A replay to play instead (its set-up, each frame's length, its speed changes).
+  std::optional<Replay> replay;
 };
 
 /// How one run ended.
@@ -63,6 +70,8 @@ struct SimResult {
   std::string standStill;
   /// The army that was set down (the drawn one with autoArmy).
   std::vector<SimPlacement> army;
+  /// The battle as it was played, from its scene's load, once it was released.
+  std::optional<Replay> replay;
 };
 
 /// Reads a placements file: a JSON list of {"troop", "x", "z", "rotation"} objects.

@@ -16,6 +16,7 @@
 #include "app/stuck_watch.h"
 #include "app/tools.h"
 #include "app/words.h"
+#include "battle/battle_code.h"
 #include "battle/battle_setup.h"
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
@@ -38,56 +39,6 @@ constexpr double kStandStillNote = 3;    // game seconds out of reach worth tell
 std::string describe(size_t index, const SimPlacement& p) {
   return "placement " + std::to_string(index) + " (troop " + std::to_string(p.troop) +
          " at x=" + shortestDecimal(p.x) + " z=" + shortestDecimal(p.z) + ")";
-}
-
-uint64_t fnv(uint64_t h, std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
-uint64_t fnv(uint64_t h, int64_t v) {
-  return fnv(h, std::string_view(reinterpret_cast<const char*>(&v), sizeof v));
-}
-
-int64_t rounded(double v, double step) { return static_cast<int64_t>(std::llround(v / step)); }
-
-// Survivors in the scene's stable order: side, position to 1 cm, lives to 0.01.
-uint64_t endStateHash(World& world) {
-  uint64_t h = 14695981039346656037ull;
-  for (const char* side : {"Knight", "Enemy"}) {
-    for (GameObject* o : world.findObjectsWithTag(side)) {
-      const Vec3 p = o->transform().position();
-      h = fnv(h, side);
-      h = fnv(h, rounded(p.x, 0.01));
-      h = fnv(h, rounded(p.y, 0.01));
-      h = fnv(h, rounded(p.z, 0.01));
-      const Unit* u = o->getComponent<Unit>();
-      h = fnv(h, rounded(u ? u->lives : 0, 0.01));
-    }
-  }
-  return h;
-}
-
-bool copyPrefs(const std::string& from, Prefs& to, std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(from, ec)) {
-    *error = "no settings file " + from;
-    return false;
-  }
-  const Prefs source(from, PrefsAccess::ReadOnly);
-  if (!source.problem().empty()) {
-    *error = "settings file " + from + " cannot be read: " + source.problem();
-    return false;
-  }
-  for (const auto& [key, value] : source.all()) {
-    if (const auto* i = std::get_if<int32_t>(&value)) to.setInt(key, *i);
-    if (const auto* f = std::get_if<float>(&value)) to.setFloat(key, *f);
-    if (const auto* s = std::get_if<std::string>(&value)) to.setString(key, *s);
-  }
-  return true;
 }
 
 /// Sets the player's army down through the battle controller's own operations.
@@ -226,7 +177,47 @@ std::string troopIndexError(const std::string& assetsRoot, const std::string& fi
   return {};
 }
 
-SimResult runSimBattle(const SimRequest& request) {
+namespace {
+
+// Plays a replay to its end: the tape gives each frame its recorded length and releases the
+// armies where the battle released them.
+SimResult playReplayed(GameSession& session, const Replay& replay) {
+  std::string error;
+  const auto scene = session.playReplay(replay, &error);
+  if (!scene) return badRequest(error);
+  session.start(*scene);
+  BattleTape& tape = session.tape();
+  const uint64_t frames = replay.frameCount();
+  for (uint64_t i = 0; i <= frames && !tape.lastOutcome(); ++i) {
+    if (i == frames && !tape.playing()) break;
+    session.frame();
+  }
+  if (!tape.lastOutcome())
+    return badRequest(tape.failure().empty() ? "the replay was not decided" : tape.failure());
+  SimResult result;
+  const BattleOutcome& o = *tape.lastOutcome();
+  result.win = o.win;
+  result.time = o.time;
+  result.knights = o.knights;
+  result.enemies = o.enemies;
+  result.arrows = o.arrows;
+  result.hash = o.hash;
+  for (const ArmyPlacement& p : replay.setup.side(ArmySide::Player))
+    result.army.push_back({p.troop, p.x, p.z, p.rotation});
+  result.replay = tape.last();
+  return result;
+}
+
+}  // namespace
+
+SimResult runSimBattle(const SimRequest& given) {
+  SimRequest request = given;
+  if (const BattleSetup* s = request.replay  ? &request.replay->setup
+                             : request.setup ? &*request.setup
+                                             : nullptr) {
+    request.level = s->level;
+    request.seed = s->seed;
+  }
   LaunchOptions options;
   options.headless = true;
   options.prefsPath = ":memory:";
@@ -242,6 +233,14 @@ SimResult runSimBattle(const SimRequest& request) {
     if (!copyPrefs(request.prefsPath, session.prefs(), &error)) return badRequest(error);
   }
   if (troopSpecs(world).empty()) return badRequest("the troop catalogue cannot be loaded");
+  if (request.replay) return playReplayed(session, *request.replay);
+  if (request.setup) {
+    if (std::string problem = setupProblem(world, *request.setup); !problem.empty())
+      return badRequest(problem);
+    if (!request.setup->campaign())
+      return badRequest("battlefield " + request.setup->battlefield +
+                        " has no sandbox to fight in");
+  }
   const auto data = loadLevelData(world);
   if (!data) return badRequest("the level data cannot be loaded");
   if (request.level < 0 || static_cast<size_t>(request.level) >= data->levels.size())
@@ -261,7 +260,11 @@ SimResult runSimBattle(const SimRequest& request) {
   if (!controller->isSetUp()) return badRequest("the level was not set up");
   Field field{world, *controller, controller->offeredTroops()};
   SimResult result;
-  if (request.autoArmy) {
+  if (request.setup) {
+    if (std::string why = placeSetup(world, *request.setup); !why.empty()) return badRequest(why);
+    for (const ArmyPlacement& p : request.setup->side(ArmySide::Player))
+      result.army.push_back({p.troop, p.x, p.z, p.rotation});
+  } else if (request.autoArmy) {
     Random rng(request.seed);
     result.army = field.drawArmy(rng);
   } else {
@@ -302,34 +305,39 @@ SimResult runSimBattle(const SimRequest& request) {
   result.enemies = world.countWithTag("Enemy");
   result.win = result.knights > 0 && result.enemies == 0;
   result.time = world.time().time - began;
-  result.hash = endStateHash(world);
+  result.hash = survivorsHash(world);
   result.arrows = ArrowCount::of(world).shot - shotBefore;
   result.effects = effects.made();
+  result.replay = session.tape().last();
   return result;
 }
 
 std::string formatSimResult(const SimRequest& request, const SimResult& result) {
-  char hash[24];
-  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(result.hash));
-  char time[32];
-  std::snprintf(time, sizeof time, "%.2f", result.time);
-  return std::string("result ") + (result.win ? "WIN" : "LOSE") +
-         " level=" + std::to_string(request.level) + " seed=" + std::to_string(request.seed) +
-         " time=" + time + " knights=" + std::to_string(result.knights) +
-         " enemies=" + std::to_string(result.enemies) + " arrows=" + std::to_string(result.arrows) +
-         " hash=" + hash;
+  BattleSetup where;
+  where.level = request.level;
+  where.seed = request.seed;
+  if (const BattleSetup* s = request.replay  ? &request.replay->setup
+                             : request.setup ? &*request.setup
+                                             : nullptr)
+    where = *s;
+  return battleResultLine(
+      where, {result.win, result.time, result.knights, result.enemies, result.arrows, result.hash});
 }
 
 int runSimTool(int argc, char** argv, int first) {
   SimRequest base;
-  int level = 0;
+  int level = -1;
   std::string placementsFile;
   std::string saveArmy;
+  std::string recordFile;
+  std::string replayFile;
+  std::string code;
   int runs = 1;
+  constexpr uint64_t kNoSeed = UINT64_MAX;
+  base.seed = kNoSeed;
   double frameMs = base.frameSeconds * 1000;
   CommandLine line("battlesim sim", "Plays one level headless and prints each battle's outcome.");
   line.whole("--level", level, 0, 9999, "N", "The level (0 is the first)")
-      .required()
       .text("--placements", placementsFile, "FILE",
             "The player's army: a JSON list of {troop, x, z, rotation}")
       .flag("--auto", base.autoArmy, "A random affordable army drawn from the seed instead")
@@ -338,15 +346,49 @@ int runSimTool(int argc, char** argv, int first) {
       .whole("--seed", base.seed, 0, INT64_MAX, "S", "Run k is seeded S + k (default 1)")
       .whole("--runs", runs, 1, 1000000, "K", "Battles to play (default 1)")
       .text("--prefs", base.prefsPath, "FILE", "Starts from a copy of these stored settings")
-      .text("--assets", base.assetsRoot, "DIR", "Reads the data assets from DIR");
+      .text("--assets", base.assetsRoot, "DIR", "Reads the data assets from DIR")
+      .text("--record", recordFile, "FILE",
+            "Writes each battle's replay to FILE (with --runs, FILE-1, FILE-2 ...)")
+      .text("--replay", replayFile, "FILE", "Plays the battle of the replay FILE instead")
+      .text("--code", code, "CODE", "Fights the set-up of the battle code CODE instead");
   addThreadsOption(line, base.threads);
   addFrameMsOption(line, frameMs, "Length of a frame (default 16.667, the game's)");
   if (auto status = line.parse(argc, argv, first)) return *status;
-  if (base.autoArmy == !placementsFile.empty())
+  const bool own = !replayFile.empty() || !code.empty();
+  if (!replayFile.empty() && !code.empty()) return line.fail("give --replay or --code, not both");
+  if (own &&
+      (level >= 0 || !placementsFile.empty() || base.autoArmy || base.seed != kNoSeed || runs != 1))
+    return line.fail(
+        "--replay and --code bring their own level, armies and seed: --level, --placements, "
+        "--auto, --seed and --runs go without them");
+  if (own && !replayFile.empty() && frameMs != SimRequest().frameSeconds * 1000)
+    return line.fail(
+        "--replay plays its frames at their recorded lengths: --frame-ms goes without it");
+  if (base.seed == kNoSeed) base.seed = 1;
+  if (!own && level < 0) return line.fail("--level is required (or --replay FILE or --code CODE)");
+  if (!own && base.autoArmy == !placementsFile.empty())
     return line.fail("give the army as --placements FILE or --auto, one of them");
   if (!saveArmy.empty() && !base.autoArmy) return line.fail("--save-army goes with --auto");
   base.frameSeconds = frameMs / 1000.0;
   base.level = level;
+  if (!replayFile.empty()) {
+    std::string error;
+    base.replay = loadReplayFile(replayFile, &error);
+    if (!base.replay) {
+      std::fprintf(stderr, "battlesim sim: %s\n", error.c_str());
+      return 2;
+    }
+    base.level = base.replay->setup.level;
+  }
+  if (!code.empty()) {
+    std::string error;
+    base.setup = readBattleCode(code, &error);
+    if (!base.setup) {
+      std::fprintf(stderr, "battlesim sim: %s\n", error.c_str());
+      return 2;
+    }
+    base.level = base.setup->level;
+  }
   if (!placementsFile.empty()) {
     std::string error;
     auto placements = loadPlacements(placementsFile, &error);
@@ -390,6 +432,14 @@ int runSimTool(int argc, char** argv, int first) {
       std::fprintf(stderr, "battlesim sim: cannot write %s\n", saveArmy.c_str());
       status = 1;
       break;
+    }
+    if (!recordFile.empty() && result.replay) {
+      const std::string file = runs > 1 ? numberedFile(recordFile, k + 1) : recordFile;
+      if (std::string error = writeReplayFile(file, *result.replay); !error.empty()) {
+        std::fprintf(stderr, "battlesim sim: %s\n", error.c_str());
+        status = 1;
+        break;
+      }
     }
     std::printf("%s\n", formatSimResult(request, result).c_str());
     if (result.longestStandStill > kStandStillNote)

@@ -10,6 +10,8 @@ int runPrefsTool(int argc, char** argv, int first);
 /// `battlesim sim --level N (--placements FILE | --auto) [--seed S] [--runs K] [--prefs FILE]
 /// [--frame-ms MS]`.
 int runSimTool(int argc, char** argv, int first);
+/// `battlesim code REPLAY`: prints the battle code of a replay's set-up.
+int runCodeTool(int argc, char** argv, int first);
 /// `battlesim balance [--levels A-B] [--runs K] [--seed S] [--frame-ms MS] [--jobs N]
 /// [--chart FILE.svg] [--assets DIR]`: every level's win rate, battle time and value ratio.
 int runBalanceTool(int argc, char** argv, int first);

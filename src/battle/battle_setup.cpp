@@ -144,6 +144,12 @@ uint32_t gameDataHash(World& world) {
   return assets ? gameDataHash(*assets) : 0;
 }
 
+void releasingArmies(World& world) {
+  world.random().reseed(world.random().seed());
+  if (auto* watch = world.service<BattleReleaseWatch>(); watch && watch->released)
+    watch->released();
+}
+
 std::optional<BattleSetup> captureSetup(World& world) {
   BattleSetup setup;
   setup.seed = world.random().seed();

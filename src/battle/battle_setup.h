@@ -2,6 +2,7 @@
 // A battle's set-up: where it is fought, both armies to the bit, the seed and the game data it
 // was made with. Replays and battle codes carry it; the sandbox starts and resets through it.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,8 +62,10 @@ uint32_t gameDataHash(const Assets& assets);
 /// The same for the world's assets.
 uint32_t gameDataHash(World& world);
 
-/// A battlefield scene's army controller (the sandbox): sets units of either side down and
-/// tells what stands.
+/// A battlefield scene's army controller (the sandbox): sets units of either side down, tells
+/// what stands and starts the battle (also on the message "startBattle", which a replay sends
+/// where a click would start it). Its startBattle calls releasingArmies() before the first unit
+/// moves.
 class BattlefieldArmies : public Behaviour {
  public:
   BattlefieldArmies() = default;
@@ -75,7 +78,20 @@ class BattlefieldArmies : public Behaviour {
   virtual void clearArmies() = 0;
   /// Every placed unit of both sides, each side in placing order.
   virtual std::vector<ArmyPlacement> placedArmies() const = 0;
+  /// Releases both armies.
+  virtual void startBattle() = 0;
 };
+
+/// A world service: told when a battle scene releases its armies, before the first unit moves
+/// (a replay takes the set-up then).
+struct BattleReleaseWatch {
+  std::function<void()> released;
+};
+
+/// Tells the world's BattleReleaseWatch, if any, that the battle scene releases its armies;
+/// the world's random numbers start over from its seed first, so that a battle does not depend
+/// on what drew from them before.
+void releasingArmies(World& world);
 
 /// The set-up of the battle scene running in `world` as it stands (a level scene: its level,
 /// the player's placed units, the enemy army spawned so far; a battlefield: its armies), with

@@ -2,6 +2,7 @@
 // ways out of a level.
 #include "ads/vyk_global.h"
 #include "battle/battle_results.h"
+#include "battle/battle_setup.h"
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "battle/placement_parts.h"
@@ -43,6 +44,7 @@ void CharacterPlacement::startBattle() {
     return;
   }
   VykGlobal::StartAds().CallRefreshBanner("ban", true).CallAds("pause");
+  releasingArmies(world());
   for (const Handle& h : placedUnits)
     if (GameObject* unit = h.get()) enableUnit(*unit);
   if (EnemyArmy* army = world().findObjectOfType<EnemyArmy>()) army->startEnemies();
@@ -51,6 +53,12 @@ void CharacterPlacement::startBattle() {
   battleStartedAt_ = world().time().timeSinceLevelLoad;
   if (GameObject* b = border.get()) world().destroy(*b);
   border = {};
+}
+
+bool CharacterPlacement::onMessage(std::string_view method, const std::string&) {
+  if (method != "startBattle") return false;
+  startBattle();
+  return true;
 }
 
 Routine CharacterPlacement::battleUI() {

@@ -224,6 +224,8 @@ class CharacterPlacement : public Behaviour {
   // ---- battle flow ----
   /// Releases both sides and switches to the battle screen; only with a unit on the field.
   void startBattle();
+  /// "startBattle" (a replay's release at the start of a frame, where a click starts it).
+  bool onMessage(std::string_view method, const std::string& arg) override;
   /// Hides the set-up panels and shows the in-battle panel.
   Routine battleUI();
   /// The player's share of all units; nullopt when there are none.

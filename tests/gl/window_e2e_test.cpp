@@ -181,6 +181,37 @@ TEST_P(WindowEndToEnd, APlayerSetsUpLevel0AndStartsTheBattleInTheWindow) {
   EXPECT_GT(count(*fight, 430, 62, 850, 80, bluish), 100);
 }
 
+// A battle recorded by sim plays again in the window, drawn frame by frame, to the result line
+// sim printed: the same hash.
+TEST_P(WindowEndToEnd, StoredBattlesPlayAgainInTheWindowToTheirResultLine) {
+  if (GetParam() != std::string("gl")) GTEST_SKIP() << "the battle does not depend on the API";
+  for (int level : {0, 5, 12}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    char placements[96];
+    std::snprintf(placements, sizeof placements, "%s/assets/placements/level-%02d.json",
+                  BS_SOURCE_DIR, level);
+    const fs::path replay = dir / ("level" + std::to_string(level) + ".bsr");
+    const std::string sim = std::string(BS_BINARY_DIR) + "/src/app/battlesim sim --level " +
+                            std::to_string(level) + " --placements " + placements +
+                            " --frame-ms 50 --record " + replay.string() + " > " +
+                            (dir / "sim").string();
+    ASSERT_EQ(std::system(sim.c_str()), 0);
+    const std::string simOut = slurp(dir / "sim");
+    const std::string line = simOut.substr(0, simOut.find('\n'));
+    ASSERT_EQ(line.rfind("result WIN level=" + std::to_string(level), 0), 0u) << simOut;
+
+    // A small window and 20 frames a second, so that even the sanitized build draws it briskly.
+    GameRun r = launch("xvfb-run -a -s '-screen 0 1280x720x24' ",
+                       " --screen 640x360 --replay " + replay.string(),
+                       "until result 120\nframes 2\n", "Forest");
+    if (r.status != 0 && r.err.find("Xvfb failed to start") != std::string::npos)
+      GTEST_SKIP() << "the virtual X display cannot start here: " << r.err;
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n" + line + "\n"), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(r.out.find("ended otherwise"), std::string::npos) << r.out;
+  }
+}
+
 TEST_P(WindowEndToEnd, GraphicsSettingsChangeThePictureWhileTheGameRuns) {
   std::string script = "frames 30\n";
   const char* steps[][2] = {{"antiAliasing 0", "aa0"},    {"antiAliasing 8", "aa8"},

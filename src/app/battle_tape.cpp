@@ -1,0 +1,146 @@
+#include "app/battle_tape.h"
+
+#include "battle/character_placement.h"
+#include "platform/core/log.h"
+#include "platform/core/world.h"
+#include "units/archer.h"
+
+namespace bs {
+
+BattleTape::BattleTape(World& world) : world_(world) {
+  world_.onSceneLoaded([this](const std::string&) { sceneLoaded(); });
+  speedListener_ = world_.onTimeScaleChanged([this](float s) { speedChanged(s); });
+  world_.serviceOrCreate<BattleReleaseWatch>().released = [this] { released(); };
+}
+
+BattleTape::~BattleTape() {
+  world_.removeTimeScaleListener(speedListener_);
+  if (auto* watch = world_.service<BattleReleaseWatch>()) watch->released = nullptr;
+}
+
+void BattleTape::play(Replay replay) {
+  failure_.clear();
+  pending_ = std::move(replay);
+  playing_.reset();
+}
+
+void BattleTape::sceneLoaded() {
+  // A load at the end of a frame: that frame was the old scene's.
+  frame_ = 0;
+  loadedInFrame_ = inFrame_;
+  released_ = false;
+  decidedThisScene_ = false;
+  tape_ = Replay();
+  tape_.speeds.push_back({0, world_.timeScale()});
+  playing_.reset();
+  if (pending_) {
+    playing_ = std::move(pending_);
+    pending_.reset();
+    run_ = 0;
+    runOffset_ = 0;
+  }
+}
+
+void BattleTape::speedChanged(float scale) {
+  if (playing_) return;  // the replay sets its own speeds
+  // A change made during a frame takes effect from the next one.
+  tape_.speeds.push_back({inFrame_ ? frame_ + 1 : frame_, scale});
+}
+
+void BattleTape::released() {
+  const auto setup = captureSetup(world_);
+  if (!setup) return;
+  released_ = true;
+  tape_.setup = *setup;
+  tape_.releaseFrame = frame_;
+  tape_.releaseInFrame = inFrame_;
+  releaseTime_ = world_.time().time;
+  arrowsAtRelease_ = ArrowCount::of(world_).shot;
+}
+
+double BattleTape::beforeFrame(double real) {
+  frameRuns_ = !world_.suspended();
+  seconds_ = frameSeconds(real);
+  inFrame_ = true;
+  return seconds_;
+}
+
+double BattleTape::frameSeconds(double real) {
+  if (!playing_ || !frameRuns_) return real;
+  const Replay& r = *playing_;
+  if (run_ >= r.frames.size()) {
+    // Its frames are over and no side is gone: the rest runs on the run's own clock.
+    failure_ = "the replay's frames ran out before its battle was decided";
+    engineLog().warning(failure_);
+    playing_.reset();
+    return real;
+  }
+  for (const SpeedChange& s : r.speeds)
+    if (s.frame == frame_) world_.setTimeScale(s.scale);
+  if (!released_ && frame_ == r.releaseFrame) {
+    Behaviour* controller = world_.findObjectOfType<BattlefieldArmies>();
+    if (!controller) controller = world_.findObjectOfType<CharacterPlacement>();
+    const std::string why = placeSetup(world_, r.setup);
+    if (!why.empty() || !controller) {
+      failure_ = why.empty() ? std::string("the scene has no battle controller") : why;
+      engineLog().warning("the replay's set-up cannot be placed: " + failure_);
+      playing_.reset();
+      return real;
+    }
+    // A click starts a battle at the start of a frame, after the input and the UI have run,
+    // exactly where the frame's queued messages are delivered.
+    if (r.releaseInFrame)
+      world_.postMessage(controller->gameObject().name(), "startBattle", "");
+    else
+      controller->onMessage("startBattle", "");
+  }
+  const double seconds = r.frames[run_].seconds;
+  if (++runOffset_ >= r.frames[run_].count) {
+    ++run_;
+    runOffset_ = 0;
+  }
+  return seconds;
+}
+
+void BattleTape::afterFrame() {
+  inFrame_ = false;
+  if (!frameRuns_) return;
+  if (loadedInFrame_) {
+    loadedInFrame_ = false;  // the frame that loaded the scene belongs to the scene before
+    return;
+  }
+  if (!playing_) tape_.addFrame(seconds_);
+  ++frame_;
+  if (released_ && !decidedThisScene_) checkEnd();
+}
+
+void BattleTape::checkEnd() {
+  const size_t knights = world_.countWithTag(armySideTag(ArmySide::Player));
+  const size_t enemies = world_.countWithTag(armySideTag(ArmySide::Enemy));
+  if (knights == 0 || enemies == 0)
+    decide(knights > 0 && enemies == 0);
+  else if (world_.time().time >= releaseTime_ + kBattleTimeLimit)
+    decide(false);
+}
+
+void BattleTape::decide(bool win) {
+  decidedThisScene_ = true;
+  BattleOutcome outcome;
+  outcome.win = win;
+  outcome.time = world_.time().time - releaseTime_;
+  outcome.knights = world_.countWithTag(armySideTag(ArmySide::Player));
+  outcome.enemies = world_.countWithTag(armySideTag(ArmySide::Enemy));
+  outcome.arrows = ArrowCount::of(world_).shot - arrowsAtRelease_;
+  outcome.hash = survivorsHash(world_);
+  Replay done = playing_ ? *playing_ : tape_;
+  const std::string line = battleResultLine(done.setup, outcome);
+  if (playing_ && line != playing_->result)
+    engineLog().warning("the replay ended otherwise than its battle did: " + playing_->result);
+  done.result = line;
+  playing_.reset();
+  last_ = done;
+  lastOutcome_ = outcome;
+  if (decided_) decided_(done, outcome);
+}
+
+}  // namespace bs
