@@ -1,8 +1,10 @@
 #include "app/battle_tape.h"
 
 #include "battle/character_placement.h"
+#include "battle/level_data.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "platform/storage/prefs.h"
 #include "units/archer.h"
 
 namespace bs {
@@ -11,11 +13,42 @@ BattleTape::BattleTape(World& world) : world_(world) {
   world_.onSceneLoaded([this](const std::string&) { sceneLoaded(); });
   speedListener_ = world_.onTimeScaleChanged([this](float s) { speedChanged(s); });
   world_.serviceOrCreate<BattleReleaseWatch>().released = [this] { released(); };
+  WatchAgain& again = world_.serviceOrCreate<WatchAgain>();
+  again.available = [this] { return last_.has_value(); };
+  again.watch = [this] { return watchLastAgain(); };
+}
+
+bool BattleTape::watchLastAgain() {
+  if (!last_) return false;
+  std::string error;
+  const auto scene = prepare(*last_, &error);
+  if (!scene) {
+    engineLog().warning("the last battle cannot be watched again: " + error);
+    return false;
+  }
+  return world_.loadScene(*scene);
+}
+
+std::optional<std::string> BattleTape::prepare(const Replay& replay, std::string* error) {
+  if (std::string problem = setupProblem(world_, replay.setup); !problem.empty()) {
+    *error = problem;
+    return std::nullopt;
+  }
+  std::string scene = replay.setup.battlefield;
+  if (replay.setup.campaign()) {
+    scene = loadLevelData(world_)->levels[static_cast<size_t>(replay.setup.level)].scene;
+    // Its level is the current one while it plays: the end stores the progress the battle's
+    // end stored.
+    if (Prefs* prefs = world_.service<Prefs>()) prefs->setInt(kLevelKey, replay.setup.level);
+  }
+  play(replay);
+  return scene;
 }
 
 BattleTape::~BattleTape() {
   world_.removeTimeScaleListener(speedListener_);
   if (auto* watch = world_.service<BattleReleaseWatch>()) watch->released = nullptr;
+  if (auto* again = world_.service<WatchAgain>()) *again = WatchAgain();
 }
 
 void BattleTape::play(Replay replay) {
@@ -125,7 +158,7 @@ void BattleTape::checkEnd() {
 
 void BattleTape::decide(bool win) {
   decidedThisScene_ = true;
-  BattleOutcome outcome;
+  BattleTally outcome;
   outcome.win = win;
   outcome.time = world_.time().time - releaseTime_;
   outcome.knights = world_.countWithTag(armySideTag(ArmySide::Player));

@@ -22,12 +22,16 @@ class BattleTape {
   BattleTape& operator=(const BattleTape&) = delete;
 
   /// Told each decided battle's result line and replay (the run prints and writes them).
-  void onDecided(std::function<void(const Replay&, const BattleOutcome&)> fn) {
+  void onDecided(std::function<void(const Replay&, const BattleTally&)> fn) {
     decided_ = std::move(fn);
   }
 
   /// Plays `replay` from the next scene load on (at once when its scene is the one loading).
   void play(Replay replay);
+  /// Makes the next scene load play `replay`: its set-up checked against the world's data, its
+  /// level stored as the current one. Returns the scene to load, or nullopt with why in `error`
+  /// (nothing changed).
+  std::optional<std::string> prepare(const Replay& replay, std::string* error);
   /// Whether a replay is being played.
   bool playing() const { return playing_.has_value(); }
   /// The last battle decided (recorded or played).
@@ -35,7 +39,7 @@ class BattleTape {
   /// Why the replay being played stopped before its battle was decided; empty when it did not.
   const std::string& failure() const { return failure_; }
   /// The outcome of the last battle decided.
-  const std::optional<BattleOutcome>& lastOutcome() const { return lastOutcome_; }
+  const std::optional<BattleTally>& lastOutcome() const { return lastOutcome_; }
 
   /// Before a frame: the real seconds it runs (the replay's while one plays, else `real`).
   double beforeFrame(double real);
@@ -49,10 +53,11 @@ class BattleTape {
   void decide(bool win);
   void checkEnd();
   double frameSeconds(double real);
+  bool watchLastAgain();
 
   World& world_;
   int speedListener_ = 0;
-  std::function<void(const Replay&, const BattleOutcome&)> decided_;
+  std::function<void(const Replay&, const BattleTally&)> decided_;
   std::optional<Replay> pending_;  // to play from the next scene load
   std::optional<Replay> playing_;
   Replay tape_;         // the scene's battle as recorded so far
@@ -69,7 +74,7 @@ class BattleTape {
   uint64_t arrowsAtRelease_ = 0;
   std::string failure_;
   std::optional<Replay> last_;
-  std::optional<BattleOutcome> lastOutcome_;
+  std::optional<BattleTally> lastOutcome_;
 };
 
 }  // namespace bs

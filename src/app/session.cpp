@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "battle/level_data.h"
 #include "content/game.h"
 #include "content/level_scenes.h"
 #include "platform/assets/strings.h"
@@ -141,9 +140,8 @@ GameSession::GameSession(LaunchOptions options, std::FILE* out)
   provideAdServices(*world_, options_, output_);
   registerGame(*world_);
   tape_ = std::make_unique<BattleTape>(*world_);
-  tape_->onDecided([this](const Replay& replay, const BattleOutcome& outcome) {
-    battleDecided(replay, outcome);
-  });
+  tape_->onDecided(
+      [this](const Replay& replay, const BattleTally& outcome) { battleDecided(replay, outcome); });
 }
 
 GameSession::~GameSession() {
@@ -157,17 +155,7 @@ void GameSession::start(const std::string& scene) {
 }
 
 std::optional<std::string> GameSession::playReplay(const Replay& replay, std::string* error) {
-  if (std::string problem = setupProblem(*world_, replay.setup); !problem.empty()) {
-    *error = problem;
-    return std::nullopt;
-  }
-  std::string scene = replay.setup.battlefield;
-  if (replay.setup.campaign()) {
-    scene = loadLevelData(*world_)->levels[static_cast<size_t>(replay.setup.level)].scene;
-    prefs_->setInt(kLevelKey, replay.setup.level);
-  }
-  tape_->play(replay);
-  return scene;
+  return tape_->prepare(replay, error);
 }
 
 void GameSession::recordBattles(std::string file, std::string folder) {
@@ -175,7 +163,7 @@ void GameSession::recordBattles(std::string file, std::string folder) {
   keepFolder_ = std::move(folder);
 }
 
-void GameSession::battleDecided(const Replay& replay, const BattleOutcome&) {
+void GameSession::battleDecided(const Replay& replay, const BattleTally&) {
   output_.line(replay.result);
   if (!recordFile_.empty()) {
     const std::string file =

@@ -123,7 +123,7 @@ class GameSession {
   LoseContext loseContext_;
   std::function<void()> lowMemoryHook_;
 
-  void battleDecided(const Replay& replay, const BattleOutcome& outcome);
+  void battleDecided(const Replay& replay, const BattleTally& outcome);
 };
 
 }  // namespace bs

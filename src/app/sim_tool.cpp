@@ -195,7 +195,7 @@ SimResult playReplayed(GameSession& session, const Replay& replay) {
   if (!tape.lastOutcome())
     return badRequest(tape.failure().empty() ? "the replay was not decided" : tape.failure());
   SimResult result;
-  const BattleOutcome& o = *tape.lastOutcome();
+  const BattleTally& o = *tape.lastOutcome();
   result.win = o.win;
   result.time = o.time;
   result.knights = o.knights;

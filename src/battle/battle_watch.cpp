@@ -6,6 +6,7 @@
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "battle/placement_parts.h"
+#include "battle/replay.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
@@ -122,7 +123,13 @@ void CharacterPlacement::endGame() {
   battleStarted = false;
   battleOver_ = true;
   if (Animator* g = gamePanel.get()) g->setBool("show", false);
+  // Offered once the run holds the battle's replay.
+  if (Animator* end = endPanel.get())
+    if (GameObject* again = end->gameObject().findChild(kWatchAgainName))
+      again->setActive(canWatchAgain(world()));
 }
+
+void CharacterPlacement::watchBattleAgain() { watchAgain(world()); }
 
 void CharacterPlacement::setSpeed() {
   const Dropdown* dropdown = speedSetting.get();

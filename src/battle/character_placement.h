@@ -247,6 +247,10 @@ class CharacterPlacement : public Behaviour {
   Routine openLevel();
   /// Back to the start scene.
   void menu();
+  /// Plays the battle just decided once more from its scene's load (the end panel's button).
+  void watchBattleAgain();
+  /// Name of the end panel's "watch again" button, shown when the run holds a replay.
+  static constexpr const char* kWatchAgainName = "Watch again";
 
   // ---- freezing ----
   /// Freezes a unit: agent, Unit, collider, Archer, "Health", effects and animators off.

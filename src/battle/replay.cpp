@@ -170,6 +170,16 @@ std::optional<Replay> loadReplayFile(const std::string& path, std::string* error
   return replay;
 }
 
+bool canWatchAgain(World& world) {
+  const auto* w = world.service<WatchAgain>();
+  return w && w->available && w->available();
+}
+
+bool watchAgain(World& world) {
+  auto* w = world.service<WatchAgain>();
+  return w && w->watch && w->watch();
+}
+
 uint64_t survivorsHash(World& world) {
   uint64_t h = 14695981039346656037ull;
   for (const char* side : {armySideTag(ArmySide::Player), armySideTag(ArmySide::Enemy)}) {
@@ -186,7 +196,7 @@ uint64_t survivorsHash(World& world) {
   return h;
 }
 
-std::string battleResultLine(const BattleSetup& setup, const BattleOutcome& outcome) {
+std::string battleResultLine(const BattleSetup& setup, const BattleTally& outcome) {
   char hash[24];
   std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(outcome.hash));
   char time[32];

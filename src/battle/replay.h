@@ -3,6 +3,7 @@
 // its armies were released and every change of the game speed, with the result line the battle
 // ended on. Played again frame by frame they fight the same battle to the bit.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +65,22 @@ std::string writeReplayFile(const std::string& path, const Replay& replay);
 /// Reads a replay file; nullopt with one line in `error` naming the file.
 std::optional<Replay> loadReplayFile(const std::string& path, std::string* error);
 
-/// How a battle ended.
-struct BattleOutcome {
+/// A world service: plays the run's last decided battle again (the run's battle tape provides
+/// it; the end panel's "watch again" calls it).
+struct WatchAgain {
+  /// Whether a battle was decided that can be watched again.
+  std::function<bool()> available;
+  /// Loads the battle's scene and plays it again from its load; false when none can be.
+  std::function<bool()> watch;
+};
+
+/// Whether the world's last decided battle can be watched again.
+bool canWatchAgain(World& world);
+/// Plays the world's last decided battle again; false when there is none.
+bool watchAgain(World& world);
+
+/// The numbers of a battle's result line.
+struct BattleTally {
   bool win = false;
   /// Game seconds from the release.
   double time = 0;
@@ -81,6 +96,6 @@ struct BattleOutcome {
 uint64_t survivorsHash(World& world);
 /// `result WIN|LOSE level=N seed=S time=T knights=K enemies=E arrows=A hash=H` (a battlefield
 /// names itself as `battlefield=NAME`).
-std::string battleResultLine(const BattleSetup& setup, const BattleOutcome& outcome);
+std::string battleResultLine(const BattleSetup& setup, const BattleTally& outcome);
 
 }  // namespace bs

@@ -42,6 +42,7 @@ constexpr const char* kBattleTime = "level.battleTime";
 constexpr const char* kPlayerSurvivors = "level.playerSurvivors";
 constexpr const char* kEnemySurvivors = "level.enemySurvivors";
 constexpr const char* kCoinsLeft = "level.coinsLeft";
+constexpr const char* kWatchAgain = "level.watchAgain";
 }  // namespace text
 
 struct Layout {
@@ -424,7 +425,7 @@ void buildBattlePanels(Ui& ui) {
   }
   {
     const Vec2 shown(0, 0), hidden(0, -900);
-    GameObject& panel = uiObject(w, "End Panel", ui.canvas, at(Vec2(0.5f), hidden, Vec2(520, 400)));
+    GameObject& panel = uiObject(w, "End Panel", ui.canvas, at(Vec2(0.5f), hidden, Vec2(520, 466)));
     addImage(panel, kPanelColor, "panel");
     ui.cp.endPanel = &panel.addComponent<Animator>(endPanelController(shown, hidden));
     const Layout title{Vec2(0, 1), Vec2(1, 1), Vec2(0.5f, 1), Vec2(0, -30), Vec2(0, 90)};
@@ -448,6 +449,12 @@ void buildBattlePanels(Ui& ui) {
     next.gameObject().transform().setLocalScale(Vec3(0));
     addButton(w, panel, "Menu", slot(160), "level.menu")
         .onClick.addListener(ui.cp, &CharacterPlacement::menu);
+    Button& again =
+        addButton(w, panel, CharacterPlacement::kWatchAgainName,
+                  Layout{Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(0.5f, 0), Vec2(0, 122), Vec2(220, 52)},
+                  text::kWatchAgain);
+    again.onClick.addListener(ui.cp, &CharacterPlacement::watchBattleAgain);
+    again.gameObject().setActive(false);
   }
 }
 
@@ -543,7 +550,8 @@ std::vector<const char*> levelControlPaths() {
           "Canvas/Game Panel/Pause button",
           "Canvas/End Panel/Retry",
           "Canvas/End Panel/Next",
-          "Canvas/End Panel/Menu"};
+          "Canvas/End Panel/Menu",
+          "Canvas/End Panel/Watch again"};
 }
 
 }  // namespace bs

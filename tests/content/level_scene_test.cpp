@@ -554,6 +554,37 @@ TEST_F(LevelScene, DefeatOffersRetryWhichReloadsTheSameLevel) {
   EXPECT_EQ(state()["placed"], 0u);
 }
 
+// The battle a player just fought, watched again from the end panel: the same battle to the
+// same result line, its end panel again, and the progress as the battle left it.
+TEST_F(LevelScene, WatchAgainPlaysTheBattleJustFoughtOnceMore) {
+  open(0);
+  ASSERT_FALSE(at("Canvas/End Panel/Watch again")->activeSelf());
+  run("click Canvas/Left Panel/Troops/1");
+  for (const char* at : {"23 -1", "23 1", "23 -3", "23 3"}) {
+    const std::string where = at;
+    placeAt(std::stof(where), std::stof(where.substr(3)));
+  }
+  run("click Canvas/Set-up Buttons/Start");
+  waitFor("END:::");
+  run("frames 40");
+  std::string fought;
+  for (const auto& l : session->output().recent())
+    if (l.rfind("result WIN level=0 ", 0) == 0) fought = l;
+  ASSERT_FALSE(fought.empty());
+  ASSERT_TRUE(at("Canvas/End Panel/Watch again")->activeInHierarchy());
+  const int32_t progress = session->prefs().getInt("level");
+
+  const uint64_t before = session->output().count();
+  run("click Canvas/End Panel/Watch again");
+  waitFor("END:::");
+  EXPECT_TRUE(session->output().containsSince(before, fought)) << fought;
+  EXPECT_EQ(session->prefs().getInt("level"), progress);
+  EXPECT_EQ(state()["scene"], "Forest");
+  run("frames 40");
+  EXPECT_TRUE(at("Canvas/End Panel/Watch again")->activeInHierarchy());
+  EXPECT_TRUE(component<BattleResults>("Canvas/End Panel/Results").shown());
+}
+
 TEST_F(LevelScene, MenuGoesBackToTheStartScene) {
   open(0);
   placeAt(9, 1);
