@@ -65,6 +65,8 @@ void BattleTape::sceneLoaded() {
   decidedThisScene_ = false;
   tape_ = Replay();
   tape_.speeds.push_back({0, world_.timeScale()});
+  battleScene_ = world_.findObjectOfType<CharacterPlacement>() != nullptr ||
+                 world_.findObjectOfType<BattlefieldArmies>() != nullptr;
   playing_.reset();
   if (pending_) {
     playing_ = std::move(pending_);
@@ -142,7 +144,8 @@ void BattleTape::afterFrame() {
     loadedInFrame_ = false;  // the frame that loaded the scene belongs to the scene before
     return;
   }
-  if (!playing_) tape_.addFrame(seconds_);
+  // A menu's frames, or a decided battle's end panel, are no battle's.
+  if (!playing_ && battleScene_ && !decidedThisScene_) tape_.addFrame(seconds_);
   ++frame_;
   if (released_ && !decidedThisScene_) checkEnd();
 }

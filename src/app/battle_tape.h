@@ -38,6 +38,9 @@ class BattleTape {
   const std::optional<Replay>& last() const { return last_; }
   /// Why the replay being played stopped before its battle was decided; empty when it did not.
   const std::string& failure() const { return failure_; }
+  /// Frames of the scene's battle recorded so far (none outside battle scenes and after the
+  /// battle was decided).
+  uint64_t recordedFrames() const { return tape_.frameCount(); }
   /// The outcome of the last battle decided.
   const std::optional<BattleTally>& lastOutcome() const { return lastOutcome_; }
 
@@ -69,6 +72,7 @@ class BattleTape {
   size_t run_ = 0;              // the playing replay's frame run, and the frame within it
   uint64_t runOffset_ = 0;
   bool released_ = false;
+  bool battleScene_ = false;  // the scene fights a battle: its frames are recorded
   bool decidedThisScene_ = false;
   double releaseTime_ = 0;
   uint64_t arrowsAtRelease_ = 0;

@@ -185,6 +185,33 @@ TEST(Replay, TheGameKeepsItsLastTwentyReplays) {
   EXPECT_EQ(newest->result, played.replay->result);
 }
 
+// A run that stays long on the menu or on a battle's end panel records nothing there.
+TEST(Replay, OnlyABattleScenesFramesUntilItsEndAreRecorded) {
+  LaunchOptions options;
+  options.headless = true;
+  options.prefsPath = ":memory:";
+  options.assetsRoot = BS_SOURCE_DIR "/assets";
+  GameSession session(options, nullptr);
+  const SimResult played = runSimBattle(storedBattle(0));
+  ASSERT_TRUE(played.replay);
+  session.start();
+  for (int i = 0; i < 200; ++i) session.frame();
+  EXPECT_EQ(session.tape().recordedFrames(), 0u) << "the menu";
+  std::string error;
+  const auto scene = session.playReplay(*played.replay, &error);
+  ASSERT_TRUE(scene) << error;
+  session.world().loadScene(*scene);
+  for (int i = 0; i < 5000 && !session.tape().lastOutcome(); ++i) session.frame();
+  ASSERT_TRUE(session.tape().lastOutcome());
+  // Played, not recorded; then the end panel's frames are no battle's either.
+  EXPECT_EQ(session.tape().recordedFrames(), 0u);
+  for (int i = 0; i < 200; ++i) session.frame();
+  EXPECT_EQ(session.tape().recordedFrames(), 0u);
+  session.world().loadScene(*scene);
+  for (int i = 0; i < 10; ++i) session.frame();
+  EXPECT_EQ(session.tape().recordedFrames(), 9u) << "a level's frames from its load";
+}
+
 TEST(BattleCode, CarriesEveryNumberToTheBitAndStaysShort) {
   for (size_t units : {size_t{0}, size_t{1}, size_t{200}, kMostSetupUnits}) {
     SCOPED_TRACE(std::to_string(units) + " units");
