@@ -1,6 +1,10 @@
-// Engine core costs: per-frame cost of idle behaviours, tag lookups, template copies.
+// Engine core costs: per-frame cost of idle behaviours, tag lookups, template copies, and what
+// the worker pool itself costs a step that shares its work.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+
+#include "platform/core/workers.h"
 #include "platform/core/world.h"
 
 namespace bs {
@@ -64,6 +68,33 @@ void BM_CopyAndDestroyTemplate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CopyAndDestroyTemplate)->Unit(benchmark::kMicrosecond);
+
+// One parallelFor of 64 tiny tasks on a pool of N threads, one after another as a frame's steps
+// call it: the pool's own cost per batch (handing out tasks, waking and waiting).
+void BM_ParallelForBatch(benchmark::State& state) {
+  WorkerPool pool(static_cast<int>(state.range(0)));
+  std::atomic<uint64_t> sum{0};
+  const std::function<void(size_t)> task = [&](size_t i) {
+    sum.fetch_add(i, std::memory_order_relaxed);
+  };
+  for (auto _ : state) pool.parallelFor(64, task);
+  benchmark::DoNotOptimize(sum.load());
+}
+BENCHMARK(BM_ParallelForBatch)->Arg(2)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Seven jobs launched and waited for, as the crowd's phases share out their agents.
+void BM_LaunchAndWait(benchmark::State& state) {
+  WorkerPool pool(8);
+  std::atomic<uint64_t> runs{0};
+  std::vector<std::shared_ptr<BackgroundJob>> jobs;
+  for (auto _ : state) {
+    for (int j = 0; j < 7; ++j) jobs.push_back(pool.launch([&] { runs.fetch_add(1); }));
+    for (auto& j : jobs) j->wait();
+    jobs.clear();
+  }
+  benchmark::DoNotOptimize(runs.load());
+}
+BENCHMARK(BM_LaunchAndWait)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace bs
