@@ -25,7 +25,9 @@ int rerunUnderXvfb() {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) return -1;
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string cmd = "timeout -k 5 120 xvfb-run -a -s '-screen 0 640x480x24' '" + self +
+  // In a cross build the test program runs through the emulator.
+  const std::string cmd = "timeout -k 5 120 xvfb-run -a -s '-screen 0 640x480x24' " +
+                          std::string(BS_PROGRAM_LAUNCHER) + "'" + self +
                           "' --gtest_filter=" + test->test_suite_name() + "." + test->name();
   const int raw = std::system(cmd.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
