@@ -9,6 +9,7 @@ void registerAdsCommands(ScriptRunner& runner);
 void registerRenderCommands(ScriptRunner& runner);
 void registerLevelCommands(ScriptRunner& runner);
 void registerAppCommands(ScriptRunner& runner);
+void registerSandboxCommands(ScriptRunner& runner);
 
 void registerScriptCommands(ScriptRunner& runner) {
   registerInputCommands(runner);
@@ -17,6 +18,7 @@ void registerScriptCommands(ScriptRunner& runner) {
   registerRenderCommands(runner);
   registerLevelCommands(runner);
   registerAppCommands(runner);
+  registerSandboxCommands(runner);
 }
 
 }  // namespace bs

@@ -17,6 +17,7 @@
 
 #include "app/script_runner.h"
 #include "app/words.h"
+#include "platform/input/clipboard.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics_world.h"
 #include "platform/render/camera.h"
@@ -59,23 +60,38 @@ void registerInputCommands(ScriptRunner& runner) {
   auto input = [&session]() { return session.world().system<Input>(); };
   static constexpr const char* kNoInput = "no input system is installed";
 
-  runner.addCommand("key", [input](const auto& a, const std::string& rest) -> std::optional<std::string> {
-    if (a.size() < 2 || (a[0] != "down" && a[0] != "up")) return "usage: key down|up NAME";
-    const std::string name(trimBlanks(restAfter(rest, 1)));
-    auto key = keyFromName(name);
-    if (!key) return "unknown key \"" + name + "\"";
-    Input* in = input();
-    if (!in) return kNoInput;
-    in->post(a[0] == "down" ? InputEvent::keyDown(*key) : InputEvent::keyUp(*key));
-    return std::nullopt;
-  });
+  runner.addCommand(
+      "key", [input](const auto& a, const std::string& rest) -> std::optional<std::string> {
+        if (a.size() < 2 || (a[0] != "down" && a[0] != "up")) return "usage: key down|up NAME";
+        const std::string name(trimBlanks(restAfter(rest, 1)));
+        auto key = keyFromName(name);
+        if (!key) return "unknown key \"" + name + "\"";
+        Input* in = input();
+        if (!in) return kNoInput;
+        in->post(a[0] == "down" ? InputEvent::keyDown(*key) : InputEvent::keyUp(*key));
+        return std::nullopt;
+      });
+
+  runner.addCommand(
+      "clipboard",
+      [&session](const auto& a, const std::string& rest) -> std::optional<std::string> {
+        Clipboard& clipboard = Clipboard::of(session.world());
+        if (a.size() == 1 && a[0] == "print") {
+          session.output().line("clipboard " + clipboard.text());
+          return std::nullopt;
+        }
+        if (a.empty() || a[0] != "set") return "usage: clipboard set TEXT | clipboard print";
+        clipboard.setText(std::string(trimBlanks(restAfter(rest, 1))));
+        return std::nullopt;
+      });
 
   runner.addCommand("mouse", [input](const auto& a, const auto&) -> std::optional<std::string> {
     Input* in = input();
     if (!in) return kNoInput;
     if (!a.empty() && (a[0] == "move" || a[0] == "delta")) {
       Vec2 p;
-      if (!parsePoint(a, 1, p)) return "usage: mouse " + a[0] + (a[0] == "move" ? " X Y" : " DX DY");
+      if (!parsePoint(a, 1, p))
+        return "usage: mouse " + a[0] + (a[0] == "move" ? " X Y" : " DX DY");
       in->post(a[0] == "move" ? InputEvent::mouseMove(p) : InputEvent::mouseDelta(p));
       return std::nullopt;
     }
@@ -98,55 +114,57 @@ void registerInputCommands(ScriptRunner& runner) {
     return std::nullopt;
   });
 
-  runner.addCommand("aim", [&session, input](const auto& a, const auto&) -> std::optional<std::string> {
-    Vec2 xz;
-    if (!parsePoint(a, 0, xz)) return "usage: aim X Z";
-    World& world = session.world();
-    Input* in = input();
-    if (!in) return kNoInput;
-    Camera* camera = Camera::main(world);
-    if (!camera) return "aim: no main camera";
-    auto ground = groundUnder(world, xz.x, xz.y);
-    if (!ground) return "aim: no ground under " + a[0] + " " + a[1];
-    const Vec3 screen = camera->worldToScreenPoint(*ground);
-    const Vec2 size = camera->screenSize();
-    if (screen.z <= 0 || screen.x < 0 || screen.y < 0 || screen.x > size.x || screen.y > size.y)
-      return "aim: " + a[0] + " " + a[1] + " is not on the screen";
-    in->post(InputEvent::mouseMove({screen.x, screen.y}));
-    return std::nullopt;
-  });
+  runner.addCommand(
+      "aim", [&session, input](const auto& a, const auto&) -> std::optional<std::string> {
+        Vec2 xz;
+        if (!parsePoint(a, 0, xz)) return "usage: aim X Z";
+        World& world = session.world();
+        Input* in = input();
+        if (!in) return kNoInput;
+        Camera* camera = Camera::main(world);
+        if (!camera) return "aim: no main camera";
+        auto ground = groundUnder(world, xz.x, xz.y);
+        if (!ground) return "aim: no ground under " + a[0] + " " + a[1];
+        const Vec3 screen = camera->worldToScreenPoint(*ground);
+        const Vec2 size = camera->screenSize();
+        if (screen.z <= 0 || screen.x < 0 || screen.y < 0 || screen.x > size.x || screen.y > size.y)
+          return "aim: " + a[0] + " " + a[1] + " is not on the screen";
+        in->post(InputEvent::mouseMove({screen.x, screen.y}));
+        return std::nullopt;
+      });
 
   // The fingers this script has put down, so that a stray move or lift is reported.
   auto fingers = std::make_shared<std::set<int>>();
-  runner.addCommand("touch", [input, fingers](const auto& a, const auto&) -> std::optional<std::string> {
-    constexpr const char* kUsage = "usage: touch I down X Y | touch I move X Y | touch I up";
-    float f = 0;
-    if (a.size() < 2 || !parseNumber(a[0], f) || f < 0 || f != std::floor(f) || f > 1000)
-      return kUsage;
-    const int finger = static_cast<int>(f);
-    Input* in = input();
-    if (!in) return kNoInput;
-    const bool down = fingers->count(finger) > 0;
-    const std::string id = "finger " + a[0];
-    Vec2 p;
-    if (a[1] == "down") {
-      if (!parsePoint(a, 2, p)) return kUsage;
-      if (down) return id + " is already down";
-      fingers->insert(finger);
-      in->post(InputEvent::touchDown(finger, p));
-    } else if (a[1] == "move") {
-      if (!parsePoint(a, 2, p)) return kUsage;
-      if (!down) return id + " is not down";
-      in->post(InputEvent::touchMove(finger, p));
-    } else if (a[1] == "up" && a.size() == 2) {
-      if (!down) return id + " is not down";
-      fingers->erase(finger);
-      in->post(InputEvent::touchUp(finger));
-    } else {
-      return kUsage;
-    }
-    return std::nullopt;
-  });
+  runner.addCommand(
+      "touch", [input, fingers](const auto& a, const auto&) -> std::optional<std::string> {
+        constexpr const char* kUsage = "usage: touch I down X Y | touch I move X Y | touch I up";
+        float f = 0;
+        if (a.size() < 2 || !parseNumber(a[0], f) || f < 0 || f != std::floor(f) || f > 1000)
+          return kUsage;
+        const int finger = static_cast<int>(f);
+        Input* in = input();
+        if (!in) return kNoInput;
+        const bool down = fingers->count(finger) > 0;
+        const std::string id = "finger " + a[0];
+        Vec2 p;
+        if (a[1] == "down") {
+          if (!parsePoint(a, 2, p)) return kUsage;
+          if (down) return id + " is already down";
+          fingers->insert(finger);
+          in->post(InputEvent::touchDown(finger, p));
+        } else if (a[1] == "move") {
+          if (!parsePoint(a, 2, p)) return kUsage;
+          if (!down) return id + " is not down";
+          in->post(InputEvent::touchMove(finger, p));
+        } else if (a[1] == "up" && a.size() == 2) {
+          if (!down) return id + " is not down";
+          fingers->erase(finger);
+          in->post(InputEvent::touchUp(finger));
+        } else {
+          return kUsage;
+        }
+        return std::nullopt;
+      });
 }
 
 }  // namespace bs

@@ -14,6 +14,7 @@
 #include "platform/core/platform_info.h"
 #include "platform/gl/gl_renderer.h"
 #include "platform/gl/png_io.h"
+#include "platform/input/clipboard.h"
 #include "platform/input/input.h"
 #include "platform/render/quality_settings.h"
 #include "platform/window/window.h"
@@ -130,6 +131,17 @@ int runWindow(GameSession& session, const std::string& scene) {
   window.setInputSink([&session](const InputEvent& e) {
     if (auto* input = session.world().system<Input>()) input->post(e);
   });
+  // Copy and paste go through the system's clipboard while the window is open.
+  Clipboard& clipboard = Clipboard::of(world);
+  clipboard.writer = [&window](const std::string& text) { window.setClipboardText(text); };
+  clipboard.reader = [&window] { return window.clipboardText(); };
+  struct Unhook {
+    Clipboard& clipboard;
+    ~Unhook() {
+      clipboard.writer = nullptr;
+      clipboard.reader = nullptr;
+    }
+  } unhook{clipboard};
   window.setAppSink([&session](AppEvent e) {
     if (e == AppEvent::LowMemory)
       session.lowMemory();

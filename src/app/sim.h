@@ -7,18 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "battle/army_file.h"
 #include "battle/battle_setup.h"
 #include "battle/replay.h"
 
 namespace bs {
 
-/// One unit the player sets down: troop index, ground position and turn about the vertical.
-struct SimPlacement {
-  int troop = 0;
-  float x = 0;
-  float z = 0;
-  float rotation = -90;
-};
+/// One unit the player sets down: troop index, ground position and turn about the vertical
+/// (the player's side; a level's enemies come from the level data).
+using SimPlacement = ArmyPlacement;
 
 /// What one run plays.
 struct SimRequest {
@@ -74,7 +71,7 @@ struct SimResult {
   std::optional<Replay> replay;
 };
 
-/// Reads a placements file: a JSON list of {"troop", "x", "z", "rotation"} objects.
+/// Reads a placements file: a JSON list of {"troop", "x", "z", "rotation"[, "side"]} objects.
 std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
                                                         std::string* error);
 /// The same for JSON already loaded from `file`.

@@ -49,7 +49,9 @@ struct Field {
 
   /// Places `p`; returns why it was refused, or empty when the unit stands.
   std::string place(const SimPlacement& p) {
-    return placeLevelUnit(world, controller, {p.troop, p.x, p.z, p.rotation, ArmySide::Player});
+    if (p.side != ArmySide::Player)
+      return "a level's enemies come from the level data; side \"enemy\" is for the sandbox";
+    return placeLevelUnit(world, controller, p);
   }
 
   // Spends the budget on random affordable troops at random free cells of the grid.
@@ -106,49 +108,17 @@ bool runFramesUntil(GameSession& session, double limit, const std::function<bool
 
 std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
                                                         std::string* error) {
-  AssetError failure;
-  auto asset = Assets::loadFile(file, &failure);
-  if (!asset) {
-    if (error) *error = failure.text();
-    return std::nullopt;
-  }
-  return readPlacements(file, asset->data, error);
+  return loadArmy(file, error);
 }
 
 std::optional<std::vector<SimPlacement>> readPlacements(const std::string& file, const Json& data,
                                                         std::string* error) {
-  if (!data.is_array()) {
-    if (error) *error = file + ": expected a list of placements";
-    return std::nullopt;
-  }
-  std::vector<SimPlacement> out;
-  for (size_t i = 0; i < data.size(); ++i) {
-    FieldReader r(file, data[i], "[" + std::to_string(i) + "]");
-    SimPlacement p;
-    // Indices past the catalogue and points off the field are refused by the placement rules.
-    p.troop = static_cast<int>(r.integerIn("troop", 0, 1000));
-    p.x = static_cast<float>(r.numberIn("x", -1e4, 1e4));
-    p.z = static_cast<float>(r.numberIn("z", -1e4, 1e4));
-    p.rotation = static_cast<float>(r.numberIn("rotation", -3600, 3600, -90.0));
-    if (!r.ok()) {
-      if (error) *error = r.error().text();
-      return std::nullopt;
-    }
-    out.push_back(p);
-  }
-  return out;
+  return readArmy(file, data, error);
 }
 
 std::string placementsJson(const std::vector<SimPlacement>& placements,
                            const std::string& between) {
-  std::string out = "[";
-  for (size_t i = 0; i < placements.size(); ++i) {
-    const SimPlacement& p = placements[i];
-    out += (i ? between : std::string()) + "{\"troop\": " + std::to_string(p.troop) +
-           ", \"x\": " + shortestDecimal(p.x) + ", \"z\": " + shortestDecimal(p.z) +
-           ", \"rotation\": " + shortestDecimal(p.rotation) + "}";
-  }
-  return out + "]";
+  return armyJson(placements, between);
 }
 
 std::vector<std::string> contentErrors(const std::string& assetsRoot) {

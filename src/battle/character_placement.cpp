@@ -341,10 +341,10 @@ void CharacterPlacement::inputStep() {
 
 // ---------------------------------------------------------------- freezing
 
-void CharacterPlacement::disableUnit(GameObject& unit) {
+void freezeUnit(GameObject& unit, std::optional<bool> spread) {
   switchComponent(unit.getComponent<NavMeshAgent>(), false);
   if (Unit* u = unit.getComponent<Unit>()) {
-    if (levelData) u->spread = levelData->spreadUnits;
+    if (spread) u->spread = *spread;
     u->setEnabled(false);
   }
   switchComponent(unit.getComponent<Collider>(), false);
@@ -355,7 +355,7 @@ void CharacterPlacement::disableUnit(GameObject& unit) {
   setStartOnAnimators(unit, false);
 }
 
-void CharacterPlacement::enableUnit(GameObject& unit) {
+void releaseUnit(GameObject& unit) {
   switchComponent(unit.getComponent<NavMeshAgent>(), true);
   switchComponent(unit.getComponent<Unit>(), true);
   switchComponent(unit.getComponent<Collider>(), true);
@@ -366,6 +366,12 @@ void CharacterPlacement::enableUnit(GameObject& unit) {
     ps->gameObject().setActive(true);
   setStartOnAnimators(unit, true);
 }
+
+void CharacterPlacement::disableUnit(GameObject& unit) {
+  freezeUnit(unit, levelData ? std::optional<bool>(levelData->spreadUnits) : std::nullopt);
+}
+
+void CharacterPlacement::enableUnit(GameObject& unit) { releaseUnit(unit); }
 
 void CharacterPlacement::describe(nlohmann::json& out) const {
   const GameObject* demo = currentDemoCharacter.get();

@@ -319,6 +319,12 @@ class HideHintText : public Behaviour {
   Routine hideLater();
 };
 
+/// Freezes a unit: agent, Unit (its `spread` set first when given), collider, Archer, "Health",
+/// effects and animators off.
+void freezeUnit(GameObject& unit, std::optional<bool> spread);
+/// Releases a frozen unit: everything freezing switched off comes back on, and it sounds.
+void releaseUnit(GameObject& unit);
+
 /// The time scale of each speed dropdown index (index 2 is normal speed).
 std::optional<float> speedForIndex(int index);
 /// A stats number: general decimal form, at most 7 significant digits, no trailing zeros.

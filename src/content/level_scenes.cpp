@@ -6,6 +6,7 @@
 
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
+#include "camera/free_camera.h"
 #include "content/camera_rig.h"
 #include "content/level_ui.h"
 #include "content/menu_scenes.h"
@@ -181,27 +182,15 @@ void addScenery(World& world, const SceneLook& look) {
   }
 }
 
+SceneLook lookOf(std::string_view name) {
+  return name == kLevelSceneNames[1] ? desertLook() : forestLook();
+}
+
 void buildLevelScene(World& world, const SceneLook& look) {
   const auto* options = world.service<LevelSceneOptions>();
   const bool mobile = options && options->mobile;
-  addCamera(world, look.sky, true, mobile);
-  if (mobile) {
-    addTouchJoystick(world);
-    // Beside the troop panel and below the grid panel, so that it covers neither.
-    if (GameObject* stick = world.find("Touch camera/Joystick"))
-      if (auto* rect = stick->getComponent<RectTransform>()) rect->anchoredPosition = Vec2(350, 20);
-  }
-  addGround(world, look.ground, look.theme);
-  // The left panel's map tab shows the field from above.
-  Portraits::of(world).setMap(
-      {"top-down-map", Vec3(0), Vec2(kWalkAreaSize.x, kWalkAreaSize.z), 15});
-  RenderSettings::of(world).ambientLight = Vec4(0.42f, 0.45f, 0.52f, 1);
-  addScenery(world, look);
-
-  GameObject& walk = world.createObject("Walk area");
-  auto& area = walk.addComponent<WalkArea>();
-  area.center = kWalkAreaCenter;
-  area.area = kWalkAreaSize;
+  buildBattlefield(world, look.theme,
+                   mobile ? BattlefieldCamera::Touch : BattlefieldCamera::Campaign);
 
   GameObject& army = world.createObject("Enemy Army");
   army.transform().setPosition(kEnemyArmyPosition);
@@ -222,6 +211,37 @@ void buildEndScreen(World& world) {
 }
 
 }  // namespace
+
+void buildBattlefield(World& world, std::string_view name, BattlefieldCamera camera) {
+  const SceneLook look = lookOf(name);
+  if (camera == BattlefieldCamera::Free) {
+    // High over the middle of the field, both sides in view: the player's on the right.
+    addCameraRig(world, {-6, 36, -46}, {-9, 0, -1}, look.sky, false, false)
+        .addComponent<FreeCamera>();
+    GameObject& light = world.createObject("Directional Light");
+    light.transform().setEulerAngles({50, -30, 0});
+    light.addComponent<Light>();
+  } else {
+    addCamera(world, look.sky, true, camera == BattlefieldCamera::Touch);
+  }
+  if (camera == BattlefieldCamera::Touch) {
+    addTouchJoystick(world);
+    // Beside the troop panel and below the grid panel, so that it covers neither.
+    if (GameObject* stick = world.find("Touch camera/Joystick"))
+      if (auto* rect = stick->getComponent<RectTransform>()) rect->anchoredPosition = Vec2(350, 20);
+  }
+  addGround(world, look.ground, look.theme);
+  // The left panel's map tab shows the field from above.
+  Portraits::of(world).setMap(
+      {"top-down-map", Vec3(0), Vec2(kWalkAreaSize.x, kWalkAreaSize.z), 15});
+  RenderSettings::of(world).ambientLight = Vec4(0.42f, 0.45f, 0.52f, 1);
+  addScenery(world, look);
+
+  GameObject& walk = world.createObject("Walk area");
+  auto& area = walk.addComponent<WalkArea>();
+  area.center = kWalkAreaCenter;
+  area.area = kWalkAreaSize;
+}
 
 void registerLevelScenes(World& world) {
   registerLevelTemplates(world);

@@ -24,6 +24,14 @@ struct LevelSceneOptions {
   bool mobile = false;
 };
 
+/// Which camera a battlefield gets: the campaign's (keys and mouse), the campaign's with the touch
+/// joystick (mobile mode), or the sandbox's free camera.
+enum class BattlefieldCamera { Campaign, Touch, Free };
+
+/// Builds a level scene's battlefield without its battle: camera rig, light, ground, scenery and
+/// walk area of the level scene `name` (the forest's for a name that is none).
+void buildBattlefield(World& world, std::string_view name, BattlefieldCamera camera);
+
 /// Adds "Forest", "Desert" and "End screen" to the build list, in that order.
 void registerLevelScenes(World& world);
 

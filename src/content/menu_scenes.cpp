@@ -130,7 +130,7 @@ void buildMenuScene(World& world) {
   auto& settings = menuObject.addComponent<Settings>();
   auto& menu = menuObject.addComponent<Menu>();
 
-  Image& start = uiImage(world, canvas, "Start panel", kCenter, Vec2(0, -20), Vec2(460, 540),
+  Image& start = uiImage(world, canvas, "Start panel", kCenter, Vec2(0, -20), Vec2(460, 570),
                          ui_colors::kPanel);
   GameObject& startPanel = start.gameObject();
   uiText(world, startPanel, "Title", kGameTitle, kTop, Vec2(0, -30), Vec2(420, 90), 60);
@@ -139,20 +139,22 @@ void buildMenuScene(World& world) {
     const char* caption;
     void (Menu::*handler)();
   } startButtons[] = {{"Campaign button", "menu.campaign", &Menu::openCampaign},
+                      {"Sandbox button", "menu.sandbox", &Menu::openSandbox},
                       {"Options button", "menu.settings", &Menu::options},
                       {"How to play button", "menu.howToPlay", &Menu::howToPlayOpen},
                       {"Credits button", "menu.credits", &Menu::creditsOpen}};
-  auto slot = [](int i) { return Vec2(0, -140.0f - 80.0f * static_cast<float>(i)); };
-  for (int i = 0; i < 4; ++i) {
+  // Six buttons on a desktop (five and no quit on a phone) under the title.
+  auto slot = [](int i) { return Vec2(0, -130.0f - 72.0f * static_cast<float>(i)); };
+  for (int i = 0; i < 5; ++i) {
     Button& b = uiButton(world, startPanel, startButtons[i].name, startButtons[i].caption, kTop,
-                         slot(i), Vec2(320, 68), 32);
+                         slot(i), Vec2(320, 62), 30);
     b.onClick.addListener(menu, startButtons[i].handler);
-    if (i == 3) b.onClick.addListener(menu, &Menu::showCredits);
+    if (i == 4) b.onClick.addListener(menu, &Menu::showCredits);
   }
   // A phone leaves the game through the system; a desktop needs a way out of its own.
   const PlatformInfo* platform = world.service<PlatformInfo>();
   if (!platform || !platform->android)
-    uiButton(world, startPanel, "Quit button", kQuitCaption, kTop, slot(4), Vec2(320, 68), 32)
+    uiButton(world, startPanel, "Quit button", kQuitCaption, kTop, slot(5), Vec2(320, 62), 30)
         .onClick.addListener(menu, &Menu::quitToDesktop);
   menu.startPanel = &addSlidingPanelAnimator(startPanel, "enabled");
 

@@ -3,6 +3,7 @@
 #include "content/ad_test_scene.h"
 #include "content/level_scenes.h"
 #include "content/menu_scenes.h"
+#include "content/sandbox_scene.h"
 #include "content/troop_gallery.h"
 #include "menus/scene_flow.h"
 #include "platform/core/world.h"
@@ -16,6 +17,7 @@ void registerScenes(World& world) {
   registerLevelScenes(world);
   registerAdTestScene(world);
   registerTroopGallery(world);
+  registerSandboxScene(world);
 }
 
 }  // namespace bs

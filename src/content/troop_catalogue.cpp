@@ -151,11 +151,12 @@ void setTroopSpecs(World& world, std::vector<TroopSpec> specs) {
   world.provide(service);
 }
 
-std::vector<Troop> troopCatalogue(World& world) {
+std::vector<Troop> troopCatalogue(World& world, bool enemySide) {
   std::vector<Troop> out;
   for (const TroopSpec& s : troopSpecs(world)) {
     Troop t;
-    if (GameObject* tpl = world.findTemplate(s.name)) t.deployableTroops = tpl->handle();
+    if (GameObject* tpl = world.findTemplate(enemySide ? enemyTemplateName(s) : s.name))
+      t.deployableTroops = tpl->handle();
     t.troopCosts = s.cost;
     t.buttonImage = s.image;
     out.push_back(std::move(t));

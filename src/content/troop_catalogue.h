@@ -67,7 +67,8 @@ std::optional<std::vector<TroopSpec>> loadTroopSpecs(const Assets& assets,
 void setTroopSpecs(World& world, std::vector<TroopSpec> specs);
 /// The troop specs the world's templates were built from (empty before registerUnitTemplates).
 const std::vector<TroopSpec>& troopSpecs(World& world);
-/// The catalogue for a level scene: one Troop per spec, its player-side template resolved.
-std::vector<Troop> troopCatalogue(World& world);
+/// The catalogue for a level scene: one Troop per spec, its player-side template resolved (the
+/// enemy side's with `enemySide`).
+std::vector<Troop> troopCatalogue(World& world, bool enemySide = false);
 
 }  // namespace bs

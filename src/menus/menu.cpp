@@ -5,6 +5,7 @@
 
 #include "ads/vyk_global.h"
 #include "battle/level_data.h"
+#include "battle/sandbox.h"
 #include "menus/scene_flow.h"
 #include "menus/settings.h"
 #include "platform/anim/animator.h"
@@ -233,6 +234,13 @@ void Menu::openLevel(int index) {
   ReklamScript::ShowAd();
   ReklamScript::BannerGizle();
   startRoutine(level(index));
+}
+
+void Menu::openSandbox() { startRoutine(sandbox()); }
+
+Routine Menu::sandbox() {
+  co_await fadeOut(transition);
+  world().loadScene(kSandboxScene);
 }
 
 Routine Menu::level(int index) {

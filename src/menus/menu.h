@@ -92,6 +92,8 @@ class Menu : public Behaviour {
   void OnBtnClickMoreGame();
   /// Opens level `index`: banner off, the fade, "level" stored, then the level's scene.
   void openLevel(int index);
+  /// The sandbox button: the fade, then the sandbox scene.
+  void openSandbox();
 
   /// Builds every page from the level data.
   void addLevels();
@@ -108,6 +110,7 @@ class Menu : public Behaviour {
   Routine openOptions();
   Routine openHowToPlay();
   Routine level(int index);
+  Routine sandbox();
   void setTitleFrom(const GameObject& levelPage);
   void setStartPanel(bool enabled);
   GameObject* levelSelectScreen() const;

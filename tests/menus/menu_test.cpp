@@ -194,6 +194,19 @@ TEST_F(MenuTest, OpeningALevelFadesStoresItThenLoadsItsScene) {
   EXPECT_EQ(world->activeScene(), "Forest");
 }
 
+TEST_F(MenuTest, TheSandboxButtonFadesThenOpensTheSandboxWithoutTouchingTheProgress) {
+  prefs->setFloat("camMoveSpeed", 5);
+  prefs->setInt("level", 3);
+  boot();
+  press("Canvas/Start panel/Sandbox button");
+  EXPECT_TRUE(component<Animator>("Canvas/Transition").getTrigger("fade"));
+  seconds(0.45);
+  EXPECT_EQ(world->activeScene(), "menu");
+  seconds(0.1);
+  EXPECT_EQ(world->activeScene(), "Sandbox");
+  EXPECT_EQ(prefs->getInt("level"), 3);
+}
+
 TEST_F(MenuTest, ALockedLevelCannotBeOpened) {
   boot();
   press("Canvas/Start panel/Campaign button");

@@ -317,6 +317,15 @@ void Window::waitForEvent(int ms) { SDL_WaitEventTimeout(nullptr, ms); }
 
 void Window::present() { SDL_GL_SwapWindow(impl_->window); }
 
+std::string Window::clipboardText() const {
+  char* text = SDL_GetClipboardText();  // an empty string, never null, when there is none
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+void Window::setClipboardText(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
 bool Window::recreateContext() {
   SDL_GL_MakeCurrent(impl_->window, nullptr);
   SDL_GL_DeleteContext(impl_->gl);

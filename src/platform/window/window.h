@@ -58,6 +58,9 @@ class Window {
   bool recreateContext();
   /// Whether the context is OpenGL ES.
   bool gles() const { return config_.gles; }
+  /// The system clipboard's text (empty when it holds none).
+  std::string clipboardText() const;
+  void setClipboardText(const std::string& text);
   /// Seconds since the window opened, from the high-resolution clock.
   double seconds() const;
   int width() const;
