@@ -32,6 +32,11 @@ std::optional<int> parseLaunchOptions(int argc, char** argv, int first, LaunchOp
       .flag("--headless", out.headless, "Runs without a window, driven by --script")
       .text("--script", out.script, "FILE|-", "Runs the script commands of FILE (- for stdin)")
       .text("--scene", out.scene, "NAME", "Starts at the scene NAME of the build list")
+      .whole("--level", out.level, 0, 9999, "N",
+             "Opens level N's scene (the stored level stays; a win stores progress)")
+      .text("--placements", out.placements, "FILE",
+            "With --level: sets this army down in the set-up (a placements file)")
+      .flag("--start", out.startBattle, "With --level: starts the battle once the army stands")
       .text("--prefs", out.prefsPath, "FILE", "Stores the settings in FILE")
       .value("--seed", "N", "Seeds the game's random numbers",
              [&out](std::string_view v) -> std::optional<std::string> {

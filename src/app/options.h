@@ -23,12 +23,15 @@ struct LaunchOptions {
   int screenWidth = 1280;
   int screenHeight = 720;
   double frameMs = 1000.0 / 60.0;
-  std::string assetsRoot;  // empty for the default
-  bool gles = false;       // the window renders through OpenGL ES 3.0 (as on the phones)
-  bool offscreen = false;  // the window draws without any display (screenshots on servers)
-  int threads = 0;         // the engine's worker threads; 0 for the machine's cores, at most 8
-  std::string record;      // file each battle's replay is written to; empty for none
-  std::string replay;      // replay file to play; empty for none
+  std::string assetsRoot;    // empty for the default
+  bool gles = false;         // the window renders through OpenGL ES 3.0 (as on the phones)
+  bool offscreen = false;    // the window draws without any display (screenshots on servers)
+  int threads = 0;           // the engine's worker threads; 0 for the machine's cores, at most 8
+  std::string record;        // file each battle's replay is written to; empty for none
+  std::string replay;        // replay file to play; empty for none
+  int level = -1;            // the level opened directly (its scene), or -1 for the campaign's
+  std::string placements;    // with a level: the army set down in its set-up
+  bool startBattle = false;  // with a level: the battle starts once the army stands
 };
 
 /// Largest `--threads` accepted.

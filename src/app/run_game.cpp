@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/level_opening.h"
 #include "app/script_runner.h"
 #include "app/tools.h"
 #include "menus/scene_flow.h"
@@ -57,6 +58,8 @@ int runHeadless(GameSession& session, const std::string& scene) {
 int runGame(int argc, char** argv, int first) {
   LaunchOptions options;
   if (auto status = parseLaunchOptions(argc, argv, first, options)) return *status;
+  LevelOpening opening;
+  if (auto status = checkLevelOpening(options, opening)) return *status;
   std::optional<Replay> replay;
   if (!options.replay.empty()) {
     std::string error;
@@ -74,6 +77,13 @@ int runGame(int argc, char** argv, int first) {
     return 2;
   }
   std::string scene;
+  if (options.level >= 0) {
+    std::string error;
+    if (!prepareLevelOpening(session, std::move(opening), error)) {
+      std::fprintf(stderr, "battlesim: %s\n", error.c_str());
+      return 2;
+    }
+  }
   if (replay) {
     std::string error;
     if (session.options().prefsPath == ":memory:" && std::filesystem::exists(defaultSettingsPath()))

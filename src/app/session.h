@@ -69,6 +69,8 @@ class GameSession {
 
   /// Runs start-up hooks and loads the first scene (`scene` instead of the options' when given).
   void start(const std::string& scene = {});
+  /// The first scene instead of the command line's (a level opened directly).
+  void setStartScene(std::string scene) { options_.scene = std::move(scene); }
   /// One frame of the configured real length (then the frame hook: a window draws it).
   void frame();
   /// One frame of `realSeconds` (a replay being played gives its own lengths instead).

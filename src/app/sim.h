@@ -71,6 +71,8 @@ struct SimResult {
   std::optional<Replay> replay;
 };
 
+/// "placement I (troop T at x=X z=Z)", as refusals name an entry of a placements file.
+std::string describePlacement(size_t index, const SimPlacement& p);
 /// Reads a placements file: a JSON list of {"troop", "x", "z", "rotation"[, "side"]} objects.
 std::optional<std::vector<SimPlacement>> loadPlacements(const std::string& file,
                                                         std::string* error);

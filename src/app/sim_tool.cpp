@@ -31,15 +31,15 @@
 
 namespace bs {
 
+std::string describePlacement(size_t index, const SimPlacement& p) {
+  return "placement " + std::to_string(index) + " (troop " + std::to_string(p.troop) +
+         " at x=" + shortestDecimal(p.x) + " z=" + shortestDecimal(p.z) + ")";
+}
+
 namespace {
 
 constexpr double kSpawnTimeLimit = 120;  // game seconds for the enemy army to stand ready
 constexpr double kStandStillNote = 3;    // game seconds out of reach worth telling the designer
-
-std::string describe(size_t index, const SimPlacement& p) {
-  return "placement " + std::to_string(index) + " (troop " + std::to_string(p.troop) +
-         " at x=" + shortestDecimal(p.x) + " z=" + shortestDecimal(p.z) + ")";
-}
 
 /// Sets the player's army down through the battle controller's own operations.
 struct Field {
@@ -243,7 +243,7 @@ SimResult runSimBattle(const SimRequest& given) {
       const std::string why = field.place(p);
       if (!why.empty()) {
         result.status = SimResult::Status::Refused;
-        result.error = describe(i, p) + ": " + why;
+        result.error = describePlacement(i, p) + ": " + why;
         return result;
       }
       result.army.push_back(p);

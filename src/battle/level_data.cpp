@@ -90,6 +90,8 @@ int32_t levelCountOf(World& world) {
 }  // namespace
 
 int32_t storedLevel(World& world) {
+  if (const auto* opened = world.service<OpenedLevel>(); opened && opened->active)
+    return opened->index;
   const Prefs* prefs = world.service<Prefs>();
   if (!prefs) return 0;
   const int32_t stored = storedLevel(*prefs);
@@ -112,6 +114,10 @@ void recordWin(World& world) {
   const int32_t won = storedLevel(world);
   const int32_t next = won < levelCountOf(world) ? won + 1 : won;
   prefs->setInt(levelOpenKey(next), 1);
+  if (auto* opened = world.service<OpenedLevel>(); opened && opened->active) {
+    opened->index = next;
+    if (storedLevel(*prefs) >= next) return;
+  }
   prefs->setInt(kLevelKey, next);
 }
 

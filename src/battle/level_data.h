@@ -103,13 +103,23 @@ inline constexpr int kMostOfferedTroops = 13;
 std::string levelOpenKey(int levelIndex);
 /// The stored "level" value as stored (0 when never written); see storedLevel(World&).
 int32_t storedLevel(const Prefs& prefs);
-/// The stored "level" of the world's settings (0 without a settings service), read as a level
-/// index from 0 to the number of levels (the end of the game): a value outside reads as the
-/// nearer end, with one log line a run.
+/// A level opened from the command line instead of the chosen one (a world service): while
+/// `active`, the level scenes play `index` and a win moves it on, without it becoming the stored
+/// "level". The menu ends it: from there the campaign's stored level governs again.
+struct OpenedLevel {
+  int32_t index = 0;
+  bool active = true;
+};
+
+/// The level the world plays: the opened level while there is one, else the stored "level" of
+/// the world's settings (0 without a settings service), read as a level index from 0 to the
+/// number of levels (the end of the game): a value outside reads as the nearer end, with one
+/// log line a run.
 int32_t storedLevel(World& world);
 /// Records a victory on the stored level L (as storedLevel reads it): marks level L + 1 open
 /// and stores L + 1 as "level". A win on the last level so reaches the end of the game, and no
-/// stored value makes it go further.
+/// stored value makes it go further. A win on an opened level moves the opened level on and
+/// never lowers the stored "level".
 void recordWin(World& world);
 /// The level record index a stored value plays: negative values play level 0.
 int32_t playedLevelIndex(int32_t stored);

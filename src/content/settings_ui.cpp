@@ -125,15 +125,17 @@ Button& buildSettingsMenu(World& world, GameObject& canvas, Settings& settings) 
 
   GameObject& camera = panel("Camera panel");
   // The movement slider never reaches 0: a stored 0 would re-seed (and wipe) the settings.
-  Slider& move = uiSlider(world, camera, "Move speed", "settings.moveSpeed", 2, 40, 12, row(0));
+  Slider& move = uiSlider(world, camera, "Move speed", "settings.moveSpeed", 2, 40,
+                          kDefaultCamMoveSpeed, row(0));
   onSlider(move, settings, &Settings::SetCamMoveSpeed);
-  Slider& zoom =
-      uiSlider(world, camera, "Zoom speed", "settings.zoomSpeed", 100, 3000, 1200, row(1));
+  Slider& zoom = uiSlider(world, camera, "Zoom speed", "settings.zoomSpeed", 100, 3000,
+                          kDefaultCamZoomSpeed, row(1));
   onSlider(zoom, settings, &Settings::SetCamZoomSpeed);
-  Slider& turn =
-      uiSlider(world, camera, "Turn sensitivity", "settings.turnSpeed", 20, 400, 120, row(2));
+  Slider& turn = uiSlider(world, camera, "Turn sensitivity", "settings.turnSpeed", 20, 400,
+                          kDefaultCamMouseSensitivity, row(2));
   onSlider(turn, settings, &Settings::SetCamMouseSensitivity);
-  Slider& pitch = uiSlider(world, camera, "Pitch limit", "settings.pitchLimit", 20, 89, 80, row(3));
+  Slider& pitch = uiSlider(world, camera, "Pitch limit", "settings.pitchLimit", 20, 89,
+                           kDefaultCamClampAngle, row(3));
   onSlider(pitch, settings, &Settings::SetCamClampAngle);
 
   const GameObject* tabPanels[] = {&general, &music, &lighting, &camera};

@@ -43,6 +43,8 @@ void raise(const char* key) { VykGlobal::StartAds().CallAds(key); }
 }  // namespace
 
 void Menu::start() {
+  // Back in the menu, the campaign's stored level governs again.
+  if (auto* opened = world().service<OpenedLevel>()) opened->active = false;
   levelData = loadLevelData(world());
   setActive(credits, false);
   setActive(howToPlay, false);

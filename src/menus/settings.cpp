@@ -141,20 +141,29 @@ void Settings::start() {
   }
   Prefs& prefs = prefsOf(w);
   if (deletePrefs || prefs.getFloat(keys::kCamMoveSpeed) == 0) DeletePrefs();
+  applyStored();
+  findPanels();
+}
 
+void Settings::applyStored() {
+  World& w = world();
+  Prefs& prefs = prefsOf(w);
   CamController::ClassValues& cam = CamController::classValues(w);
   const struct {
     const char* key;
     float* value;
     Ref<Slider>* slider;
-  } camera[] = {{keys::kCamMoveSpeed, &cam.movespeed, &camMoveSpeedSlider},
-                {keys::kCamZoomSpeed, &cam.zoomSpeed, &camZoomSpeedSlider},
-                {keys::kCamMouseSensitivity, &cam.mouseSensitivity, &camMouseSensitivitySlider},
-                {keys::kCamClampAngle, &cam.clampAngle, &camClampAngleSlider}};
+    float fallback;
+  } camera[] = {
+      {keys::kCamMoveSpeed, &cam.movespeed, &camMoveSpeedSlider, kDefaultCamMoveSpeed},
+      {keys::kCamZoomSpeed, &cam.zoomSpeed, &camZoomSpeedSlider, kDefaultCamZoomSpeed},
+      {keys::kCamMouseSensitivity, &cam.mouseSensitivity, &camMouseSensitivitySlider,
+       kDefaultCamMouseSensitivity},
+      {keys::kCamClampAngle, &cam.clampAngle, &camClampAngleSlider, kDefaultCamClampAngle}};
   // A value that is not finite (the file may hold what no control writes) falls back to the
   // slider's position in the scene, its default.
   for (const auto& c : camera) {
-    *c.value = storedFinite(prefs, c.key, valueOf(*c.slider));
+    *c.value = storedFinite(prefs, c.key, c.slider->get() ? valueOf(*c.slider) : c.fallback);
     show(*c.slider, *c.value);
   }
 
@@ -183,7 +192,6 @@ void Settings::start() {
   applyShadowProjection();
   applyRenderScale();
   show(languageDropdown, Strings::of(w).languageIndex());
-  findPanels();
 }
 
 void Settings::findPanels() {
@@ -198,6 +206,23 @@ void Settings::findPanels() {
 
   settingsMenu = findByName(w, kMenuObject);
   setActive(settingsMenu, false);
+}
+
+void applyStoredSettings(World& world) {
+  CamController::ClassValues& cam = CamController::classValues(world);
+  const Prefs* prefs = world.service<Prefs>();
+  if (!prefs || prefs->getFloat(keys::kCamMoveSpeed) == 0) {
+    cam.movespeed = kDefaultCamMoveSpeed;
+    cam.zoomSpeed = kDefaultCamZoomSpeed;
+    cam.mouseSensitivity = kDefaultCamMouseSensitivity;
+    cam.clampAngle = kDefaultCamClampAngle;
+    return;
+  }
+  // A settings behaviour without controls applies what the menu's would; it never starts.
+  GameObject& holder = world.createObject("Stored settings");
+  holder.setActive(false);
+  holder.addComponent<Settings>().applyStored();
+  world.destroy(holder);
 }
 
 void Settings::showInEffect() {

@@ -33,6 +33,12 @@ inline constexpr const char* kCamClampAngle = "camClampAngle";
 inline constexpr const char* kRenderScale = "renderScale";
 }  // namespace settings_keys
 
+/// The camera sliders' positions in the menu scene: the speeds a store never seeded gives.
+inline constexpr float kDefaultCamMoveSpeed = 12;
+inline constexpr float kDefaultCamZoomSpeed = 1200;
+inline constexpr float kDefaultCamMouseSensitivity = 120;
+inline constexpr float kDefaultCamClampAngle = 80;
+
 /// The settings menu of the menu scene, on the same object as the level-select menu. The
 /// dropdown handlers take the chosen option's index; the slider handlers read their slider.
 ///
@@ -84,6 +90,8 @@ class Settings : public Behaviour {
   /// Seeds the store when needed, applies every stored value, shows the general panel and
   /// hides the menu.
   void start() override;
+  /// Applies every stored value and shows it on its control (a missing control shows nothing).
+  void applyStored();
 
   void SetQuality(int qualityLevel);
   void AntiAliasing(int antiAliasingOptions);
@@ -138,5 +146,10 @@ class Settings : public Behaviour {
   /// Finds the panels and the menu by name, leaves the general panel showing, hides the menu.
   void findPanels();
 };
+
+/// Applies the stored graphics, sound and camera values where no settings menu runs (a level
+/// opened from the command line), without the first start's reset: a store never seeded keeps
+/// the engine's values and gives the camera the sliders' default speeds. Writes nothing.
+void applyStoredSettings(World& world);
 
 }  // namespace bs

@@ -46,7 +46,8 @@ ToolRun run(std::vector<std::string> args) {
   ::testing::internal::CaptureStderr();
   r.status = tool == "sim"       ? runSimTool(argc, argv.data(), 2)
              : tool == "balance" ? runBalanceTool(argc, argv.data(), 2)
-                                 : runAdsTool(argc, argv.data(), 2);
+             : tool == "ads"     ? runAdsTool(argc, argv.data(), 2)
+                                 : runGame(argc, argv.data(), 1);
   r.out = ::testing::internal::GetCapturedStdout();
   std::istringstream err(::testing::internal::GetCapturedStderr());
   for (std::string line; std::getline(err, line);) r.err.push_back(line);
@@ -82,6 +83,14 @@ TEST(DesignerErrors, EachIsOneLineNamingFileAndFieldAndExitsTwo) {
       {"troop index past the catalogue",
        {"battlesim", "sim", "--level", "0", "--placements", pastCatalogue},
        {pastCatalogue + ": field '[1].troop'", "no troop 13", "12 \"Giant\""}},
+      {"troop index past the catalogue (a level opened in the game)",
+       {"battlesim", "--headless", "--prefs", ":memory:", "--level", "0", "--placements",
+        pastCatalogue},
+       {pastCatalogue + ": field '[1].troop'", "no troop 13", "12 \"Giant\""}},
+      {"unknown troop (a level opened in the game)",
+       {"battlesim", "--headless", "--prefs", ":memory:", "--level", "0", "--assets",
+        misspeltTroop},
+       {"Level data.json: field 'levels[0].units[0]'", "\"Enemy Peasent\"", "\"Enemy Giant\""}},
       {"unknown channel",
        {"battlesim", "ads", "list", "--channel", "OPO"},
        {"--channel OPO", "OPPO", "NONE"}},
