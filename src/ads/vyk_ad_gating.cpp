@@ -25,7 +25,8 @@ bool isInterstitialAction(ShowAdType t) {
 
 }  // namespace
 
-void VykAdManager::ShowAD(const std::string& key, AdCallback callBack, AdCallback /*failCallBack*/) {
+void VykAdManager::ShowAD(const std::string& key, AdCallback callBack,
+                          AdCallback /*failCallBack*/) {
   if (channel != Channel::NONE) {
     ShowAdData(key, std::move(callBack));
     return;
@@ -72,6 +73,7 @@ void VykAdManager::ShowAdData(const std::string& key, AdCallback callBack) {
     adRefreshPool[key] = static_cast<float>(e->refreshTime);
 
   if (!e->isFirst) {
+    journal.refuse(key, now(), VykAdJournal::kFirstLock);
     ShowLog("lock for first");
     e->isFirst = true;
     if (e->isInterval) {
@@ -90,6 +92,7 @@ void VykAdManager::ShowAdData(const std::string& key, AdCallback callBack) {
   if (e->isInterval) {
     if (auto it = intervalPool.find(key); it != intervalPool.end()) {
       if (it->second != 0) {
+        journal.refuse(key, now(), VykAdJournal::kInterval);
         ShowLog("lock!!! , number of intervals - 1.");
         --it->second;
         return;
@@ -105,7 +108,11 @@ void VykAdManager::ShowAdData(const std::string& key, AdCallback callBack) {
 }
 
 Routine VykAdManager::DelayTimeAd(float time, Entry showAdData, AdCallback callBack) {
+  const std::string key = showAdData ? showAdData->key : std::string();
+  const double due = now() + time;
+  journal.delayed(key, due);
   co_await WaitSeconds{time};
+  journal.ran(key, due);
   const int param = showAdData ? showAdData->param : 0;
   RequestAd(showAdData, param, std::move(callBack));
 }
@@ -131,6 +138,7 @@ void VykAdManager::RequestAd(const Entry& e, int param, AdCallback callBack) {
     if (e->isCD) {
       auto it = CDTimePool.find(e->key);
       if (it != CDTimePool.end() && it->second > 0) {
+        journal.refuse(e->key, now(), VykAdJournal::kCoolDown);
         ShowLog("存在间隔剩余间隔" + decimalText(it->second) + "秒");
         return;
       }
@@ -153,17 +161,21 @@ void VykAdManager::RequestAd(const Entry& e, int param, AdCallback callBack) {
   VykBridge* b = bridge();
   switch (e->showAdType) {
     case ShowAdType::showBanner:
+      journal.bannersUp.insert(param);
       if (b) b->ShowBanner(param);
       break;
     case ShowAdType::closeBanner:
+      journal.bannersUp.erase(param);
       if (b) b->CloseBanner(param);
       break;
     case ShowAdType::showNativeBanner:
     case ShowAdType::showNativeBannerTemplate:
+      journal.bannersUp.insert(param);
       if (b) b->ShowNativeBanner(param);
       break;
     case ShowAdType::closeNativeBanner:
     case ShowAdType::closeNativeBannerTemplate:
+      journal.bannersUp.erase(param);
       if (b) b->CloseNativeBanner(param);
       break;
     case ShowAdType::showInterstitialAd:
@@ -172,14 +184,17 @@ void VykAdManager::RequestAd(const Entry& e, int param, AdCallback callBack) {
       interstitialClosePauseDict[param] = std::move(resume);
       if (b) b->ShowInterstitialAd(param);
       break;
-    case ShowAdType::showRewardVideo: ShowRewardVideo(param, std::move(callBack)); break;
+    case ShowAdType::showRewardVideo:
+      ShowRewardVideo(param, std::move(callBack));
+      break;
     case ShowAdType::showNativeInterstitialAd:
     case ShowAdType::showNativeInterstitialTemplate:
       nativeInterstitialCloseDict[param] = std::move(callBack);
       nativeInterstitialClosePauseDict[param] = std::move(resume);
       if (b) b->ShowNativeInterstitialAd(param);
       break;
-    case ShowAdType::showSplashAd: break;
+    case ShowAdType::showSplashAd:
+      break;
     case ShowAdType::showNativePatch:
       if (b) b->ShowNativePatch(param);
       break;
@@ -251,6 +266,7 @@ void VykAdManager::ShowBannerAble(const std::string& key, bool isShow) {
 }
 
 void VykAdManager::closeCurrentBanner() {
+  journal.bannersUp.erase(bannerParam->param);
   const auto* platform = world().service<PlatformInfo>();
   if (platform && platform->android) {
     VykBridge* b = bridge();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ads/ad_records.h"
+#include "ads/vyk_ad_journal.h"
 #include "ads/vyk_bridge.h"
 #include "ads/vyk_type.h"
 #include "platform/core/component.h"
@@ -28,36 +29,36 @@ class VykAdManager : public Behaviour {
   using Entry = std::shared_ptr<VykShowAD>;
 
   VykType::Channel channel = VykType::Channel::NONE;  // the build's channel; NONE turns ads off
-  bool isLoad = false;  // set-up guard
-  std::vector<VykShowAD> showAdList;  // every show and close entry, in the order built
-  std::vector<AdData> adParam;  // the loaded records, in load order
+  bool isLoad = false;                                // set-up guard
+  std::vector<VykShowAD> showAdList;             // every show and close entry, in the order built
+  std::vector<AdData> adParam;                   // the loaded records, in load order
   std::map<int, AdCallback> rewardCompleteDict;  // slot -> reward callback
-  std::map<int, AdCallback> rewardFailDict;  // slot -> reward failure callback
-  std::map<int, bool> rewardReadyDict;  // slot -> reward video ready
-  std::map<int, AdCallback> nativeInterstitialCloseDict;  // slot -> close callback
+  std::map<int, AdCallback> rewardFailDict;      // slot -> reward failure callback
+  std::map<int, bool> rewardReadyDict;           // slot -> reward video ready
+  std::map<int, AdCallback> nativeInterstitialCloseDict;       // slot -> close callback
   std::map<int, AdCallback> nativeInterstitialClosePauseDict;  // slot -> resume action
-  std::map<int, AdCallback> interstitialCloseDict;  // slot -> close callback
-  std::map<int, AdCallback> interstitialClosePauseDict;  // slot -> resume action
-  bool isTest = false;  // copied from the editor record
-  bool isRefresh = false;  // banner switch, re-requests and scene banners on
+  std::map<int, AdCallback> interstitialCloseDict;             // slot -> close callback
+  std::map<int, AdCallback> interstitialClosePauseDict;        // slot -> resume action
+  bool isTest = false;                                         // copied from the editor record
+  bool isRefresh = false;                       // banner switch, re-requests and scene banners on
   std::pair<std::string, bool> showBannerAble;  // the last banner wish (key, isShow)
-  Entry bannerParam;  // the current banner entry
-  float setBannerIntervalTime = 0;  // real seconds between banner re-requests
+  Entry bannerParam;                            // the current banner entry
+  float setBannerIntervalTime = 0;              // real seconds between banner re-requests
   float timer = 0;  // real seconds since the last banner switch or re-request
-  std::map<std::string, int> intervalPool;  // key -> raises left to skip
-  std::map<std::string, Entry> adParamPool;  // key -> its working entry
-  std::map<std::string, float> CDTimePool;  // key -> cool-down seconds left
-  std::map<std::string, float> adRefreshPool;  // key -> seconds to its automatic raise
+  std::map<std::string, int> intervalPool;         // key -> raises left to skip
+  std::map<std::string, Entry> adParamPool;        // key -> its working entry
+  std::map<std::string, float> CDTimePool;         // key -> cool-down seconds left
+  std::map<std::string, float> adRefreshPool;      // key -> seconds to its automatic raise
   std::map<std::string, VykType::Ads> adInitPool;  // ad id -> its registered slot
-  VykAdEditor adEditor;  // the editor record, set in the template
-  bool testAds = false;  // copied from the editor record
-  bool isLog = false;  // diagnostics to the engine log
-  bool isSceneRefresh = false;  // unused
-  std::vector<VykShowAD> sceneBanners;  // show entries shown when their scene loads
-  Handle vykToolsObj;  // the SDK tools object
-  Ref<VykBridge> vykBridge;  // the bridge
-  std::vector<std::string> msgArr;  // toasts waiting for the tools object
-  bool isPause = false;  // an interstitial holds the game at time scale 0
+  VykAdEditor adEditor;                            // the editor record, set in the template
+  bool testAds = false;                            // copied from the editor record
+  bool isLog = false;                              // diagnostics to the engine log
+  bool isSceneRefresh = false;                     // unused
+  std::vector<VykShowAD> sceneBanners;             // show entries shown when their scene loads
+  Handle vykToolsObj;                              // the SDK tools object
+  Ref<VykBridge> vykBridge;                        // the bridge
+  std::vector<std::string> msgArr;                 // toasts waiting for the tools object
+  bool isPause = false;                            // an interstitial holds the game at time scale 0
 
   /// Where the channel folders of records are; empty for the assets' "Ad/Init".
   std::string recordsRoot;
@@ -66,6 +67,8 @@ class VykAdManager : public Behaviour {
   std::vector<AssetError> recordErrors;
   /// Why the editor record could not be read (its defaults are used), set in the template.
   std::optional<AssetError> editorError;
+  /// What the framework did lately, for the ad debugger and `print ads`.
+  VykAdJournal journal;
 
   // ---- set-up ----
   void awake() override;
@@ -127,6 +130,22 @@ class VykAdManager : public Behaviour {
 
   bool onMessage(std::string_view method, const std::string& arg) override;
   void describe(nlohmann::json& out) const override;
+
+  // ---- the ad debugger ----
+  /// Every placement of the table with its live state (type, slot, first-time lock, interval
+  /// skips, cool-down and delay left, banner up, refused raises) and the journal's last calls
+  /// and callbacks, as `print ads` prints it.
+  nlohmann::json debugState() const;
+  /// Forgets the interval counter, the cool-down and the refusals of `key` (every key when
+  /// empty), so that its next raise passes those gates.
+  void resetCounters(const std::string& key = {});
+  /// Shows the ad of `key`'s entry past every gate: through the SDK on Android, through the
+  /// test harness's stand-ins elsewhere. False when the table has no such key.
+  bool forceTestAd(const std::string& key);
+  /// Game seconds since the world started, as the journal stamps its entries.
+  double now() const;
+  /// Journals a message of the SDK; a failed ad counts as a raise refused as not ready.
+  void noteSdkMessage(std::string_view method, const std::string& arg);
 
  private:
   VykBridge* bridge() const { return vykBridge.get(); }

@@ -30,7 +30,8 @@ void VykAdManager::subscribeResults() {
       if (VykAdManager* m = self.get()) (m->*handler)(text);
     };
   };
-  auto subscribe = [&](VykEvent VykBridge::*event, void (VykAdManager::*handler)(const std::string&)) {
+  auto subscribe = [&](VykEvent VykBridge::*event,
+                       void (VykAdManager::*handler)(const std::string&)) {
     subscriptions_.emplace_back(event, (b->*event).add(relay(handler)));
   };
   subscribe(&VykBridge::RewardCompleteCallBack, &VykAdManager::RewardVideo);

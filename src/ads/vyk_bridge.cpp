@@ -1,10 +1,10 @@
 #include "ads/vyk_bridge.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-
 #include "ads/callback_info.h"
+#include "ads/vyk_ad_manager.h"
 #include "platform/core/object.h"
 #include "platform/core/platform_info.h"
 #include "platform/core/world.h"
@@ -54,13 +54,22 @@ void VykBridge::awake() {
 }
 
 bool VykBridge::onMessage(std::string_view method, const std::string& arg) {
-  if (method == "onAdReady") onAdReady(arg);
-  else if (method == "onAdShow") onAdShow(arg);
-  else if (method == "onAdClick") onAdClick(arg);
-  else if (method == "onAdClose") onAdClose(arg);
-  else if (method == "onAdFailed") onAdFailed(arg);
-  else if (method == "onAdComplete") onAdComplete(arg);
-  else return false;
+  if (VykAdManager* manager = world().findObjectOfType<VykAdManager>())
+    manager->noteSdkMessage(method, arg);
+  if (method == "onAdReady")
+    onAdReady(arg);
+  else if (method == "onAdShow")
+    onAdShow(arg);
+  else if (method == "onAdClick")
+    onAdClick(arg);
+  else if (method == "onAdClose")
+    onAdClose(arg);
+  else if (method == "onAdFailed")
+    onAdFailed(arg);
+  else if (method == "onAdComplete")
+    onAdComplete(arg);
+  else
+    return false;
   return true;
 }
 
@@ -90,11 +99,16 @@ void VykBridge::onAdComplete(const std::string& message) {
 }
 
 bool VykBridge::raiseClose(const std::string& type, const std::string& param) {
-  if (type == kNativeBanner) NativeBannerCloseCallBack.raise(param);
-  else if (type == kNativePatch) NativePatchCloseCallBack.raise(param);
-  else if (type == kNativeInterstitial) NativeInterstitialCloseCallBack.raise(param);
-  else if (type == kInterstitial) InterstitialCloseCallBack.raise(param);
-  else return false;
+  if (type == kNativeBanner)
+    NativeBannerCloseCallBack.raise(param);
+  else if (type == kNativePatch)
+    NativePatchCloseCallBack.raise(param);
+  else if (type == kNativeInterstitial)
+    NativeInterstitialCloseCallBack.raise(param);
+  else if (type == kInterstitial)
+    InterstitialCloseCallBack.raise(param);
+  else
+    return false;
   return true;
 }
 
@@ -153,13 +167,11 @@ void VykBridge::InitNativeInterstitialAd(const std::string& adId, const std::str
   callJava("initWaterFallInterstitialAd", {adId, std::string(), param, limit});
 }
 
-void VykBridge::InitRewardVideo(const std::string& adId, const std::string&, int param,
-                                int limit) {
+void VykBridge::InitRewardVideo(const std::string& adId, const std::string&, int param, int limit) {
   callJava("initWaterFallRewardAd", {adId, std::string(), param, limit});
 }
 
-void VykBridge::InitNativePatch(const std::string& adId, const std::string&, int param,
-                                int limit) {
+void VykBridge::InitNativePatch(const std::string& adId, const std::string&, int param, int limit) {
   callJava(param == kFloatIconParam ? "initWaterFallFloatIconAd" : "initWaterFallPatchAd",
            {adId, std::string(), param, limit});
 }
@@ -192,8 +204,7 @@ void VykBridge::ShowRewardVideo(int param) {
 }
 
 void VykBridge::ShowNativePatch(int param) {
-  callJava(param == kFloatIconParam ? "showWaterFallFloatIconAd" : "showWaterFallPatchAd",
-           {param});
+  callJava(param == kFloatIconParam ? "showWaterFallFloatIconAd" : "showWaterFallPatchAd", {param});
 }
 
 void VykBridge::CloseNativePatch(int param) {

@@ -61,13 +61,26 @@ void VykCallTrace::report(const std::string& text) {
 VykResolve& VykResolve::CallAds(const std::string& key, AdCallback callBack,
                                 AdCallback failCallBack) {
   VykCallTrace::report("CallAds(\"" + key + "\")");
-  if (VykAdManager* m = liveManager()) m->ShowAD(key, std::move(callBack), std::move(failCallBack));
+  if (VykAdManager* m = liveManager()) {
+    m->journal.event(m->now(), "CallAds(\"" + key + "\")");
+    if (callBack)
+      callBack = [cb = std::move(callBack), key, self = Ref<VykAdManager>(m)] {
+        if (VykAdManager* live = self.get()) live->journal.event(live->now(), "callback " + key);
+        cb();
+      };
+    m->ShowAD(key, std::move(callBack), std::move(failCallBack));
+  }
   return *this;
 }
 
 VykResolve& VykResolve::CallRefreshBanner(const std::string& key, bool isShow) {
-  VykCallTrace::report("CallRefreshBanner(\"" + key + "\", " + (isShow ? "true" : "false") + ")");
-  if (VykAdManager* m = liveManager()) m->ShowBannerAble(key, isShow);
+  const std::string call =
+      "CallRefreshBanner(\"" + key + "\", " + (isShow ? "true" : "false") + ")";
+  VykCallTrace::report(call);
+  if (VykAdManager* m = liveManager()) {
+    m->journal.event(m->now(), call);
+    m->ShowBannerAble(key, isShow);
+  }
   return *this;
 }
 

@@ -6,8 +6,12 @@
 //   reward KEY                     prints `reward KEY true|false` (VykGlobal::IsRewardAdAvaliable)
 //   message OBJECT METHOD TEXT     the Android side sends TEXT (rest of the line) to METHOD of
 //                                  the scene object OBJECT
+//   print ads                      prints `ads {...}`: the ad debugger's state of every
+//                                  placement and the last calls and callbacks
 #include <memory>
+#include <nlohmann/json.hpp>
 
+#include "ads/vyk_ad_manager.h"
 #include "ads/vyk_global.h"
 #include "ads/vyk_tools.h"
 #include "app/script_runner.h"
@@ -56,19 +60,30 @@ void registerAdsCommands(ScriptRunner& runner) {
     return std::nullopt;
   });
 
-  runner.addCommand("message",
-                    [&session](const auto& a, const std::string& rest) -> std::optional<std::string> {
-                      if (a.size() < 2) return "usage: message OBJECT METHOD TEXT";
-                      // Delivered now, on the main thread, as the engine delivers the Android
-                      // side's queued messages. TEXT is the line after OBJECT and METHOD, inner
-                      // blanks kept.
-                      const std::string text = restAfter(rest, 2);
-                      GameObject* target = session.world().find(a[0]);
-                      if (!target) return "no active object named \"" + a[0] + "\"";
-                      if (!target->sendMessage(a[1], text))
-                        return "no behaviour of \"" + a[0] + "\" handles " + a[1];
-                      return std::nullopt;
-                    });
+  runner.addCommand(
+      "print ads", [&session](const auto& a, const auto&) -> std::optional<std::string> {
+        if (!a.empty()) return "usage: print ads";
+        auto* manager = session.world().findObjectOfType<VykAdManager>();
+        if (!manager) return "no ad manager is running";
+        const auto state = manager->debugState();
+        session.output().line("ads " +
+                              state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return std::nullopt;
+      });
+
+  runner.addCommand(
+      "message", [&session](const auto& a, const std::string& rest) -> std::optional<std::string> {
+        if (a.size() < 2) return "usage: message OBJECT METHOD TEXT";
+        // Delivered now, on the main thread, as the engine delivers the Android
+        // side's queued messages. TEXT is the line after OBJECT and METHOD, inner
+        // blanks kept.
+        const std::string text = restAfter(rest, 2);
+        GameObject* target = session.world().find(a[0]);
+        if (!target) return "no active object named \"" + a[0] + "\"";
+        if (!target->sendMessage(a[1], text))
+          return "no behaviour of \"" + a[0] + "\" handles " + a[1];
+        return std::nullopt;
+      });
 }
 
 }  // namespace bs

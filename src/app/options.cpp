@@ -50,6 +50,8 @@ std::optional<int> parseLaunchOptions(int argc, char** argv, int first, LaunchOp
       .text("--channel", out.channel, "NAME", "The ad channel instead of the editor record's")
       .folder("--ad-records", out.adRecords, "DIR", "The folder of per-channel ad records")
       .text("--ad-editor", out.adEditor, "FILE", "The ad editor record")
+      .flag("--ad-debug", out.adDebug,
+            "The live ad debugger (F9, four-finger tap) also with the record's isLog off")
       .value("--screen", "WxH", "The window's or the headless screen's size in pixels",
              [&out](std::string_view v) -> std::optional<std::string> {
                const size_t x = v.find('x');

@@ -32,6 +32,7 @@ struct LaunchOptions {
   int level = -1;            // the level opened directly (its scene), or -1 for the campaign's
   std::string placements;    // with a level: the army set down in its set-up
   bool startBattle = false;  // with a level: the battle starts once the army stands
+  bool adDebug = false;      // the live ad debugger is there whatever the editor record says
 };
 
 /// Largest `--threads` accepted.

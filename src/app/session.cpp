@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ads/vyk_ad_manager.h"
+#include "content/ad_test_scene.h"
 #include "content/game.h"
 #include "content/level_scenes.h"
 #include "platform/assets/strings.h"
@@ -152,6 +154,9 @@ GameSession::~GameSession() {
 
 void GameSession::start(const std::string& scene) {
   world_->start(scene.empty() ? options_.scene : scene);
+  // The ad debugger is for builds whose editor record logs, or when asked for.
+  const auto* ads = world_->findObjectOfType<VykAdManager>();
+  if (options_.adDebug || (ads && ads->isLog)) installAdDebugger(*world_);
 }
 
 std::optional<std::string> GameSession::playReplay(const Replay& replay, std::string* error) {

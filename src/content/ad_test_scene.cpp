@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "ads/vyk_ad_debugger.h"
 #include "ads/vyk_ad_manager.h"
 #include "ads/vyk_btn.h"
 #include "ads/vyk_global.h"
@@ -249,13 +250,23 @@ void buildAdTest(World& world) {
 
   // The harness and its overlays live on their own object, which the harness keeps across
   // scene loads; the controls above stay with this scene.
+  addTestAdHarness(world);
+}
+
+}  // namespace
+
+void addTestAdHarness(World& world) {
   GameObject& harnessObject = world.createObject("VykTestAds");
   auto& harness = harnessObject.addComponent<VykTestAds>();
   buildOverlays(addCanvas(world, "Overlays", &harnessObject, 500), harness);
 }
 
-}  // namespace
-
 void registerAdTestScene(World& world) { world.addScene(kAdTestScene, buildAdTest); }
+
+void installAdDebugger(World& world) {
+  if (world.findObjectOfType<VykAdDebugger>()) return;
+  GameObject& obj = world.createObject(VykAdDebugger::kObjectName);
+  obj.addComponent<VykAdDebugger>().makeHarness = addTestAdHarness;
+}
 
 }  // namespace bs

@@ -12,4 +12,12 @@ inline constexpr const char* kAdTestScene = "Ad test";
 /// Adds the scene "Ad test" to the build list.
 void registerAdTestScene(World& world);
 
+/// Adds the native ad test harness "VykTestAds" with its overlays (it keeps itself across scene
+/// loads; a second one goes at its start).
+void addTestAdHarness(World& world);
+
+/// Adds the live ad debugger (toggled by F9 or a four-finger tap), kept across scene loads; its
+/// test ads off Android show through a harness made when there is none.
+void installAdDebugger(World& world);
+
 }  // namespace bs
