@@ -37,6 +37,10 @@ TEST(BalanceFigures, EveryLevelOfTheDataHasItsDocumentedLine) {
 class LevelFigures : public ::testing::TestWithParam<int> {};
 
 TEST_P(LevelFigures, BalancePrintsTheDocumentedLine) {
+#if defined(__SANITIZE_THREAD__)
+  // The same battles run here as in the other builds; the thread-sanitized one checks threads.
+  GTEST_SKIP() << "the figures are checked in the address-sanitized and release builds";
+#endif
   const int level = GetParam();
   const std::vector<std::string> lines = documentedLines();
   ASSERT_LT(static_cast<size_t>(level), lines.size()) << kRegenerate;
