@@ -73,12 +73,29 @@ void VykAdManager::onDestroy() {
   sceneLoadedListener_ = 0;
 }
 
+Assets VykAdManager::recordsAssets() const {
+  const auto* assets = world().service<Assets>();
+  return !recordsRoot.empty() ? Assets(recordsRoot)
+         : assets             ? assets->sub("Ad/Init")
+                              : Assets(Assets::defaultRoot()).sub("Ad/Init");
+}
+
+bool VykAdManager::reloadRecords(std::vector<AssetError>& errors) {
+  errors.clear();
+  loadChannelRecords(recordsAssets(), channel, &errors);
+  if (!errors.empty()) return false;
+  showAdList.clear();
+  adParamPool.clear();
+  intervalPool.clear();
+  CDTimePool.clear();
+  adRefreshPool.clear();
+  InitAdParam();
+  return true;
+}
+
 void VykAdManager::InitAdParam() {
   ShowLog("current channel:" + VykType::nameOf(channel));
-  const auto* assets = world().service<Assets>();
-  const Assets records = !recordsRoot.empty() ? Assets(recordsRoot)
-                         : assets             ? assets->sub("Ad/Init")
-                                              : Assets(Assets::defaultRoot()).sub("Ad/Init");
+  const Assets records = recordsAssets();
   recordErrors.clear();
   if (editorError) recordErrors.push_back(*editorError);
   adParam = loadChannelRecords(records, channel, &recordErrors);

@@ -75,6 +75,13 @@ class VykAdManager : public Behaviour {
   void onDestroy() override;
   /// Loads the channel's records, registers their slots and builds the placement table.
   void InitAdParam();
+  /// The assets the channel's records come from (their folder "<CHANNEL>" below it).
+  Assets recordsAssets() const;
+  /// Reads the channel's records again, as saved while the game runs: when every record
+  /// loads, the placement table is built anew (new slots registered, working entries and
+  /// counters of the old table dropped) and true is returned; otherwise the table stays and
+  /// the errors go to `errors`.
+  bool reloadRecords(std::vector<AssetError>& errors);
   /// Registers one slot with the SDK (a full video makes no call).
   void InitAd(VykType::InitAdType adType, const std::string& adId, const std::string& openId,
               int param, int limit, const std::string& style);

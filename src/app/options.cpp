@@ -37,6 +37,8 @@ std::optional<int> parseLaunchOptions(int argc, char** argv, int first, LaunchOp
       .text("--placements", out.placements, "FILE",
             "With --level: sets this army down in the set-up (a placements file)")
       .flag("--start", out.startBattle, "With --level: starts the battle once the army stands")
+      .flag("--no-reload", out.noReload,
+            "Saved data files (level data, troops, placements, ad records) do not reload")
       .text("--prefs", out.prefsPath, "FILE", "Stores the settings in FILE")
       .value("--seed", "N", "Seeds the game's random numbers",
              [&out](std::string_view v) -> std::optional<std::string> {

@@ -33,6 +33,7 @@ struct LaunchOptions {
   std::string placements;    // with a level: the army set down in its set-up
   bool startBattle = false;  // with a level: the battle starts once the army stands
   bool adDebug = false;      // the live ad debugger is there whatever the editor record says
+  bool noReload = false;     // saved data files are not reloaded while the game runs
 };
 
 /// Largest `--threads` accepted.

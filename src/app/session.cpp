@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "ads/vyk_ad_manager.h"
+#ifndef BS_PLAYER_BUILD
+#include "app/asset_reload.h"
+#endif
 #include "content/ad_test_scene.h"
 #include "content/game.h"
 #include "content/level_scenes.h"
@@ -157,6 +160,10 @@ void GameSession::start(const std::string& scene) {
   // The ad debugger is for builds whose editor record logs, or when asked for.
   const auto* ads = world_->findObjectOfType<VykAdManager>();
   if (options_.adDebug || (ads && ads->isLog)) installAdDebugger(*world_);
+#ifndef BS_PLAYER_BUILD
+  // The packaged game never watches its files.
+  if (!options_.noReload) installAssetReload(*world_);
+#endif
 }
 
 std::optional<std::string> GameSession::playReplay(const Replay& replay, std::string* error) {

@@ -267,6 +267,10 @@ bool levelDataLoaded(World& world) {
   return cache && cache->loaded;
 }
 
+void forgetLevelData(World& world) {
+  if (auto* cache = world.service<LevelDataCache>()) *cache = LevelDataCache{};
+}
+
 void useLevelData(World& world, std::shared_ptr<LevelData> data) {
   LevelDataCache& cache = world.serviceOrCreate<LevelDataCache>();
   cache.data = std::move(data);

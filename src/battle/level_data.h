@@ -159,5 +159,8 @@ std::shared_ptr<LevelData> loadLevelData(World& world);
 bool levelDataLoaded(World& world);
 /// Makes `data` the world's loaded level data (tools and tests that build levels in code).
 void useLevelData(World& world, std::shared_ptr<LevelData> data);
+/// Forgets the loaded level data: the next loadLevelData reads the resource again (a saved
+/// file reloads while the game runs). Readers keep the record they hold.
+void forgetLevelData(World& world);
 
 }  // namespace bs

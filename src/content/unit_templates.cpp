@@ -258,4 +258,14 @@ void registerUnitTemplates(World& world) {
   setTroopSpecs(world, std::move(*specs));
 }
 
+void reloadTroopTemplates(World& world) {
+  for (const TroopSpec& t : troopSpecs(world)) {
+    world.forgetTemplate(t.name);
+    world.forgetTemplate(enemyTemplateName(t));
+    for (const Side* side : {&kKnights, &kEnemies})
+      world.forgetTemplate(std::string(side->tag) + " ragdoll/" + t.name);
+  }
+  registerUnitTemplates(world);
+}
+
 }  // namespace bs

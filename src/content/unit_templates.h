@@ -21,5 +21,8 @@ inline constexpr const char* kDustCloudTemplate = "Dust cloud";
 /// its enemy template (tag "Enemy"), a ragdoll per body shape, the arrows and the effects.
 /// A broken troop file is logged and registers no troop.
 void registerUnitTemplates(World& world);
+/// Reads troops.json again and builds the troop templates anew from it at their next use (the
+/// troop figures, ragdolls and stats), as a saved catalogue reloads while the game runs.
+void reloadTroopTemplates(World& world);
 
 }  // namespace bs

@@ -134,6 +134,14 @@ std::string Assets::pathOf(std::string_view name) const {
 
 std::string Assets::fileOf(std::string_view name) const { return source_->describe(pathOf(name)); }
 
+std::string Assets::diskFileOf(std::string_view name) const {
+  return isAssetArchive(root_) ? std::string() : fileOf(name);
+}
+
+std::string Assets::diskFolderOf(std::string_view folder) const {
+  return isAssetArchive(root_) ? std::string() : source_->describe(innerFolder(folder));
+}
+
 std::optional<Asset> Assets::parse(const std::string& path, std::string name,
                                    AssetError* error) const {
   const std::string file = source_->describe(path);

@@ -49,6 +49,11 @@ class Assets {
   Assets sub(std::string_view folder) const;
   /// The file that holds the asset `name`, as messages name it.
   std::string fileOf(std::string_view name) const;
+  /// The path on disk of the asset `name`, or empty when the assets come from an archive
+  /// (which is never watched for changes).
+  std::string diskFileOf(std::string_view name) const;
+  /// The path on disk of `folder` below the root, or empty for an archive.
+  std::string diskFolderOf(std::string_view folder) const;
   /// The asset `name` (e.g. "Level data" for "<root>/Level data.json"). On failure the error
   /// is logged once and returned.
   std::optional<Asset> load(std::string_view name, AssetError* error = nullptr) const;

@@ -94,6 +94,9 @@ class World {
   bool hasTemplate(std::string_view name) const;
   /// Creates a template root by hand (tests, ad hoc templates).
   GameObject& createTemplate(std::string name);
+  /// Drops the built template `name`, if built: its builder builds it anew at its next use
+  /// (data reloaded while the game runs). Copies already made stay as they are.
+  void forgetTemplate(std::string_view name);
 
   // ---- finding (active objects only, creation order) ----
   template <class T>

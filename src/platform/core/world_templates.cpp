@@ -15,6 +15,14 @@ GameObject& World::createTemplate(std::string name) {
   return root;
 }
 
+void World::forgetTemplate(std::string_view name) {
+  auto it = templates_.find(name);
+  if (it == templates_.end()) return;
+  GameObject* root = it->second.get();
+  templates_.erase(it);
+  if (root) destroyNow(*root);
+}
+
 void World::registerTemplate(std::string name, TemplateBuilder builder) {
   templateBuilders_[std::move(name)] = std::move(builder);
 }
