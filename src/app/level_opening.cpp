@@ -35,8 +35,11 @@ class OpenedArmy : public Behaviour {
     w.destroy(gameObject());
     for (size_t i = 0; i < opening->army.size(); ++i) {
       const SimPlacement& p = opening->army[i];
+      // A level's enemies are its own, as `sim` says.
       const std::string why =
-          placeLevelUnit(w, *controller, {p.troop, p.x, p.z, p.rotation, ArmySide::Player});
+          p.side != ArmySide::Player
+              ? "a level's enemies come from the level data; side \"enemy\" is for the sandbox"
+              : placeLevelUnit(w, *controller, p);
       if (why.empty()) continue;
       // Refused as `sim` refuses it; the battle waits for the designer.
       engineLog().error(opening->file + ": " + describePlacement(i, opening->army[i]) + ": " + why);
