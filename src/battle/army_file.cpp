@@ -30,7 +30,12 @@ std::optional<std::vector<ArmyPlacement>> readArmy(const std::string& file,
   }
   std::vector<ArmyPlacement> out;
   for (size_t i = 0; i < data.size(); ++i) {
-    FieldReader r(file, data[i], "[" + std::to_string(i) + "]");
+    // Appended rather than "[" + ...: GCC 12 at -O3 reports a false -Wrestrict there (GCC bug
+    // 105329).
+    std::string where = "[";
+    where += std::to_string(i);
+    where += ']';
+    FieldReader r(file, data[i], where);
     ArmyPlacement p;
     // Indices past the catalogue and points off the field are refused by the placement rules.
     p.troop = static_cast<int>(r.integerIn("troop", 0, 1000));

@@ -55,14 +55,14 @@ Text& label(GameObject& parent, const std::string& text, int fontSize) {
 }
 
 // A labelled button; `name` is its object's name, `caption` what it shows.
-GameObject& button(GameObject& parent, const std::string& name, const std::string& caption,
-                   Vec2 anchor, Vec2 size, Vec2 position, Vec4 color) {
+Button& button(GameObject& parent, const std::string& name, const std::string& caption, Vec2 anchor,
+               Vec2 size, Vec2 position, Vec4 color) {
   GameObject& obj = parent.world().createObject(name, &parent);
   rect(obj, anchor, size, position);
   obj.addComponent<Image>().color = color;
-  obj.addComponent<Button>();
+  Button& b = obj.addComponent<Button>();
   label(obj, caption, 26);
-  return obj;
+  return b;
 }
 
 // Names the stand-in on its placeholder picture: white with a dark rim, readable on any of the
@@ -93,7 +93,7 @@ int nativeInterstitialSlot(World& world) {
   return 0;
 }
 
-GameObject& overlayClose(GameObject& overlay, const std::string& caption) {
+Button& overlayClose(GameObject& overlay, const std::string& caption) {
   return button(overlay, "Close", caption, Vec2(1), Vec2(150, 60), Vec2(-20, -20),
                 Vec4(0.1f, 0.1f, 0.12f, 0.85f));
 }
@@ -116,8 +116,7 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   panel.addComponent<Image>();
   caption(panel, "adtest.interstitial");
   overlayClose(panel, "common.close")
-      .getComponent<Button>()
-      ->onClick.addListener(harness, &VykTestAds::CloseNativeInterstitial);
+      .onClick.addListener(harness, &VykTestAds::CloseNativeInterstitial);
   inter.setActive(false);
   harness.nativeInterstitial = inter.handle();
 
@@ -125,9 +124,8 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   rect(patch, Vec2(1, 0.5f), Vec2(320, 180), Vec2(-20, 0));
   patch.addComponent<Image>();
   caption(patch, "adtest.patch");
-  auto& closePatch =
-      button(patch, "Close", "×", Vec2(1), Vec2(48, 48), Vec2(0), Vec4(0, 0, 0, 0.7f));
-  closePatch.getComponent<Button>()->onClick.addListener(harness, &VykTestAds::CloseNativePatch);
+  button(patch, "Close", "×", Vec2(1), Vec2(48, 48), Vec2(0), Vec4(0, 0, 0, 0.7f))
+      .onClick.addListener(harness, &VykTestAds::CloseNativePatch);
   patch.setActive(false);
   harness.nativePatch = patch.handle();
 
@@ -135,14 +133,11 @@ void buildOverlays(GameObject& canvas, VykTestAds& harness) {
   stretch(video);
   video.addComponent<Image>();
   caption(video, "adtest.video", true);  // the play button sits at the bottom
-  overlayClose(video, "common.close")
-      .getComponent<Button>()
-      ->onClick.addListener([h = video.handle()] {
-        if (GameObject* v = h.get()) v->setActive(false);
-      });
+  overlayClose(video, "common.close").onClick.addListener([h = video.handle()] {
+    if (GameObject* v = h.get()) v->setActive(false);
+  });
   button(video, "Play", "adtest.play", Vec2(0.5f, 0), Vec2(200, 70), Vec2(0, 40), kButtonColor)
-      .getComponent<Button>()
-      ->onClick.addListener(harness, &VykTestAds::PlayVideo);
+      .onClick.addListener(harness, &VykTestAds::PlayVideo);
   video.setActive(false);
   harness.fullVideo = video.handle();
 
@@ -172,11 +167,11 @@ void buildControls(GameObject& canvas) {
   };
   float y = -10;
   for (const Control& c : list) {
-    GameObject& b =
+    Button& b =
         button(controls, c.name, c.caption, Vec2(0.5f, 1), Vec2(320, 72), Vec2(0, y), kButtonColor);
     // The live harness is looked up at the click: after a reload of this scene it is the first
     // one, kept from the earlier load.
-    b.getComponent<Button>()->onClick.addListener([&world, action = c.action] {
+    b.onClick.addListener([&world, action = c.action] {
       if (VykTestAds* h = world.findObjectOfType<VykTestAds>()) action(*h);
     });
     y -= 84;

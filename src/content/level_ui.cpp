@@ -106,6 +106,12 @@ Button& addButton(World& world, GameObject& parent, const char* name, const Layo
   return button;
 }
 
+// The caption of a button made by addButton.
+Text& buttonLabel(Button& button) {
+  if (Text* label = button.gameObject().getComponentInChildren<Text>()) return *label;
+  return addLabel(button.world(), button.gameObject(), "Text", "", 22);  // addButton made one
+}
+
 // ---- animation controllers ----
 
 ClipPtr slideClip(const std::string& name, Vec2 from, Vec2 to) {
@@ -360,9 +366,9 @@ void buildSetupButtons(Ui& ui) {
                            kButtonColor, 20);
   grid.onClick.addListener(ui.cp, &CharacterPlacement::showGrid);
   ui.cp.gridButton = grid.gameObject().handle();
-  ui.cp.gridButtonText = grid.gameObject().findChild("Text")->getComponent<Text>();
+  ui.cp.gridButtonText = &buttonLabel(grid);
   Button& erase = addButton(w, row, "Erase", slot(1), "level.erase", kWhite);
-  erase.gameObject().findChild("Text")->getComponent<Text>()->color = Vec4(0.15f, 0.15f, 0.15f, 1);
+  buttonLabel(erase).color = Vec4(0.15f, 0.15f, 0.15f, 1);
   erase.onClick.addListener(ui.cp, &CharacterPlacement::erasingMode);
   ui.cp.eraseButton = erase.gameObject().getComponent<Image>();
   Button& clear = addButton(w, row, "Clear", slot(2), "level.clear");

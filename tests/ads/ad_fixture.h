@@ -13,6 +13,8 @@
 #include "ads/vyk_global.h"
 #include "ads/vyk_tools.h"
 #include "platform/android/android_bridge.h"
+#include "support/components.h"
+#include "support/numbered.h"
 #include "support/world_fixture.h"
 
 namespace bs::test {
@@ -58,7 +60,7 @@ class AdFixture : public WorldFixture {
 
   /// Adds one record file to the OPPO folder (file names keep the order records are added in).
   void record(const Json& fields, std::string name = {}) {
-    if (name.empty()) name = "r" + std::to_string(100 + records_++);
+    if (name.empty()) name = numbered("r", 100 + records_++);
     folder.write(VykType::nameOf(editor.channel) + "/" + name + ".json", fields.dump());
   }
 
@@ -70,7 +72,7 @@ class AdFixture : public WorldFixture {
     m.recordsRoot = folder.path().string();
     registerAdTemplates(world);
     VykInit::AdManageInit(world);
-    return *manager();
+    return need(manager());
   }
 
   VykAdManager* manager() { return world.findObjectOfType<VykAdManager>(); }

@@ -1,6 +1,7 @@
 // The native ad bridge: the Java calls it makes, and the callback messages it turns into events.
 #include "ad_fixture.h"
 #include "ads/callback_info.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(BridgeTest, RegistrationCallsPassTheirArgumentsInOrder) {
       {&VykBridge::InitFullVideo, 5, R"(java initFullVideo("A", "B", 5, -1))"},
   };
   for (const Case& c : cases) {
-    (bridge()->*c.op)("A", "B", c.param, -1);
+    (need(bridge()).*c.op)("A", "B", c.param, -1);
     EXPECT_EQ(take(), std::vector<std::string>{c.expected});
   }
 }
@@ -84,13 +85,13 @@ TEST_F(BridgeTest, ShowAndCloseCallsPassTheSlotNumber) {
       {&VykBridge::ShowFullVideo, -3, "java showFullVideo(-3)"},
   };
   for (const Case& c : cases) {
-    (bridge()->*c.op)(c.param);
+    (need(bridge()).*c.op)(c.param);
     EXPECT_EQ(take(), std::vector<std::string>{c.expected});
   }
-  bridge()->OnQuitGame();
-  bridge()->MoreGame();
+  need(bridge()).OnQuitGame();
+  need(bridge()).MoreGame();
   EXPECT_EQ(take(), (std::vector<std::string>{"java onQuitGame()", "java jump(3)"}));
-  EXPECT_TRUE(bridge()->isRequestReward);
+  EXPECT_TRUE(need(bridge()).isRequestReward);
 }
 
 TEST(JavaCallText, StringsAreJsonStrings) {
@@ -132,25 +133,24 @@ TEST_F(BridgeTest, MessagesAreRoutedByMethodAndTypeCode) {
     SCOPED_TRACE(std::string(c.method) + " " + c.type);
     message(c.method, c.type, "7");
     EXPECT_EQ(std::exchange(events, {}), c.expected);
-    EXPECT_FALSE(bridge()->isComplete);
+    EXPECT_FALSE(need(bridge()).isComplete);
   }
   EXPECT_TRUE(toasts.empty());
 }
 
 TEST_F(BridgeTest, RewardFailureToastsOnlyAfterARequestUntilACompletion) {
-  bridge()->ShowRewardVideo(4);
+  need(bridge()).ShowRewardVideo(4);
   take();
   message("onAdFailed", "140", "4");
   message("onAdFailed", "140", "4");  // the request flag stays set after a failure
-  EXPECT_EQ(events, (std::vector<std::string>{"ShowToast(Advertisement request failed)",
-                                              "RewardFail(4)",
-                                              "ShowToast(Advertisement request failed)",
-                                              "RewardFail(4)"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"ShowToast(Advertisement request failed)", "RewardFail(4)",
+                                      "ShowToast(Advertisement request failed)", "RewardFail(4)"}));
   EXPECT_EQ(toasts, (std::vector<std::string>{"Advertisement request failed",
                                               "Advertisement request failed"}));
   events.clear();
   message("onAdComplete", "140", "4");
-  EXPECT_FALSE(bridge()->isRequestReward);
+  EXPECT_FALSE(need(bridge()).isRequestReward);
   message("onAdFailed", "140", "4");
   EXPECT_EQ(events, std::vector<std::string>{"RewardComplete(4)"});
 }
@@ -163,21 +163,21 @@ TEST_F(BridgeTest, FailureTextFollowsTheSystemLanguage) {
   };
   for (auto [language, text] : cases) {
     platform->language = language;
-    EXPECT_EQ(bridge()->failureText(), text);
+    EXPECT_EQ(need(bridge()).failureText(), text);
   }
 }
 
 TEST_F(BridgeTest, FirstNativeBannerCloseAfterARewardCompletionRaisesNothing) {
   message("onAdComplete", "140", "4");
-  EXPECT_TRUE(bridge()->isComplete);
+  EXPECT_TRUE(need(bridge()).isComplete);
   message("onAdClose", "60", "3");
   message("onAdClose", "60", "3");
   EXPECT_EQ(events, (std::vector<std::string>{"RewardComplete(4)", "NativeBannerClose(3)"}));
-  EXPECT_FALSE(bridge()->isComplete);
+  EXPECT_FALSE(need(bridge()).isComplete);
 }
 
 TEST_F(BridgeTest, MalformedMessagesChangeNothing) {
-  bridge()->ShowRewardVideo(4);
+  need(bridge()).ShowRewardVideo(4);
   const char* bad[] = {
       "",
       "not json",
@@ -200,8 +200,8 @@ TEST_F(BridgeTest, MalformedMessagesChangeNothing) {
     for (const char* method : {"onAdReady", "onAdComplete", "onAdClose", "onAdFailed"})
       world.sendMessage("SDKManager", method, text);
     EXPECT_TRUE(events.empty());
-    EXPECT_TRUE(bridge()->isRequestReward);
-    EXPECT_FALSE(bridge()->isComplete);
+    EXPECT_TRUE(need(bridge()).isRequestReward);
+    EXPECT_FALSE(need(bridge()).isComplete);
   }
   // Extra members and a missing or odd "msg" do not matter.
   world.sendMessage("SDKManager", "onAdReady", R"({"type":"140","param":"-4","extra":[1]})");
@@ -226,9 +226,9 @@ TEST_F(OffAndroidBridgeTest, HandlesStayEmptyAndCallsDoNothing) {
   platform->android = false;
   record({{"adType", "initBanner"}, {"adId", "b"}, {"showKey", "ban"}});
   startAds();
-  EXPECT_FALSE(bridge()->ac);
-  EXPECT_FALSE(bridge()->ao);
-  bridge()->ShowBanner(3);
+  EXPECT_FALSE(need(bridge()).ac);
+  EXPECT_FALSE(need(bridge()).ao);
+  need(bridge()).ShowBanner(3);
   raise("ban");
   EXPECT_TRUE(calls.empty());
 }

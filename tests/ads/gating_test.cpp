@@ -2,6 +2,7 @@
 // banner switch and the back key.
 #include "ad_fixture.h"
 #include "platform/input/input.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -44,8 +45,13 @@ class IntervalTest : public GatingTest, public ::testing::WithParamInterface<Int
 
 TEST_P(IntervalTest, RaisesShowInTheCountedSequence) {
   const IntervalCase& c = GetParam();
-  record({{"adType", "initBanner"}, {"adId", "b"}, {"showKey", "ban"}, {"param", 5},
-          {"isFirst", c.isFirst}, {"isInterval", true}, {"interval", c.interval},
+  record({{"adType", "initBanner"},
+          {"adId", "b"},
+          {"showKey", "ban"},
+          {"param", 5},
+          {"isFirst", c.isFirst},
+          {"isInterval", true},
+          {"interval", c.interval},
           {"stopInterval", c.stopInterval}});
   startAds();
   EXPECT_EQ(showingRaises(8, "ban", "java showBanner(5)"), c.shown);
@@ -63,8 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(GatingTest, LockedSequenceLogsItsSteps) {
-  record({{"adType", "initBanner"}, {"adId", "b"}, {"showKey", "ban"}, {"param", 5},
-          {"isFirst", false}, {"isInterval", true}, {"interval", 2}});
+  record({{"adType", "initBanner"},
+          {"adId", "b"},
+          {"showKey", "ban"},
+          {"param", 5},
+          {"isFirst", false},
+          {"isInterval", true},
+          {"interval", 2}});
   startAds();
   showingRaises(3, "ban", "java showBanner(5)");
   EXPECT_EQ(log.count("vyk:::lock for first"), 1u);
@@ -73,8 +84,12 @@ TEST_F(GatingTest, LockedSequenceLogsItsSteps) {
 }
 
 TEST_F(GatingTest, CoolDownBlocksRaisesForItsRealSeconds) {
-  record({{"adType", "initBanner"}, {"adId", "b"}, {"showKey", "ban"}, {"param", 5},
-          {"isCD", true}, {"CDTime", 30}});
+  record({{"adType", "initBanner"},
+          {"adId", "b"},
+          {"showKey", "ban"},
+          {"param", 5},
+          {"isCD", true},
+          {"CDTime", 30}});
   startAds();
   EXPECT_TRUE(raiseShows("ban", "java showBanner(5)"));
   world.setTimeScale(0);  // real time runs on while the game stands still
@@ -89,8 +104,13 @@ TEST_F(GatingTest, CoolDownBlocksRaisesForItsRealSeconds) {
 }
 
 TEST_F(GatingTest, LockedFirstRaiseStartsTheCoolDown) {
-  record({{"adType", "initBanner"}, {"adId", "b"}, {"showKey", "ban"}, {"param", 5},
-          {"isFirst", false}, {"isCD", true}, {"CDTime", 30}});
+  record({{"adType", "initBanner"},
+          {"adId", "b"},
+          {"showKey", "ban"},
+          {"param", 5},
+          {"isFirst", false},
+          {"isCD", true},
+          {"CDTime", 30}});
   startAds();
   EXPECT_FALSE(raiseShows("ban", "java showBanner(5)"));
   EXPECT_TRUE(log.contains("vyk:::lock!!!，open timekeeper"));
@@ -101,8 +121,13 @@ TEST_F(GatingTest, LockedFirstRaiseStartsTheCoolDown) {
 }
 
 TEST_F(GatingTest, StopCDTimeEndsTheCoolDownAtItsFirstRestart) {
-  record({{"adType", "initBanner"}, {"adId", "b"}, {"showKey", "ban"}, {"param", 5},
-          {"isCD", true}, {"CDTime", 10}, {"stopCDTime", true}});
+  record({{"adType", "initBanner"},
+          {"adId", "b"},
+          {"showKey", "ban"},
+          {"param", 5},
+          {"isCD", true},
+          {"CDTime", 10},
+          {"stopCDTime", true}});
   VykAdManager& m = startAds();
   EXPECT_TRUE(raiseShows("ban", "java showBanner(5)"));
   EXPECT_TRUE(m.adParamPool.at("ban")->isCD);  // a first cool-down keeps the switch
@@ -115,8 +140,12 @@ TEST_F(GatingTest, StopCDTimeEndsTheCoolDownAtItsFirstRestart) {
 }
 
 TEST_F(GatingTest, DelayRunsOnGameTimeAndStandsStillAtTimeScaleZero) {
-  record({{"adType", "initNativePatch"}, {"adId", "p"}, {"showKey", "pat"}, {"param", 6},
-          {"isDealyTime", true}, {"delayTime", 2}});
+  record({{"adType", "initNativePatch"},
+          {"adId", "p"},
+          {"showKey", "pat"},
+          {"param", 6},
+          {"isDealyTime", true},
+          {"delayTime", 2}});
   startAds();
   VykGlobal::StartAds().CallAds("pat");
   seconds(1.9);
@@ -158,8 +187,8 @@ class PauseTest : public GatingTest, public ::testing::WithParamInterface<PauseC
 
 TEST_P(PauseTest, HeldUntilCloseOrFailureThenCapturedScaleAfterTheCallback) {
   const PauseCase& c = GetParam();
-  record({{"adType", c.adType}, {"adId", "i"}, {"showKey", "nat"}, {"param", 8},
-          {"isPause", true}});
+  record(
+      {{"adType", c.adType}, {"adId", "i"}, {"showKey", "nat"}, {"param", 8}, {"isPause", true}});
   VykAdManager& m = startAds();
   world.setTimeScale(2);
   float scaleInCallback = -1;
@@ -183,15 +212,14 @@ TEST_P(PauseTest, HeldUntilCloseOrFailureThenCapturedScaleAfterTheCallback) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PauseTest,
-    ::testing::Values(
-        PauseCase{"InterstitialClose", "initInterstitialAd", "java showInterstitialAd(8)",
-                  "onAdClose", "30"},
-        PauseCase{"InterstitialFailed", "initInterstitialVideoAd", "java showInterstitialAd(8)",
-                  "onAdFailed", "30"},
-        PauseCase{"NativeClose", "initNativeInterstitialAd",
-                  "java showWaterFallInterstitialAd(8)", "onAdClose", "120"},
-        PauseCase{"NativeTemplateFailed", "initNativeInterstitialTemplate",
-                  "java showWaterFallInterstitialAd(8)", "onAdFailed", "120"}),
+    ::testing::Values(PauseCase{"InterstitialClose", "initInterstitialAd",
+                                "java showInterstitialAd(8)", "onAdClose", "30"},
+                      PauseCase{"InterstitialFailed", "initInterstitialVideoAd",
+                                "java showInterstitialAd(8)", "onAdFailed", "30"},
+                      PauseCase{"NativeClose", "initNativeInterstitialAd",
+                                "java showWaterFallInterstitialAd(8)", "onAdClose", "120"},
+                      PauseCase{"NativeTemplateFailed", "initNativeInterstitialTemplate",
+                                "java showWaterFallInterstitialAd(8)", "onAdFailed", "120"}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(GatingTest, PauseIsOnlyForInterstitialActions) {
@@ -204,8 +232,13 @@ TEST_F(GatingTest, PauseIsOnlyForInterstitialActions) {
 }
 
 TEST_F(GatingTest, RequestStoppedByTheCoolDownDoesNotPause) {
-  record({{"adType", "initInterstitialAd"}, {"adId", "i"}, {"showKey", "nat"}, {"param", 8},
-          {"isPause", true}, {"isCD", true}, {"CDTime", 30}});
+  record({{"adType", "initInterstitialAd"},
+          {"adId", "i"},
+          {"showKey", "nat"},
+          {"param", 8},
+          {"isPause", true},
+          {"isCD", true},
+          {"CDTime", 30}});
   VykAdManager& m = startAds();
   raise("nat");
   message("onAdClose", "30", "8");
@@ -220,10 +253,16 @@ TEST_F(GatingTest, RequestStoppedByTheCoolDownDoesNotPause) {
 }
 
 TEST_F(GatingTest, OverlappingPausesRestoreTheGamesOwnScale) {
-  record({{"adType", "initInterstitialAd"}, {"adId", "a"}, {"showKey", "nat"}, {"param", 8},
+  record({{"adType", "initInterstitialAd"},
+          {"adId", "a"},
+          {"showKey", "nat"},
+          {"param", 8},
           {"isPause", true}});
-  record({{"adType", "initNativeInterstitialAd"}, {"adId", "b"}, {"showKey", "pause"},
-          {"param", 9}, {"isPause", true}});
+  record({{"adType", "initNativeInterstitialAd"},
+          {"adId", "b"},
+          {"showKey", "pause"},
+          {"param", 9},
+          {"isPause", true}});
   startAds();
   raise("nat");
   frames(1);
@@ -237,8 +276,13 @@ TEST_F(GatingTest, OverlappingPausesRestoreTheGamesOwnScale) {
 }
 
 TEST_F(GatingTest, RefreshRaisesEveryRefreshTimeUntilTheCloseKey) {
-  record({{"adType", "initNativePatch"}, {"adId", "p"}, {"showKey", "flo"}, {"closeKey", "cflo"},
-          {"param", 2740}, {"isRefresh", true}, {"refreshTime", 60}});
+  record({{"adType", "initNativePatch"},
+          {"adId", "p"},
+          {"showKey", "flo"},
+          {"closeKey", "cflo"},
+          {"param", 2740},
+          {"isRefresh", true},
+          {"refreshTime", 60}});
   VykAdManager& m = startAds();
   world.setTimeScale(0);  // refresh counts real seconds
   EXPECT_TRUE(raiseShows("flo", "java showWaterFallFloatIconAd(2740)"));
@@ -262,8 +306,15 @@ TEST_F(GatingTest, RefreshRaisesEveryRefreshTimeUntilTheCloseKey) {
 }
 
 TEST_F(GatingTest, CloseKeyOfAnInterstitialRequestsItWithoutGates) {
-  record({{"adType", "initInterstitialAd"}, {"adId", "i"}, {"showKey", "nat"}, {"closeKey", "cpat"},
-          {"param", 8}, {"isFirst", false}, {"isCD", true}, {"CDTime", 30}, {"isDealyTime", true},
+  record({{"adType", "initInterstitialAd"},
+          {"adId", "i"},
+          {"showKey", "nat"},
+          {"closeKey", "cpat"},
+          {"param", 8},
+          {"isFirst", false},
+          {"isCD", true},
+          {"CDTime", 30},
+          {"isDealyTime", true},
           {"delayTime", 5}});
   startAds();
   take();
@@ -290,18 +341,19 @@ TEST_F(BannerSwitchTest, WithRefreshOnShowsReRequestsAndCloses) {
   seconds(0.2);
   EXPECT_EQ(take(), std::vector<std::string>{"java showWaterFallBannerAd(3)"});
   VykGlobal::StartAds().CallRefreshBanner("ban2", true);
-  EXPECT_EQ(take(), (std::vector<std::string>{"java closeWaterFallBannerAd(3)", "java showBanner(4)"}));
+  EXPECT_EQ(take(),
+            (std::vector<std::string>{"java closeWaterFallBannerAd(3)", "java showBanner(4)"}));
   VykGlobal::StartAds().CallRefreshBanner("ban", false);
   EXPECT_EQ(take(), std::vector<std::string>{"java closeBanner(4)"});
   seconds(65);
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(manager()->ShowBannerAble(), (std::pair<std::string, bool>{"ban", false}));
+  EXPECT_EQ(need(manager()).ShowBannerAble(), (std::pair<std::string, bool>{"ban", false}));
 }
 
 TEST_F(BannerSwitchTest, EachBannerFormClosesThroughItsOwnMethod) {
   editor.isRefresh = true;
-  record({{"adType", "initNativeBannerTemplate"}, {"adId", "nbt"}, {"showKey", "ban3"},
-          {"param", 5}});
+  record(
+      {{"adType", "initNativeBannerTemplate"}, {"adId", "nbt"}, {"showKey", "ban3"}, {"param", 5}});
   startAds();
   const std::pair<const char*, const char*> cases[] = {
       {"ban", "java closeWaterFallBannerAd(3)"},
@@ -323,8 +375,8 @@ TEST_F(BannerSwitchTest, WithRefreshOffOnlyStoresTheWish) {
   seconds(65);
   VykGlobal::StartAds().CallRefreshBanner("ban", false);
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(manager()->ShowBannerAble(), (std::pair<std::string, bool>{"ban", false}));
-  EXPECT_FALSE(manager()->bannerParam);
+  EXPECT_EQ(need(manager()).ShowBannerAble(), (std::pair<std::string, bool>{"ban", false}));
+  EXPECT_FALSE(need(manager()).bannerParam);
 }
 
 TEST_F(GatingTest, UnknownKeyIsReportedAndItsCallbackDropped) {
@@ -333,7 +385,7 @@ TEST_F(GatingTest, UnknownKeyIsReportedAndItsCallbackDropped) {
   raise("nope", [&] { called = true; });
   EXPECT_TRUE(log.contains("vyk:::error!!!!! the key is null"));
   EXPECT_FALSE(called);
-  manager()->RequestAd(nullptr, 0, {});
+  need(manager()).RequestAd(nullptr, 0, {});
   EXPECT_TRUE(log.contains("vyk:::error !!!!!! request losed"));
 }
 

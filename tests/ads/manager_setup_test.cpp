@@ -1,6 +1,7 @@
 // The facade and the manager's set-up: one manager, its bridge and tools, slot registration and
 // the placement table.
 #include "ad_fixture.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -73,12 +74,14 @@ TEST_F(ManagerSetUpTest, ChainedRequestsRunInOrder) {
   take();
   VykGlobal::StartAds().CallRefreshBanner("ban", false).CallAds("cpat");
   frames(1);
-  EXPECT_EQ(take(), (std::vector<std::string>{"java closeBanner(11)", "java closeWaterFallPatchAd(12)"}));
+  EXPECT_EQ(take(),
+            (std::vector<std::string>{"java closeBanner(11)", "java closeWaterFallPatchAd(12)"}));
 }
 
 TEST_F(ManagerSetUpTest, RecordsSharingAnAdIdAndTypeShareOneSlot) {
   record({{"adType", "initInterstitialAd"}, {"adId", "same"}, {"showKey", "nat"}});
-  record({{"adType", "initInterstitialAd"}, {"adId", "same"}, {"showKey", "cpat"}, {"closeKey", "x"}});
+  record(
+      {{"adType", "initInterstitialAd"}, {"adId", "same"}, {"showKey", "cpat"}, {"closeKey", "x"}});
   record({{"adType", "initNativeBanner"}, {"adId", "twice"}, {"showKey", "ban"}, {"param", 3}});
   record({{"adType", "initBanner"}, {"adId", "twice"}, {"showKey", "ban2"}, {"param", 4}});
   VykAdManager& m = startAds();
@@ -95,8 +98,13 @@ TEST_F(ManagerSetUpTest, RecordsSharingAnAdIdAndTypeShareOneSlot) {
 }
 
 TEST_F(ManagerSetUpTest, PlacementTableListsCloseBeforeShowEntries) {
-  record({{"adType", "initNativePatch"}, {"adId", "p"}, {"showKey", "pat"}, {"closeKey", "cpat"},
-          {"isRefresh", true}, {"refreshTime", 60}, {"CDTime", 5}});
+  record({{"adType", "initNativePatch"},
+          {"adId", "p"},
+          {"showKey", "pat"},
+          {"closeKey", "cpat"},
+          {"isRefresh", true},
+          {"refreshTime", 60},
+          {"CDTime", 5}});
   record({{"adType", "initRewardVideo"}, {"adId", "none"}});
   record({{"adType", "initFullVideo"}, {"adId", "fv"}, {"showKey", "pause"}});
   VykAdManager& m = startAds();
@@ -140,7 +148,7 @@ TEST_F(ManagerSetUpTest, DiagnosticsOnlyWhileLoggingIsOn) {
 
 TEST_F(ManagerSetUpTest, ToastsOfTheBridgeAndTheFacadeReachTheTools) {
   startAds();
-  bridge()->ShowToast.raise("from sdk");
+  need(bridge()).ShowToast.raise("from sdk");
   VykGlobal::ShowToast("from game");
   EXPECT_EQ(toasts, (std::vector<std::string>{"from sdk", "from game"}));
 }
@@ -151,15 +159,19 @@ TEST_P(SceneBannerTest, ShowsWhenItsSceneLoadsOnlyWithRefreshOn) {
   const bool refresh = GetParam();
   world.addScene("menu", [](World&) {});
   editor.isRefresh = refresh;
-  record({{"adType", "initNativeBanner"}, {"adId", "nb"}, {"showKey", "ban"}, {"param", 21},
-          {"isBannerRefreshForScene", true}, {"sceneName", "menu"}});
+  record({{"adType", "initNativeBanner"},
+          {"adId", "nb"},
+          {"showKey", "ban"},
+          {"param", 21},
+          {"isBannerRefreshForScene", true},
+          {"sceneName", "menu"}});
   startAds();
   take();
   world.loadScene("menu");
   frames(1);
   EXPECT_EQ(take(), refresh ? std::vector<std::string>{"java showWaterFallBannerAd(21)"}
                             : std::vector<std::string>{});
-  EXPECT_EQ(manager()->ShowBannerAble().second, refresh);
+  EXPECT_EQ(need(manager()).ShowBannerAble().second, refresh);
 }
 
 INSTANTIATE_TEST_SUITE_P(RefreshOnAndOff, SceneBannerTest, ::testing::Bool());

@@ -36,7 +36,8 @@ TEST(AdRecords, GetTyepGivesTheActionOfShowAndCloseEntries) {
   };
   const Case cases[] = {
       {InitAdType::initBanner, ShowAdType::showBanner, ShowAdType::closeBanner},
-      {InitAdType::initInterstitialAd, ShowAdType::showInterstitialAd, ShowAdType::showInterstitialAd},
+      {InitAdType::initInterstitialAd, ShowAdType::showInterstitialAd,
+       ShowAdType::showInterstitialAd},
       {InitAdType::initNativeBanner, ShowAdType::showNativeBanner, ShowAdType::closeNativeBanner},
       {InitAdType::initNativeInterstitialAd, ShowAdType::showNativeInterstitialAd,
        ShowAdType::showNativeInterstitialAd},
@@ -188,8 +189,8 @@ TEST(AdRecords, GeneratedSlotNumbersArePositiveDistinctAndNeverTheFloatIconSlot)
 TEST(AdRecords, ShippedChannelRecordsLoadAndCoverTheGameKeys) {
   RecordingLog log;
   const std::string root = BS_SOURCE_DIR "/assets/Ad/Init";
-  for (Channel c : {Channel::OPPO, Channel::VIVO, Channel::XIAOMI, Channel::HUAWEI,
-                    Channel::TOPON, Channel::P_233, Channel::P_4399}) {
+  for (Channel c : {Channel::OPPO, Channel::VIVO, Channel::XIAOMI, Channel::HUAWEI, Channel::TOPON,
+                    Channel::P_233, Channel::P_4399}) {
     SCOPED_TRACE(VykType::nameOf(c));
     const auto records = loadChannelRecords(root, c);
     ASSERT_FALSE(records.empty());
@@ -199,7 +200,8 @@ TEST(AdRecords, ShippedChannelRecordsLoadAndCoverTheGameKeys) {
       keys.insert(d.showKey);
       keys.insert(d.closeKey);
     }
-    for (const char* k : {"ban", "nat", "pat", "cpat", "pause", "flo"}) EXPECT_TRUE(keys.count(k)) << k;
+    for (const char* k : {"ban", "nat", "pat", "cpat", "pause", "flo"})
+      EXPECT_TRUE(keys.count(k)) << k;
   }
   EXPECT_TRUE(log.lines.empty()) << log.lines.front();
   // The shipped editor record reads cleanly too.

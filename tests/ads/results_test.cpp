@@ -1,5 +1,6 @@
 // Result callbacks: rewards, readiness, closes and failures reach what game code passed.
 #include "ad_fixture.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -9,8 +10,11 @@ class ResultsTest : public AdFixture {
   ResultsTest() {
     record({{"adType", "initRewardVideo"}, {"adId", "rv"}, {"showKey", "reward"}, {"param", 14}});
     record({{"adType", "initInterstitialAd"}, {"adId", "it"}, {"showKey", "cpat"}, {"param", 30}});
-    record({{"adType", "initNativeInterstitialAd"}, {"adId", "ni"}, {"showKey", "nat"},
-            {"param", 12}, {"isPause", true}});
+    record({{"adType", "initNativeInterstitialAd"},
+            {"adId", "ni"},
+            {"showKey", "nat"},
+            {"param", 12},
+            {"isPause", true}});
     startAds();
     take();
   }
@@ -23,9 +27,9 @@ TEST_F(ResultsTest, RewardReadinessFollowsReadyMessagesOfTheKeysSlot) {
     bool ready;
   };
   const Step steps[] = {
-      {"", "", false},                  // before any ready message
-      {"onAdReady", "99", false},       // another slot
-      {"onAdReady", "fourteen", false}, // not a number
+      {"", "", false},                   // before any ready message
+      {"onAdReady", "99", false},        // another slot
+      {"onAdReady", "fourteen", false},  // not a number
       {"onAdReady", "14", true},
       {"onAdComplete", "14", true},  // stays true after the reward was shown and earned
       {"onAdFailed", "14", true},    // no failure callback is stored, so readiness stays
@@ -49,24 +53,24 @@ TEST_F(ResultsTest, RewardCallbackRunsOnceForTheLastRequestOfItsSlot) {
   message("onAdComplete", "140", "14");
   message("onAdComplete", "140", "14");
   EXPECT_EQ(rewarded, std::vector<std::string>{"second"});
-  EXPECT_TRUE(manager()->rewardCompleteDict.empty());
+  EXPECT_TRUE(need(manager()).rewardCompleteDict.empty());
 }
 
 TEST_F(ResultsTest, NativeBannerCloseAfterARewardCompletionIsSwallowedOnce) {
   raise("reward", [] {});
   message("onAdComplete", "140", "14");
-  const auto before = manager()->rewardReadyDict;
+  const auto before = need(manager()).rewardReadyDict;
   message("onAdClose", "60", "14");
   message("onAdClose", "60", "14");
-  EXPECT_FALSE(bridge()->isComplete);
-  EXPECT_EQ(manager()->rewardReadyDict, before);
+  EXPECT_FALSE(need(bridge()).isComplete);
+  EXPECT_EQ(need(manager()).rewardReadyDict, before);
 }
 
 TEST_F(ResultsTest, InterstitialWithoutCallbackLeavesItsEmptyEntries) {
   raise("cpat");
   message("onAdClose", "30", "30");
-  EXPECT_EQ(manager()->interstitialCloseDict.count(30), 1u);
-  EXPECT_EQ(manager()->interstitialClosePauseDict.count(30), 1u);
+  EXPECT_EQ(need(manager()).interstitialCloseDict.count(30), 1u);
+  EXPECT_EQ(need(manager()).interstitialClosePauseDict.count(30), 1u);
   EXPECT_EQ(world.timeScale(), 1.0f);
 }
 
@@ -89,15 +93,15 @@ TEST_F(ResultsTest, HarnessCloseByNameResumesANativeInterstitial) {
   EXPECT_TRUE(world.sendMessage("VykAdManager", "NativeInterstitialClose", "12"));
   EXPECT_TRUE(closed);
   EXPECT_EQ(world.timeScale(), 1.0f);
-  EXPECT_FALSE(manager()->isPause);
+  EXPECT_FALSE(need(manager()).isPause);
 }
 
 TEST_F(ResultsTest, PatchAndBannerClosesChangeNothing) {
   raise("cpat", [] {});
-  const auto before = manager()->interstitialCloseDict.size();
+  const auto before = need(manager()).interstitialCloseDict.size();
   for (const char* method : {"onAdClose", "onAdFailed"})
     for (const char* type : {"60", "80"}) message(method, type, "30");
-  EXPECT_EQ(manager()->interstitialCloseDict.size(), before);
+  EXPECT_EQ(need(manager()).interstitialCloseDict.size(), before);
 }
 
 TEST_F(ResultsTest, MoreGamesJumpsOnTheAndroidSide) {

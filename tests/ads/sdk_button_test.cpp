@@ -11,6 +11,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "support/case_name.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -65,7 +66,7 @@ TEST_F(SdkButtonTest, GuiButtonWithoutAButtonGetsOneAndOpensItsPanel) {
   more.btnType = BtnType::MORE_GAME;
   frames(1);
   take();
-  ASSERT_TRUE(obj.getComponent<Button>()->press());
+  ASSERT_TRUE(need<Button>(obj).press());
   EXPECT_EQ(own, 1);
   EXPECT_EQ(take(), (std::vector<std::string>{"java jump(3)"}));
   EXPECT_EQ(obj.getComponents<Button>().size(), 1u);
@@ -141,7 +142,7 @@ TEST_F(SdkButtonTest, AccompanyingRaisesOnEveryActivationAndNeverOnClick) {
     frames(1);
     EXPECT_EQ(take(), (std::vector<std::string>{"java showBanner(21)"})) << "activation " << i;
     ASSERT_NE(obj.getComponent<Button>(), nullptr);
-    obj.getComponent<Button>()->press();
+    need<Button>(obj).press();
     frames(1);
     EXPECT_TRUE(take().empty()) << "click " << i;
     obj.setActive(false);

@@ -10,6 +10,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "support/case_name.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -65,17 +66,17 @@ TEST_F(HarnessTest, ShowingAgainHidesAndShowsWithAFreshPicture) {
     h.ShowFullVideo();
     for (GameObject* o : overlays) {
       EXPECT_TRUE(o->activeSelf());
-      seen.insert(o->getComponent<Image>()->sprite);
+      seen.insert(need<Image>(o).sprite);
     }
   }
   // Each show hid the overlay first, so it was activated once per show.
-  for (GameObject* o : overlays) EXPECT_EQ(o->getComponent<EnableProbe>()->enables, 40);
+  for (GameObject* o : overlays) EXPECT_EQ(need<EnableProbe>(o).enables, 40);
   EXPECT_EQ(seen, (std::set<std::string>(h.ads.begin(), h.ads.end())));
   // Only the first four pictures are drawn from.
   h.ads.push_back("Fifth");
   for (int i = 0; i < 40; ++i) {
     h.ShowNativePatch();
-    EXPECT_NE(h.nativePatch->getComponent<Image>()->sprite, "Fifth");
+    EXPECT_NE(need<Image>(h.nativePatch).sprite, "Fifth");
   }
   h.CloseNativeBanner();
   h.CloseNativePatch();
@@ -89,9 +90,8 @@ TEST_F(HarnessTest, InterstitialPictureGoesOnItsPanel) {
   frames(1);
   h.ShowNativeInterstitial(5);
   EXPECT_TRUE(h.nativeInterstitial->activeSelf());
-  EXPECT_EQ(h.nativeInterstitial->getComponent<Image>()->sprite, "");
-  const std::string picture =
-      h.nativeInterstitial->findChild("Panel")->getComponent<Image>()->sprite;
+  EXPECT_EQ(need<Image>(h.nativeInterstitial).sprite, "");
+  const std::string picture = need<Image>(h.nativeInterstitial->findChild("Panel")).sprite;
   EXPECT_TRUE(picture.starts_with("VykTestAd")) << picture;
 }
 
@@ -111,8 +111,8 @@ TEST_F(HarnessTest, TwoInterstitialsThenOneCloseReportTheSecondSlot) {
   h.CloseNativeInterstitial();
   EXPECT_FALSE(h.nativeInterstitial->activeSelf());
   EXPECT_EQ(done, (std::vector<std::string>{"n2"}));
-  EXPECT_EQ(manager()->nativeInterstitialCloseDict.count(31), 1u);
-  EXPECT_EQ(manager()->nativeInterstitialCloseDict.count(32), 0u);
+  EXPECT_EQ(need(manager()).nativeInterstitialCloseDict.count(31), 1u);
+  EXPECT_EQ(need(manager()).nativeInterstitialCloseDict.count(32), 0u);
 }
 
 struct BannerCase {

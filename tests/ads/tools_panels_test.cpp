@@ -10,6 +10,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "support/case_name.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -18,7 +19,7 @@ using VykType::Channel;
 
 class ToolsTest : public AdFixture {
  protected:
-  VykTools& tools() { return *world.find("VykTools")->getComponent<VykTools>(); }
+  VykTools& tools() { return need<VykTools>(world.find("VykTools")); }
   /// Opens the privacy policy and returns its instance.
   GameObject& openPrivacy() {
     tools().ShowPrivacyPolicy();
@@ -66,8 +67,8 @@ TEST_F(ToolsTest, ToastShowsTheTextAboveTheGameAndRemovesItselfEvenWhilePaused) 
   EXPECT_EQ(text->lineSpacing, 1.0f);
   frames(30);
   ASSERT_NE(world.find("VykTools/VykToast(Clone)"), nullptr);
-  EXPECT_GT(toast->getComponent<RectTransform>()->screenRect().width(), 0);
-  EXPECT_GT(world.find("VykTools")->getComponent<Canvas>()->sortingOrder, 0);
+  EXPECT_GT(need<RectTransform>(toast).screenRect().width(), 0);
+  EXPECT_GT(need<Canvas>(world.find("VykTools")).sortingOrder, 0);
   seconds(3);
   EXPECT_EQ(world.find("VykTools/VykToast(Clone)"), nullptr);
 }
@@ -79,9 +80,9 @@ TEST_F(ToolsTest, ToastsShownTogetherStack) {
   frames(20);
   auto children = world.find("VykTools")->children();
   ASSERT_EQ(children.size(), 2u);
-  const float y0 = children[0]->getComponent<RectTransform>()->screenRect().min.y;
-  const float y1 = children[1]->getComponent<RectTransform>()->screenRect().min.y;
-  EXPECT_GT(y1, children[0]->getComponent<RectTransform>()->screenRect().max.y - 1);
+  const float y0 = need<RectTransform>(children[0]).screenRect().min.y;
+  const float y1 = need<RectTransform>(children[1]).screenRect().min.y;
+  EXPECT_GT(y1, need<RectTransform>(children[0]).screenRect().max.y - 1);
   EXPECT_GT(y1, y0);
 }
 
@@ -100,8 +101,8 @@ TEST_P(PanelScaleTest, EnlargedToTheCanvasNeverShrunk) {
   platform->screenHeight = c.height;
   startAds();
   world.service<Sprites>()->add("TestPanel", c.sprite);
-  auto* tmpl = world.findTemplate("VykPrivacyPolicy")->getComponent<VykPrivacyPolicy>();
-  tmpl->configs[3].panel = "TestPanel";  // OPPO
+  auto& tmpl = need<VykPrivacyPolicy>(world.findTemplate("VykPrivacyPolicy"));
+  tmpl.configs[3].panel = "TestPanel";  // OPPO
   GameObject& panel = openPrivacy();
   const Transform& image = panel.findChild("Panel")->transform();
   EXPECT_NEAR(image.localScale().x, c.scale, 0.005f);
@@ -125,14 +126,13 @@ TEST_F(ToolsTest, ClosedPanelIsReopenedAsTheSameInstanceWithItsScaleReset) {
   startAds();
   GameObject& first = openPrivacy();
   const Handle firstHandle = first.handle();
-  auto* rect = first.getComponent<RectTransform>();
-  EXPECT_EQ(rect->offsetMin(), Vec2(0));
-  EXPECT_EQ(rect->offsetMax(), Vec2(0));
-  EXPECT_EQ(rect->screenRect(),
-            world.find("VykTools")->getComponent<RectTransform>()->screenRect());
+  const auto& rect = need<RectTransform>(first);
+  EXPECT_EQ(rect.offsetMin(), Vec2(0));
+  EXPECT_EQ(rect.offsetMax(), Vec2(0));
+  EXPECT_EQ(rect.screenRect(), need<RectTransform>(world.find("VykTools")).screenRect());
   first.transform().setLocalScale(Vec3(0.2f));
   // The close button is bound to ClosePanel in the template.
-  ASSERT_TRUE(first.findPath("Panel/Close")->getComponent<Button>()->press());
+  ASSERT_TRUE(need<Button>(first.findPath("Panel/Close")).press());
   EXPECT_FALSE(first.activeSelf());
   frames(1);
   GameObject& again = openPrivacy();
@@ -157,7 +157,7 @@ TEST_F(ToolsTest, ClosePanelEnablesTheMainCamera) {
   world.find("VykTools")->sendMessage("ShowAgeAppropriateTips");
   GameObject* panel = tools().AgeAppropriateTipsObj.get();
   ASSERT_NE(panel, nullptr);
-  panel->getComponent<VykAgeAppropriate>()->ClosePanel();
+  need<VykAgeAppropriate>(panel).ClosePanel();
   EXPECT_TRUE(cam.enabled());
   EXPECT_FALSE(panel->activeSelf());
 }
@@ -179,7 +179,7 @@ TEST_P(PanelChannelTest, TakesItsChannelsRecordAndInsetsByItsMargins) {
   GameObject& privacy = *tools().privacyPolicyObj.get();
   GameObject& age = *tools().AgeAppropriateTipsObj.get();
   for (GameObject* panel : {&privacy, &age}) {
-    const VykPanel& p = *panel->getComponent<VykPanel>();
+    const VykPanel& p = need<VykPanel>(panel);
     EXPECT_EQ(p.panel->sprite, GetParam().panelSprite);
     EXPECT_EQ(p.config.color, GetParam().color);
     const Vec4 want = GetParam().color == VykWordColor::WHITE ? Vec4(1) : Vec4(0, 0, 0, 1);
@@ -200,16 +200,16 @@ TEST_P(PanelChannelTest, TakesItsChannelsRecordAndInsetsByItsMargins) {
     EXPECT_EQ(p.close->rectTransform()->rect().size(),
               *world.service<Sprites>()->size(p.config.close));
   }
-  const auto& pc = privacy.getComponent<VykPanel>()->config;
-  const auto* mask = privacy.findPath("Panel/MaskView")->getComponent<RectTransform>();
-  EXPECT_EQ(mask->offsetMin(), Vec2(static_cast<float>(pc.left), static_cast<float>(pc.bottom)));
-  EXPECT_EQ(mask->offsetMax(), Vec2(-static_cast<float>(pc.right), -static_cast<float>(pc.top)));
-  EXPECT_TRUE(privacy.getComponent<VykPanel>()->content->text.starts_with("隐私政策"));
-  const auto& ac = age.getComponent<VykPanel>()->config;
-  const auto* text = age.findPath("Panel/Content")->getComponent<RectTransform>();
-  EXPECT_EQ(text->offsetMin(), Vec2(static_cast<float>(ac.left), static_cast<float>(ac.bottom)));
-  EXPECT_EQ(text->offsetMax(), Vec2(-static_cast<float>(ac.right), -static_cast<float>(ac.top)));
-  EXPECT_TRUE(age.getComponent<VykPanel>()->content->text.starts_with("适龄提示"));
+  const auto& pc = need<VykPanel>(privacy).config;
+  const auto& mask = need<RectTransform>(privacy.findPath("Panel/MaskView"));
+  EXPECT_EQ(mask.offsetMin(), Vec2(static_cast<float>(pc.left), static_cast<float>(pc.bottom)));
+  EXPECT_EQ(mask.offsetMax(), Vec2(-static_cast<float>(pc.right), -static_cast<float>(pc.top)));
+  EXPECT_TRUE(need<VykPanel>(privacy).content->text.starts_with("隐私政策"));
+  const auto& ac = need<VykPanel>(age).config;
+  const auto& text = need<RectTransform>(age.findPath("Panel/Content"));
+  EXPECT_EQ(text.offsetMin(), Vec2(static_cast<float>(ac.left), static_cast<float>(ac.bottom)));
+  EXPECT_EQ(text.offsetMax(), Vec2(-static_cast<float>(ac.right), -static_cast<float>(ac.top)));
+  EXPECT_TRUE(need<VykPanel>(age).content->text.starts_with("适龄提示"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -331,7 +331,7 @@ TEST_F(ToolsTest, PanelButtonsBeforeTheToolsExistDoNothing) {
   auto& btn = obj.addComponent<VykBtn>();
   btn.btnType = BtnType::PRIVACY;
   frames(1);
-  EXPECT_TRUE(obj.getComponent<Button>()->press());
+  EXPECT_TRUE(need<Button>(obj).press());
   frames(1);
   EXPECT_TRUE(world.findObjectsOfType<VykPanel>().empty());
 }

@@ -23,6 +23,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "ads/ad_fixture.h"
 #include "platform/android/jni_android_bridge.h"
 #include "services/google_play_center_wrapper.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -147,7 +148,7 @@ class JniBridgeTest : public AdFixture {
 
 TEST_F(JniBridgeTest, EveryAdSdkCallArrivesInJavaWithItsArguments) {
   startAds();
-  VykBridge& b = *bridge();
+  VykBridge& b = need(bridge());
   ASSERT_TRUE(b.ao) << "the activity was not found";
   EXPECT_TRUE(javaCalls().empty());
   b.InitBanner("A", "B", 1, -1);
@@ -232,7 +233,7 @@ TEST_F(JniBridgeTest, SdkAnswersFromItsOwnThreadResolveTheGamesRequests) {
   EXPECT_EQ(done, (std::vector<std::string>{"nat", "reward"}));
   frames(1);
   EXPECT_EQ(world.timeScale(), 1.0f);
-  EXPECT_FALSE(manager()->isPause);
+  EXPECT_FALSE(need(manager()).isPause);
 }
 
 // The app's activity hands every call to an AdSdk; without the publisher's SDK that is

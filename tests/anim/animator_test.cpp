@@ -8,6 +8,7 @@
 #include "platform/anim/animation.h"
 #include "platform/core/workers.h"
 #include "support/case_name.h"
+#include "support/numbered.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -281,8 +282,8 @@ std::vector<float> stepAnimators(int threads) {
   std::vector<Animator*> all;
   for (int i = 0; i < 700; ++i) {
     const bool poses = i % 100 == 0;
-    all.push_back(&world.createObject("A" + std::to_string(i))
-                       .addComponent<Animator>(poses ? posing : plain));
+    all.push_back(
+        &world.createObject(test::numbered("A", i)).addComponent<Animator>(poses ? posing : plain));
     all.back()->speed = 1.0f + static_cast<float>(i % 7) * 0.1f;
   }
   const AnimParamId attacking = Animator::paramId("Attacking");

@@ -3,6 +3,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "support/case_name.h"
+#include "support/components.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -109,11 +110,11 @@ TEST_F(AudioTest, CopiesDoNotInheritPlayback) {
   AudioSource& live = source(sword, false);
   live.play();
   GameObject& copy = world.instantiate(live.gameObject());
-  EXPECT_FALSE(copy.getComponent<AudioSource>()->isPlaying());
-  copy.getComponent<AudioSource>()->stop();
+  EXPECT_FALSE(test::need<AudioSource>(copy).isPlaying());
+  test::need<AudioSource>(copy).stop();
   EXPECT_TRUE(live.isPlaying());
   GameObject& fromTemplate = world.instantiate(tmpl);
-  EXPECT_EQ(fromTemplate.getComponent<AudioSource>()->clip, sword);
+  EXPECT_EQ(test::need<AudioSource>(fromTemplate).clip, sword);
 }
 
 TEST_F(AudioTest, ListenerVolumeIsClampedAndReachesTheBackend) {

@@ -6,6 +6,7 @@
 
 #include "battle/character_placement.h"
 #include "battle_fixture.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -68,7 +69,7 @@ TEST_F(EnemyArmyTest, LaysOutThreeByThreeInCellOrderOnTheGroundBelowEachCell) {
       EXPECT_FLOAT_EQ(at.z, p.z + 3 - 2 * z) << "cell " << i;
       EXPECT_NEAR(at.y, heights[x], 1e-4) << "cell " << i;
       EXPECT_NEAR(e->transform().forward().x, 1.0f, 1e-5) << "faces +x";
-      EXPECT_FALSE(e->getComponent<Unit>()->enabled()) << "frozen on arrival";
+      EXPECT_FALSE(need<Unit>(e).enabled()) << "frozen on arrival";
       if (i > 0) {
         EXPECT_DOUBLE_EQ(times[i] - times[i - 1], 0.5) << "cell " << i;
       }
@@ -134,7 +135,7 @@ TEST_F(EnemyArmyTest, StartEnemiesReleasesOnlyThoseSpawnedSoFar) {
   ASSERT_EQ(army.spawnedEnemies.size(), 4u);
   const bool released[] = {true, true, false, false};
   for (size_t i = 0; i < 4; ++i)
-    EXPECT_EQ(army.spawnedEnemies[i]->getComponent<Unit>()->enabled(), released[i]) << i;
+    EXPECT_EQ(need<Unit>(army.spawnedEnemies[i]).enabled(), released[i]) << i;
   EXPECT_EQ(world.countWithTag("Enemy"), 4u) << "frozen units count for their side";
 }
 

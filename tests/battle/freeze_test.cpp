@@ -7,6 +7,7 @@
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
+#include "support/components.h"
 #include "units/archer.h"
 
 namespace bs::test {
@@ -35,8 +36,8 @@ class FreezeTest : public BattleFixture, public ::testing::WithParamInterface<Fr
 
   GameObject& makeUnit() {
     GameObject& t = unitTemplate("Swordsman", "Knight");
-    t.getComponent<AudioSource>()->clip = AudioClips::of(world).add("march", 2);
-    t.getComponent<AudioSource>()->playOnAwake = false;
+    need<AudioSource>(t).clip = AudioClips::of(world).add("march", 2);
+    need<AudioSource>(t).playOnAwake = false;
     t.addComponent<Animator>().setBool("Start", true);
     t.addComponent<MeshRenderer>(Mesh::find("Cube"));
     t.addComponent<Bystander>();
@@ -60,27 +61,27 @@ class FreezeTest : public BattleFixture, public ::testing::WithParamInterface<Fr
 
 TEST_P(FreezeTest, FreezingSwitchesOffExactlyTheListedParts) {
   GameObject& u = makeUnit();
-  Unit& unit = *u.getComponent<Unit>();
+  Unit& unit = need<Unit>(u);
   unit.spread = !GetParam().spreadUnits;
   controller->disableUnit(u);
 
-  EXPECT_FALSE(u.getComponent<NavMeshAgent>()->enabled());
+  EXPECT_FALSE(need<NavMeshAgent>(u).enabled());
   EXPECT_FALSE(unit.enabled());
   EXPECT_EQ(unit.spread, GetParam().spreadUnits);
-  EXPECT_FALSE(u.getComponent<Collider>()->enabled());
+  EXPECT_FALSE(need<Collider>(u).enabled());
   if (Archer* a = u.getComponent<Archer>()) {
     EXPECT_FALSE(a->enabled());
   }
   EXPECT_FALSE(u.findChild("Health")->activeSelf());
   EXPECT_FALSE(u.findChild("Sparks")->activeSelf());
-  EXPECT_FALSE(u.getComponent<Animator>()->getBool("Start"));
-  EXPECT_FALSE(u.findChild("Model")->getComponent<Animator>()->getBool("Start"));
+  EXPECT_FALSE(need<Animator>(u).getBool("Start"));
+  EXPECT_FALSE(need<Animator>(u.findChild("Model")).getBool("Start"));
   // Untouched: the inactive child's animator, the renderer, other behaviours, the sound, the tag.
-  EXPECT_TRUE(u.findChild("Spare")->getComponent<Animator>()->getBool("Start"));
-  EXPECT_TRUE(u.getComponent<MeshRenderer>()->enabled());
-  EXPECT_TRUE(u.getComponent<Bystander>()->enabled());
-  EXPECT_TRUE(u.getComponent<AudioSource>()->enabled());
-  EXPECT_FALSE(u.getComponent<AudioSource>()->isPlaying());
+  EXPECT_TRUE(need<Animator>(u.findChild("Spare")).getBool("Start"));
+  EXPECT_TRUE(need<MeshRenderer>(u).enabled());
+  EXPECT_TRUE(need<Bystander>(u).enabled());
+  EXPECT_TRUE(need<AudioSource>(u).enabled());
+  EXPECT_FALSE(need<AudioSource>(u).isPlaying());
   EXPECT_TRUE(u.activeSelf());
   EXPECT_EQ(world.countWithTag("Knight"), 1u) << "a frozen unit still counts for its side";
 }
@@ -91,19 +92,19 @@ TEST_P(FreezeTest, ReleasingSwitchesEverythingBackAndSounds) {
   frames(3);
   controller->enableUnit(u);
 
-  EXPECT_TRUE(u.getComponent<NavMeshAgent>()->enabled());
-  EXPECT_TRUE(u.getComponent<Unit>()->enabled());
-  EXPECT_TRUE(u.getComponent<Collider>()->enabled());
-  EXPECT_TRUE(u.getComponent<AudioSource>()->isPlaying());
+  EXPECT_TRUE(need<NavMeshAgent>(u).enabled());
+  EXPECT_TRUE(need<Unit>(u).enabled());
+  EXPECT_TRUE(need<Collider>(u).enabled());
+  EXPECT_TRUE(need<AudioSource>(u).isPlaying());
   if (Archer* a = u.getComponent<Archer>()) {
     EXPECT_TRUE(a->enabled());
   }
   EXPECT_TRUE(u.findChild("Health")->activeSelf());
   EXPECT_TRUE(u.findChild("Sparks")->activeSelf());
   EXPECT_TRUE(u.findChild("Spare")->activeSelf()) << "every particle object comes on";
-  EXPECT_TRUE(u.getComponent<Animator>()->getBool("Start"));
-  EXPECT_TRUE(u.findChild("Model")->getComponent<Animator>()->getBool("Start"));
-  EXPECT_TRUE(u.findChild("Spare")->getComponent<Animator>()->getBool("Start"));
+  EXPECT_TRUE(need<Animator>(u).getBool("Start"));
+  EXPECT_TRUE(need<Animator>(u.findChild("Model")).getBool("Start"));
+  EXPECT_TRUE(need<Animator>(u.findChild("Spare")).getBool("Start"));
 
   // The unit's own set-up comes after the release and hides the bar until it is hurt.
   frames(1);

@@ -9,6 +9,7 @@
 #include "battle/enemy_army.h"
 #include "battle_fixture.h"
 #include "platform/ui/graphic.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -182,7 +183,7 @@ class ControllerSetUp : public BattleFixture {
     });
     world.loadScene("Level");
     frames(1);
-    return *world.findObjectOfType<CharacterPlacement>();
+    return need(world.findObjectOfType<CharacterPlacement>());
   }
 
   std::shared_ptr<LevelData> data;

@@ -20,6 +20,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/layout.h"
 #include "platform/ui/rect_transform.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -394,10 +395,10 @@ TEST_F(PlacementTest, TroopButtonsFollowOneAnotherAtTheCataloguesPace) {
   for (size_t i = 0; i < 3; ++i) {
     GameObject& b = panel.child(i)->gameObject();
     EXPECT_EQ(b.name(), std::to_string(i));
-    EXPECT_EQ(b.getComponent<Outline>()->enabled(), i == 0);
-    EXPECT_EQ(b.getComponent<Outline>()->effectColor, data->buttonHighlight);
-    EXPECT_EQ(b.getComponent<Image>()->sprite, troops[i].buttonImage);
-    EXPECT_EQ(b.getComponentInChildren<Text>()->text, std::to_string(troops[i].troopCosts));
+    EXPECT_EQ(need<Outline>(b).enabled(), i == 0);
+    EXPECT_EQ(need<Outline>(b).effectColor, data->buttonHighlight);
+    EXPECT_EQ(need<Image>(b).sprite, troops[i].buttonImage);
+    EXPECT_EQ(need(b.getComponentInChildren<Text>()).text, std::to_string(troops[i].troopCosts));
   }
 }
 
@@ -412,10 +413,10 @@ TEST_F(PlacementTest, TroopCountFollowsTheStoredLevel) {
 
 TEST_F(PlacementTest, StatsShowTheTemplatesNumbers) {
   GameObject& t = *troops[1].deployableTroops.get();
-  t.getComponent<Unit>()->damage = 10;
-  t.getComponent<Unit>()->lives = 100;
-  t.getComponent<NavMeshAgent>()->setStoppingDistance(1.5f);
-  t.getComponent<NavMeshAgent>()->setSpeed(3.5f);
+  need<Unit>(t).damage = 10;
+  need<Unit>(t).lives = 100;
+  need<NavMeshAgent>(t).setStoppingDistance(1.5f);
+  need<NavMeshAgent>(t).setSpeed(3.5f);
   CharacterPlacement& c = build();
   settle(c);
   c.selectTroop(1);
@@ -634,7 +635,7 @@ TEST_F(PlacementTest, HoldingTheButtonPlacesOnlyOnThePlayersSide) {
     EXPECT_EQ(c.placedUnits.size(), before + (k.placed ? 1 : 0)) << k.at.x;
     const GameObject* tile = c.currentDemoCharacter.get()->findChild("Indicator(Clone)");
     ASSERT_NE(tile, nullptr);
-    EXPECT_EQ(tile->getComponent<Renderer>()->material().color,
+    EXPECT_EQ(need<Renderer>(tile).material().color,
               k.valid ? data->tileColor : data->invalidPosition)
         << k.at.x;
   }

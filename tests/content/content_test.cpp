@@ -22,6 +22,8 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/joints.h"
 #include "platform/physics/rigidbody.h"
+#include "support/components.h"
+#include "support/numbered.h"
 #include "support/world_fixture.h"
 #include "units/archer.h"
 #include "units/delete_particles.h"
@@ -202,7 +204,7 @@ TEST_F(GameContent, RagdollsArrowsAndEffectsRemoveThemselves) {
     // Only seen and heard: nothing in the battle can meet an effect.
     EXPECT_TRUE(fx->getComponentsInChildren<Collider>(true).empty()) << name;
     EXPECT_TRUE(fx->getComponentsInChildren<Rigidbody>(true).empty()) << name;
-    const float lifetime = fx->getComponent<DeleteParticles>()->lifetime;
+    const float lifetime = need<DeleteParticles>(fx).lifetime;
     GameObject& copy = world.instantiate(*fx);
     const Handle h = copy.handle();
     seconds(lifetime - 0.1);
@@ -222,11 +224,11 @@ TEST_F(GameContent, RagdollsFallAndComeToRestBeforeTheyGo) {
     GameObject& body = world.instantiate(*world.findTemplate(ragdollTemplateName(shape)),
                                          Vec3(0, 0.2f, 0), quatFromEuler(Vec3(0, 30, 0)));
     const Handle h = body.handle();
-    const float lifetime = body.getComponent<DeleteParticles>()->lifetime;
+    const float lifetime = need<DeleteParticles>(body).lifetime;
     seconds(lifetime - 0.5, 0.05);
     ASSERT_TRUE(h.get());
     ASSERT_NE(body.getComponent<RagdollRest>(), nullptr);
-    EXPECT_TRUE(body.getComponent<RagdollRest>()->resting());
+    EXPECT_TRUE(need<RagdollRest>(body).resting());
     const float height = bodyHeight(shape);
     for (Rigidbody* limb : body.getComponentsInChildren<Rigidbody>(true)) {
       EXPECT_FALSE(limb->enabled()) << limb->gameObject().name();
@@ -281,7 +283,7 @@ TEST_F(GameContent, BrokenTroopDataNamesTheField) {
                   {"radius", 0.4}, {"body", "small"}, {"attackCycle", 1}, {"color", {1, 1, 1, 1}}};
     Json list = Json::array();
     for (int i = 0; i < 13; ++i) {
-      troop["name"] = "T" + std::to_string(i);
+      troop["name"] = numbered("T", i);
       list.push_back(troop);
     }
     return Json{{"troops", list}};

@@ -28,6 +28,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 #include "services/reklam_script.h"
+#include "support/components.h"
 #include "support/text_fit.h"
 #include "units/unit.h"
 
@@ -83,7 +84,7 @@ class LevelScene : public ::testing::Test {
   T& component(const std::string& path) {
     GameObject* o = at(path);
     EXPECT_NE(o, nullptr) << path;
-    return *o->getComponent<T>();
+    return need<T>(o);
   }
   bool printed(const std::string& line) const {
     for (const auto& l : session->output().recent())
@@ -134,10 +135,10 @@ TEST_F(LevelScene, OpensWithTitleCoinsGridAndThreeTroopButtons) {
   for (int i = 0; i < 3; ++i) {
     GameObject& b = panel->transform().child(static_cast<size_t>(i))->gameObject();
     EXPECT_EQ(b.name(), std::to_string(i));
-    EXPECT_EQ(b.getComponent<Outline>()->enabled(), i == 0) << i;
-    EXPECT_EQ(b.getComponentInChildren<Text>()->text,
+    EXPECT_EQ(need<Outline>(b).enabled(), i == 0) << i;
+    EXPECT_EQ(need(b.getComponentInChildren<Text>()).text,
               std::to_string(cp().troops[static_cast<size_t>(i)].troopCosts));
-    EXPECT_EQ(b.getComponent<Image>()->sprite, cp().troops[static_cast<size_t>(i)].buttonImage);
+    EXPECT_EQ(need<Image>(b).sprite, cp().troops[static_cast<size_t>(i)].buttonImage);
   }
   // 64 cells named "0".."63" with the arrow after them, and the border on the ground.
   GameObject* cells = at("Canvas/Grid Panel/Cells");
@@ -277,11 +278,10 @@ TEST_F(LevelScene, TroopButtonSelectsOutlinesAndShowsStats) {
   const GameObject& t = *cp().troops[2].deployableTroops.get();
   EXPECT_EQ(component<Text>("Canvas/Left Panel/Stats Panel/Name").text, t.name());
   EXPECT_EQ(component<Text>("Canvas/Left Panel/Stats Panel/Damage").text,
-            statsNumber(t.getComponent<Unit>()->damage));
+            statsNumber(need<Unit>(t).damage));
   // The demo character is now one of troop 2.
   EXPECT_EQ(cp().unitIndex(*cp().currentDemoCharacter.get()), 0) << "the demo is named demo";
-  EXPECT_EQ(cp().currentDemoCharacter.get()->getComponent<Unit>()->lives,
-            t.getComponent<Unit>()->lives);
+  EXPECT_EQ(need<Unit>(cp().currentDemoCharacter.get()).lives, need<Unit>(t).lives);
 }
 
 TEST_F(LevelScene, HidingTheLeftPanelRemovesTheDemoAndShowingItBringsItBack) {

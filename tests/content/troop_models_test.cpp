@@ -16,6 +16,7 @@
 #include "platform/physics/collider.h"
 #include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
+#include "support/components.h"
 #include "support/world_fixture.h"
 #include "units/unit.h"
 
@@ -132,25 +133,25 @@ TEST_F(TroopModels, ThePoseFollowsWhatTheUnitDoes) {
   GameObject& sword = world.instantiate(*tpl);
   GameObject& archer = world.instantiate(*archerTpl);
   for (GameObject* u : {&sword, &archer}) {
-    u->getComponent<Unit>()->setEnabled(false);
-    u->getComponent<NavMeshAgent>()->setEnabled(false);
+    need<Unit>(u).setEnabled(false);
+    need<NavMeshAgent>(u).setEnabled(false);
   }
   frames(2);
-  auto pose = [](GameObject& u) { return std::string(u.getComponent<UnitPose>()->pose()); };
+  auto pose = [](GameObject& u) { return std::string(need<UnitPose>(u).pose()); };
   EXPECT_EQ(pose(sword), "idle");
   for (GameObject* u : {&sword, &archer}) {
-    u->getComponent<Animator>()->setBool("Start", true);
-    u->getComponent<Animator>()->setBool("Attacking", true);
+    need<Animator>(u).setBool("Start", true);
+    need<Animator>(u).setBool("Attacking", true);
   }
   frames(3);
   EXPECT_EQ(pose(sword), "attack");
   EXPECT_EQ(pose(archer), "draw");
   // Frozen units ("Start" off) stand idle whatever their state.
-  sword.getComponent<Animator>()->setBool("Start", false);
+  need<Animator>(sword).setBool("Start", false);
   frames(1);
   EXPECT_EQ(pose(sword), "idle");
   // The sword arm is raised over the head at some point of the cycle.
-  sword.getComponent<Animator>()->setBool("Start", true);
+  need<Animator>(sword).setBool("Start", true);
   GameObject* arm = sword.findChild("Model")->findChild("Body")->findChild("Arm R");
   ASSERT_NE(arm, nullptr);
   float highest = -1;
@@ -179,10 +180,10 @@ std::vector<Vec4> poseFigures(int threads, uint64_t& watched) {
   for (size_t i = 0; i < 150; ++i) {
     GameObject* tpl = world.findTemplate(specs[i % specs.size()].name);
     GameObject& u = world.instantiate(*tpl);
-    u.getComponent<Unit>()->setEnabled(false);
-    u.getComponent<NavMeshAgent>()->setEnabled(false);
-    if (i % 3 != 2) u.getComponent<Animator>()->setBool("Start", true);
-    if (i % 3 == 0) u.getComponent<Animator>()->setBool("Attacking", true);
+    need<Unit>(u).setEnabled(false);
+    need<NavMeshAgent>(u).setEnabled(false);
+    if (i % 3 != 2) need<Animator>(u).setBool("Start", true);
+    if (i % 3 == 0) need<Animator>(u).setBool("Attacking", true);
     figures.push_back(&u);
   }
   watched = 0;

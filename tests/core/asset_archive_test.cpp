@@ -11,6 +11,7 @@
 #include "ads/ad_records.h"
 #include "app/sim.h"
 #include "platform/assets/assets.h"
+#include "support/files.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -139,11 +140,9 @@ TEST_F(AssetArchiveTest, TheShippedAssetsPlayTheSameBattleFromTheirArchive) {
   Files shipped;
   const fs::path root = fs::path(BS_SOURCE_DIR) / "assets";
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (entry.is_regular_file()) {
-      std::ifstream in(entry.path(), std::ios::binary);
+    if (entry.is_regular_file())
       shipped[fs::relative(entry.path(), root).generic_string()] =
-          std::string(std::istreambuf_iterator<char>(in), {});
-    }
+          test::fileBytes(entry.path().string());
   const std::string archive = zip("assets.zip", shipped);
   std::string error;
   auto placements = loadPlacements((root / "placements/level-03.json").string(), &error);

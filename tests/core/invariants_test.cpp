@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/components.h"
+#include "support/numbered.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -67,7 +69,7 @@ TEST(RunningWorld, AnOlderWorldRunsItsStepsAndRoutinesAsTheRunningWorld) {
   World older(1);
   older.addScene("S", [](World& w) { w.createObject("Probe").addComponent<WorldProbe>(); });
   older.start();
-  auto seen = older.find("Probe")->getComponent<WorldProbe>()->seen;
+  auto seen = test::need<WorldProbe>(older.find("Probe")).seen;
   World newer(2);  // created later: the fallback, but not the world that is stepping
   for (int i = 0; i < 6; ++i) older.frame(0.02);
   ASSERT_FALSE(seen->empty());
@@ -161,7 +163,7 @@ class FieldNames final : public HandleVisitor {
     out.push_back(std::string(name) + "[" + std::to_string(size) + "]");
   }
   void field(std::string_view name, Handle& h, int index) override {
-    out.push_back(std::string(name) + (index >= 0 ? "#" + std::to_string(index) : "") + "=" +
+    out.push_back(std::string(name) + (index >= 0 ? test::numbered("#", index) : "") + "=" +
                   (h ? h->name() : "-"));
   }
   std::vector<std::string> out;

@@ -4,6 +4,8 @@
 #include <random>
 #include <thread>
 
+#include "support/components.h"
+#include "support/numbered.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -151,7 +153,7 @@ TEST_F(ObjectsTest, StepsReachTheirBehavioursInCreationOrderThroughChurn) {
   std::vector<std::pair<int, Handle>> live;  // creation order
   int next = 0;
   auto add = [&] {
-    GameObject& o = world.createObject("B" + std::to_string(next));
+    GameObject& o = world.createObject(test::numbered("B", next));
     if (next % 3 == 0) {
       auto& b = o.addComponent<FixedOnly>();
       b.calls = calls;
@@ -231,7 +233,7 @@ TEST_F(ObjectsTest, FindingSeesActiveObjectsInCreationOrder) {
 
 TEST_F(ObjectsTest, FindingByTagReturnsTheEarliestActiveObjectInCreationOrder) {
   std::vector<GameObject*> made;
-  for (int i = 0; i < 12; ++i) made.push_back(&world.createObject("U" + std::to_string(i)));
+  for (int i = 0; i < 12; ++i) made.push_back(&world.createObject(test::numbered("U", i)));
   // Tagged in an order unlike creation, so that the tag list is not in creation order.
   for (int i : {7, 3, 11, 0, 5, 9, 1}) made[static_cast<size_t>(i)]->setTag("Enemy");
   EXPECT_EQ(world.findWithTag("Enemy"), made[0]);
@@ -276,7 +278,7 @@ TEST_F(ObjectsTest, IndicesStayExactThroughChurnOfTagsNamesComponentsAndDestruct
     for (const std::string& line : *journal)
       if (line.ends_with(":update")) updates.push_back(line);
     std::vector<std::string> expected;
-    for (GameObject* o : journaled) expected.push_back(o->getComponent<Journal>()->id_ + ":update");
+    for (GameObject* o : journaled) expected.push_back(test::need<Journal>(o).id_ + ":update");
     EXPECT_EQ(updates, expected);
   };
   for (int round = 0; round < 30; ++round) {
@@ -353,7 +355,7 @@ TEST_F(ObjectsTest, CopiesAreNamedCloneAndCarryStateWithRemappedRefs) {
   EXPECT_EQ(copiedLink->value, 7);
   EXPECT_EQ(copiedLink->target.get(), copiedWeapon);
   EXPECT_EQ(copiedLink->journal.get(), copiedWeapon->getComponent<Journal>());
-  EXPECT_EQ(copiedWeapon->getComponent<Link>()->target.get(), &outside);
+  EXPECT_EQ(test::need<Link>(copiedWeapon).target.get(), &outside);
   EXPECT_EQ(world.instantiate(copy).name(), "Soldier(Clone)(Clone)");
 }
 

@@ -16,6 +16,7 @@
 #include <limits>
 #include <thread>
 
+#include "support/files.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -184,10 +185,7 @@ class FaultVfs {
   sqlite3_vfs vfs_{};
 };
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string slurp(const std::string& path) { return test::fileBytes(path); }
 
 void spit(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -13,6 +13,7 @@
 
 #include "app/script_runner.h"
 #include "platform/core/log.h"
+#include "support/files.h"
 #include "support/program.h"
 
 namespace bs {
@@ -351,13 +352,9 @@ TEST(ProgramTest, SimReadsPrefsWithoutEverChangingTheFile) {
   };
   for (const Case& c : {Case{rollback, 0}, Case{foreign, 2}, Case{corrupt, 2}}) {
     SCOPED_TRACE(c.file);
-    auto bytes = [](const std::string& f) {
-      std::ifstream in(f, std::ios::binary);
-      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
-    const std::string before = bytes(c.file);
+    const std::string before = test::fileBytes(c.file);
     EXPECT_EQ(runProgram("sim --level 0 --auto --prefs " + c.file).status, c.status);
-    EXPECT_EQ(bytes(c.file), before);
+    EXPECT_EQ(test::fileBytes(c.file), before);
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3)
       << "nothing set aside, no journal left";
@@ -382,14 +379,11 @@ TEST(ProgramTest, PrefsToolRefusesNonFiniteFloatsAndFailsOnAReadOnlyStore) {
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   const std::string as = geteuid() == 0 ? "--as-nobody " : "";
-  std::ifstream in(db, std::ios::binary);
-  const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string before = test::fileBytes(db);
   ProgramRun set = runProgram(as + tool + "set level int 6");
   EXPECT_EQ(set.status, 1);
   EXPECT_NE(set.err.find("cannot be written"), std::string::npos) << set.err;
-  std::ifstream again(db, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()),
-            before);
+  EXPECT_EQ(test::fileBytes(db), before);
   fs::permissions(dir, fs::perms::owner_all);
   ProgramRun get = runProgram(tool + "get level");
   EXPECT_EQ(get.out, "int 5\n") << "still readable afterwards";

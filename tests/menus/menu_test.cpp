@@ -10,6 +10,7 @@
 #include "platform/ui/graphic.h"
 #include "services/reklam_script.h"
 #include "support/case_name.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -37,7 +38,7 @@ TEST_P(MenuPages, FollowTheLevelDataAndTheStoredProgress) {
   if (!c.stored.empty()) prefs->setFloat("camMoveSpeed", 5);
   for (const auto& [key, value] : c.stored) prefs->setInt(key, value);
   boot(kMenuScene, levelsOf(c.scenes),
-       [&](World& w) { w.find(kMenuObject)->getComponent<Menu>()->maxLevelsPerPage = c.perPage; });
+       [&](World& w) { need<Menu>(w.find(kMenuObject)).maxLevelsPerPage = c.perPage; });
   Menu& m = menu();
   EXPECT_EQ(prefs->getInt("level"), c.stored.count("level") ? c.stored.at("level") : 0);
   ASSERT_EQ(m.levelPanels.size(), c.pageSizes.size());
@@ -51,13 +52,12 @@ TEST_P(MenuPages, FollowTheLevelDataAndTheStoredProgress) {
     for (int b = 0; b < c.pageSizes[p]; ++b, ++level) {
       GameObject& button = page->transform().child(static_cast<size_t>(b))->gameObject();
       EXPECT_EQ(button.name(), std::to_string(level));
-      EXPECT_EQ(button.findChild("Text")->getComponent<Text>()->text, std::to_string(level + 1));
+      EXPECT_EQ(need<Text>(button.findChild("Text")).text, std::to_string(level + 1));
       const bool open = std::find(c.unlocked.begin(), c.unlocked.end(), level) != c.unlocked.end();
-      EXPECT_EQ(button.getComponent<Button>()->enabled(), open) << "level " << level;
+      EXPECT_EQ(need<Button>(button).enabled(), open) << "level " << level;
       EXPECT_EQ(button.findChild("Lock")->activeSelf(), !open) << "level " << level;
-      EXPECT_EQ(button.getComponent<Shadow>()->effectDistance, open ? Vec2(3, -3) : Vec2(1, -1));
-      EXPECT_EQ(button.getComponent<Image>()->color,
-                open ? m.activeButtonColor : m.disabledButtonColor);
+      EXPECT_EQ(need<Shadow>(button).effectDistance, open ? Vec2(3, -3) : Vec2(1, -1));
+      EXPECT_EQ(need<Image>(button).color, open ? m.activeButtonColor : m.disabledButtonColor);
     }
   }
   EXPECT_EQ(m.page, c.shownPage);
@@ -139,7 +139,7 @@ class MenuTest : public MenuFixture {};
 TEST_F(MenuTest, PageButtonsTurnThePagesWithTitleAndEffect) {
   prefs->setFloat("camMoveSpeed", 5);  // seeded before: the settings keep the progress
   boot(kMenuScene, levelsOf({"Forest", "Forest", "Desert", "Forest"}),
-       [](World& w) { w.find(kMenuObject)->getComponent<Menu>()->maxLevelsPerPage = 2; });
+       [](World& w) { need<Menu>(w.find(kMenuObject)).maxLevelsPerPage = 2; });
   press("Canvas/Start panel/Campaign button");
   ASSERT_TRUE(object(kScreen).activeSelf());
   Menu& m = menu();

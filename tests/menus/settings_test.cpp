@@ -12,6 +12,7 @@
 #include "platform/render/light.h"
 #include "platform/render/quality_settings.h"
 #include "support/case_name.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -41,7 +42,7 @@ TEST_F(SettingsTest, AFirstStartSeedsFromTheEngineAndTheSlidersThenAppliesIt) {
     q.blendWeights = BlendWeights::OneBone;
     q.anisotropicFiltering = AnisotropicFiltering::Disable;
     q.shadowProjection = ShadowProjection::CloseFit;
-    w.find(kMusic + "Volume slider")->getComponent<Slider>()->setValueWithoutNotify(0.6f);
+    need<Slider>(w.find(kMusic + "Volume slider")).setValueWithoutNotify(0.6f);
     w.find(kLighting + "Shadow distance slider")
         ->getComponent<Slider>()
         ->setValueWithoutNotify(37.8f);
@@ -99,12 +100,12 @@ TEST_F(SettingsTest, TheResetSwitchForgetsTheProgressAtEveryStart) {
   restart();
   EXPECT_EQ(prefs->getInt("level"), 3);  // kept while the switch is off
   boot(kMenuScene, nullptr,
-       [](World& w) { w.find(kMenuObject)->getComponent<Settings>()->deletePrefs = true; });
+       [](World& w) { need<Settings>(w.find(kMenuObject)).deletePrefs = true; });
   EXPECT_FALSE(prefs->hasKey("level"));
   EXPECT_FALSE(prefs->hasKey("level1"));
   EXPECT_GT(prefs->getFloat("camMoveSpeed"), 0);  // seeded again
   GameObject& second = object("Canvas/Level select/Levels/Page 1/1");
-  EXPECT_FALSE(second.getComponent<Button>()->enabled());
+  EXPECT_FALSE(need<Button>(second).enabled());
 }
 
 struct DropdownCase {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "nav/nav_fixture.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -80,7 +81,7 @@ class Chaser : public Behaviour {
  public:
   void fixedUpdate() override {
     goal += step;
-    gameObject().getComponent<NavMeshAgent>()->setDestination(goal);
+    need<NavMeshAgent>(gameObject()).setDestination(goal);
   }
   Vec3 goal{0};
   Vec3 step{0};

@@ -9,6 +9,7 @@
 
 #include "nav/nav_fixture.h"
 #include "platform/core/workers.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -36,8 +37,7 @@ class Observer : public Behaviour {
 
  private:
   Seen look() {
-    return {gameObject().transform().position(),
-            gameObject().getComponent<NavMeshAgent>()->velocity()};
+    return {gameObject().transform().position(), need<NavMeshAgent>(gameObject()).velocity()};
   }
 };
 
@@ -47,7 +47,7 @@ class Meddler : public Behaviour {
 
  public:
   void fixedUpdate() override {
-    if (++steps == atStep && change) change(*gameObject().getComponent<NavMeshAgent>());
+    if (++steps == atStep && change) change(need<NavMeshAgent>(gameObject()));
   }
   int steps = 0;
   int atStep = 0;

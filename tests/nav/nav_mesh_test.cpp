@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "nav/nav_fixture.h"
+#include "support/components.h"
 
 namespace bs::test {
 namespace {
@@ -38,7 +39,7 @@ TEST_F(NavMeshTest, SceneLoadsBakeAndReloadingReusesTheMesh) {
   frames(1);
   EXPECT_TRUE(nav.hasMesh());
   EXPECT_EQ(nav.stats().bakes, 1u);
-  EXPECT_TRUE(world.find("Unit")->getComponent<NavMeshAgent>()->isOnNavMesh());
+  EXPECT_TRUE(need<NavMeshAgent>(world.find("Unit")).isOnNavMesh());
   seconds(4);
   EXPECT_LT(glm::length(world.find("Unit")->transform().position() - Vec3(5, 0, 0)), 0.1f);
 

@@ -5,6 +5,7 @@
 #include "physics_fixture.h"
 #include "platform/core/workers.h"
 #include "platform/physics/joints.h"
+#include "support/components.h"
 
 namespace bs {
 namespace {
@@ -55,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PhysicsFixture, MaskChangedInFlightTakesEffect) {
-  box("Floor", Vec3(0, -0.5f, 0), Vec3(10, 1, 10)).getComponent<Collider>()->setLayer(kFloorLayer);
+  test::need<Collider>(box("Floor", Vec3(0, -0.5f, 0), Vec3(10, 1, 10))).setLayer(kFloorLayer);
   Rigidbody& rb = ball("Ball", Vec3(0, 1, 0));
   seconds(1, 0.02);
   ASSERT_NEAR(rb.gameObject().transform().position().y, 0.25f, 0.05f);
-  rb.gameObject().getComponent<Collider>()->setCollisionMask(kAll & ~bit(kFloorLayer));
+  test::need<Collider>(rb.gameObject()).setCollisionMask(kAll & ~bit(kFloorLayer));
   seconds(1, 0.02);
   EXPECT_LT(rb.gameObject().transform().position().y, -1.0f);
 }
@@ -75,7 +76,7 @@ class Touches : public Behaviour {
 TEST_F(PhysicsFixture, TriggersReportOnlyLayersTheyMeet) {
   GameObject& seen = box("Seen", Vec3(2, 0, 0), Vec3(1, 1, 1));
   GameObject& unseen = box("Unseen", Vec3(4, 0, 0), Vec3(1, 1, 1));
-  unseen.getComponent<Collider>()->setLayer(kFloorLayer);
+  test::need<Collider>(unseen).setLayer(kFloorLayer);
   Rigidbody& rb = ball("Probe", Vec3(0, 0, 0), 0.25f, false);
   auto* probe = rb.gameObject().getComponent<Collider>();
   probe->setTrigger(true);
@@ -95,8 +96,8 @@ TEST_F(PhysicsFixture, SleepingBodyWakesOnlyForLayersItMeets) {
   ASSERT_TRUE(rb.isSleeping());
   // A collider it ignores sweeps through it: it sleeps on.
   GameObject& ghost = box("Ghost", Vec3(-3, 0.25f, 0), Vec3(0.5f, 0.5f, 0.5f));
-  ghost.getComponent<Collider>()->setLayer(kBallLayer);
-  rb.gameObject().getComponent<Collider>()->setCollisionMask(kAll & ~bit(kBallLayer));
+  test::need<Collider>(ghost).setLayer(kBallLayer);
+  test::need<Collider>(rb.gameObject()).setCollisionMask(kAll & ~bit(kBallLayer));
   seconds(1, 0.02);  // the mask change itself may wake it; let it settle again
   seconds(3, 0.02);
   ASSERT_TRUE(rb.isSleeping());
@@ -117,7 +118,7 @@ TEST_F(PhysicsFixture, SleepingBodyWakesOnlyForLayersItMeets) {
 TEST_F(PhysicsFixture, JointBetweenTheSeparateLayerAndTheRestIsRefusedOnce) {
   physics.setSeparateLayer(kBallLayer);
   Rigidbody& apart = ball("Apart", Vec3(0, 2, 0));
-  apart.gameObject().getComponent<Collider>()->setLayer(kBallLayer);
+  test::need<Collider>(apart.gameObject()).setLayer(kBallLayer);
   Rigidbody& anchor = ball("Anchor", Vec3(0, 3, 0), 0.25f, false);
   auto& joint = apart.gameObject().addComponent<HingeJoint>();
   joint.setConnectedBody(&anchor);

@@ -9,6 +9,7 @@
 #include "physics_fixture.h"
 #include "platform/core/workers.h"
 #include "platform/physics/joints.h"
+#include "support/components.h"
 
 namespace bs {
 namespace {
@@ -41,7 +42,7 @@ TEST_P(MovingStatic, IsFoundWhereItIsEveryStep) {
   const MoveCase& c = GetParam();
   GameObject& mover = box("Mover", Vec3(-6.03f, 0, 0), Vec3(2 * kHalf, 2 * kHalf, 2 * kHalf));
   Rigidbody& probe = ball("Probe", Vec3(0, 0, 0), kProbeRadius, false);
-  probe.gameObject().getComponent<Collider>()->setTrigger(true);
+  test::need<Collider>(probe.gameObject()).setTrigger(true);
   auto& heard = probe.gameObject().addComponent<StartLog>();
   seconds(3, 0.02);  // the probe falls asleep and leaves the simulation
   ASSERT_TRUE(probe.isSleeping());
@@ -98,7 +99,7 @@ TEST_F(PhysicsFixture, MovingStaticMeetsABodyAsleepInTheSimulation) {
   Rigidbody& holder = ball("Holder", Vec3(0, 3, 0), 0.1f, false);
   holder.setKinematic(true);
   Rigidbody& probe = ball("Probe", Vec3(0, 0, 0), kProbeRadius, false);
-  probe.gameObject().getComponent<Collider>()->setTrigger(true);
+  test::need<Collider>(probe.gameObject()).setTrigger(true);
   auto& hinge = probe.gameObject().addComponent<HingeJoint>();
   hinge.setConnectedBody(&holder);
   auto& heard = probe.gameObject().addComponent<StartLog>();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "physics_fixture.h"
+#include "support/components.h"
 
 namespace bs {
 namespace {
@@ -115,24 +116,27 @@ TEST_F(Raycast, AllHitsComeNearestFirstOncePerCollider) {
 TEST_F(Raycast, LayerMaskAndTriggerOptionSkipColliders) {
   box("Ground", Vec3(0, 0, 0), Vec3(10, 1, 10));
   GameObject& zone = box("Zone", Vec3(0, 5, 0), Vec3(2, 2, 2));
-  zone.getComponent<Collider>()->setTrigger(true);
+  test::need<Collider>(zone).setTrigger(true);
   GameObject& marked = box("Marked", Vec3(0, 10, 0), Vec3(2, 2, 2));
-  marked.getComponent<Collider>()->setLayer(5);
+  test::need<Collider>(marked).setLayer(5);
   const Ray down{Vec3(0, 50, 0), Vec3(0, -1, 0)};
   EXPECT_EQ(physics.raycast(down)->gameObject, &marked);
   EXPECT_EQ(physics.raycast(down, kUnlimitedDistance, ~(1u << 5))->gameObject, &zone);
-  EXPECT_EQ(physics.raycast(down, kUnlimitedDistance, ~(1u << 5), TriggerHits::Ignore)->gameObject->name(),
+  EXPECT_EQ(physics.raycast(down, kUnlimitedDistance, ~(1u << 5), TriggerHits::Ignore)
+                ->gameObject->name(),
             "Ground");
 }
 
 TEST_F(Raycast, SwitchedOffCollidersAreNotHit) {
   box("Ground", Vec3(0, 0, 0), Vec3(10, 1, 10));
   GameObject& unit = box("Unit", Vec3(0, 1.5f, 0), Vec3(1, 2, 1));
-  auto topName = [&] { return physics.raycast(Ray{Vec3(0, 100, 0), Vec3(0, -1, 0)})->gameObject->name(); };
+  auto topName = [&] {
+    return physics.raycast(Ray{Vec3(0, 100, 0), Vec3(0, -1, 0)})->gameObject->name();
+  };
   ASSERT_EQ(topName(), "Unit");
-  unit.getComponent<Collider>()->setEnabled(false);
+  test::need<Collider>(unit).setEnabled(false);
   EXPECT_EQ(topName(), "Ground");
-  unit.getComponent<Collider>()->setEnabled(true);
+  test::need<Collider>(unit).setEnabled(true);
   EXPECT_EQ(topName(), "Unit");
   unit.setActive(false);
   EXPECT_EQ(topName(), "Ground");

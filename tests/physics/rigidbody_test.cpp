@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "physics_fixture.h"
+#include "support/components.h"
 
 namespace bs {
 namespace {
@@ -32,7 +33,8 @@ struct RelativeForceCase {
   Vec3 scale;
 };
 
-class RelativeForce : public PhysicsFixture, public testing::WithParamInterface<RelativeForceCase> {};
+class RelativeForce : public PhysicsFixture,
+                      public testing::WithParamInterface<RelativeForceCase> {};
 
 // An arrow's launch: (0, 120, 550) in the shooter's axes, applied once as an ordinary force.
 TEST_P(RelativeForce, ActsOverOneStepInTheObjectsAxes) {
@@ -49,14 +51,14 @@ TEST_P(RelativeForce, ActsOverOneStepInTheObjectsAxes) {
   expectVec(t.position(), Vec3(0, 5, 0) + expected * 0.08f, 1e-2f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Facings, RelativeForce,
-    testing::Values(RelativeForceCase{"Unrotated", Vec3(0), Vec3(1)},
-                    RelativeForceCase{"FacingRight", Vec3(0, 90, 0), Vec3(1)},
-                    RelativeForceCase{"FacingBack", Vec3(0, 180, 0), Vec3(1)},
-                    RelativeForceCase{"Tilted", Vec3(30, -60, 10), Vec3(1)},
-                    RelativeForceCase{"ScaledUp", Vec3(0, 45, 0), Vec3(3, 0.5f, 2)}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Facings, RelativeForce,
+                         testing::Values(RelativeForceCase{"Unrotated", Vec3(0), Vec3(1)},
+                                         RelativeForceCase{"FacingRight", Vec3(0, 90, 0), Vec3(1)},
+                                         RelativeForceCase{"FacingBack", Vec3(0, 180, 0), Vec3(1)},
+                                         RelativeForceCase{"Tilted", Vec3(30, -60, 10), Vec3(1)},
+                                         RelativeForceCase{"ScaledUp", Vec3(0, 45, 0),
+                                                           Vec3(3, 0.5f, 2)}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 struct ModeCase {
   ForceMode mode;
@@ -145,7 +147,7 @@ TEST_F(Bodies, ColliderAddedBeforeOrAfterTheBodyMovesWithIt) {
   EXPECT_NEAR(a.transform().position().y, 0.5f, 0.02f);
   EXPECT_NEAR(b.transform().position().y, 0.5f, 0.02f);
   // Without its body the collider stays behind as a static one, where the body left it.
-  b.getComponent<Rigidbody>()->setEnabled(false);
+  test::need<Rigidbody>(b).setEnabled(false);
   EXPECT_EQ(physics.raycast(Ray{Vec3(3, 10, 0), Vec3(0, -1, 0)})->gameObject, &b);
   EXPECT_EQ(physics.raycast(Ray{Vec3(3, 10, 0), Vec3(0, -1, 0)})->rigidbody, nullptr);
 }
@@ -178,7 +180,7 @@ TEST_F(Bodies, SettledBodySleepsAndWakesWhenPushedOrHit) {
 
 TEST_F(Bodies, ResizingASleepingBodysColliderWakesItWithTheNewShape) {
   Rigidbody& rb = sleepingCrate(20);
-  rb.gameObject().getComponent<BoxCollider>()->setSize(Vec3(2, 2, 2));
+  test::need<BoxCollider>(rb.gameObject()).setSize(Vec3(2, 2, 2));
   EXPECT_FALSE(rb.isSleeping());
   seconds(2, 0.02);
   EXPECT_NEAR(rb.gameObject().transform().position().y, 1.0f, 0.05f) << "stands on its new size";
@@ -195,7 +197,8 @@ TEST_F(Bodies, DestroyingAnObjectRemovesItsBody) {
   box("Ground", Vec3(0, -0.5f, 0), Vec3(20, 1, 20));
   std::vector<GameObject*> crates;
   for (int i = 0; i < 4; ++i) {
-    crates.push_back(&box("Crate", Vec3(0, 0.5f + 1.01f * static_cast<float>(i), 0), Vec3(1, 1, 1)));
+    crates.push_back(
+        &box("Crate", Vec3(0, 0.5f + 1.01f * static_cast<float>(i), 0), Vec3(1, 1, 1)));
     crates.back()->addComponent<Rigidbody>();
   }
   steps(5);
@@ -219,9 +222,9 @@ TEST_F(Bodies, ComponentsLeavingAndComingBackKeepTheirOwnEntries) {
   steps(1);
   // A's collider and body leave; C takes their places in the pools before A comes back.
   a.setEnabled(false);
-  a.gameObject().getComponent<Collider>()->setEnabled(false);
+  test::need<Collider>(a.gameObject()).setEnabled(false);
   Rigidbody& c = ball("C", Vec3(0, 0.25f, 3));
-  a.gameObject().getComponent<Collider>()->setEnabled(true);
+  test::need<Collider>(a.gameObject()).setEnabled(true);
   a.setEnabled(true);
   steps(1);
   for (Rigidbody* rb : {&a, &b, &c}) {
@@ -229,7 +232,7 @@ TEST_F(Bodies, ComponentsLeavingAndComingBackKeepTheirOwnEntries) {
     const auto hit = physics.raycast(Ray{at + Vec3(0, 5, 0), Vec3(0, -1, 0)});
     ASSERT_TRUE(hit) << rb->gameObject().name();
     EXPECT_EQ(hit->rigidbody, rb) << rb->gameObject().name();
-    EXPECT_EQ(rb->gameObject().getComponent<Collider>()->attachedRigidbody(), rb);
+    EXPECT_EQ(test::need<Collider>(rb->gameObject()).attachedRigidbody(), rb);
   }
   EXPECT_EQ(physics.stats().bodies, 3u);
   EXPECT_EQ(physics.stats().colliders, 4u);

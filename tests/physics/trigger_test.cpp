@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "physics_fixture.h"
+#include "support/components.h"
 
 namespace bs {
 namespace {
@@ -12,7 +13,8 @@ using test::PhysicsFixture;
 class TriggerLog : public Behaviour {
   BS_COMPONENT(TriggerLog)
  public:
-  explicit TriggerLog(std::shared_ptr<std::vector<std::string>> out = nullptr) : out_(std::move(out)) {}
+  explicit TriggerLog(std::shared_ptr<std::vector<std::string>> out = nullptr)
+      : out_(std::move(out)) {}
   void onTriggerEnter(Collider& other) override {
     out_->push_back(gameObject().name() + " < " + other.gameObject().name());
   }
@@ -36,13 +38,13 @@ class TriggerEnter : public PhysicsFixture, public testing::WithParamInterface<T
     rb.gameObject().addComponent<TriggerLog>(journal);
     switch (GetParam().mover) {
       case Mover::DynamicTrigger:
-        rb.gameObject().getComponent<Collider>()->setTrigger(true);
+        test::need<Collider>(rb.gameObject()).setTrigger(true);
         break;
       case Mover::DynamicIntoTrigger:
-        gate.getComponent<Collider>()->setTrigger(true);
+        test::need<Collider>(gate).setTrigger(true);
         break;
       case Mover::KinematicTrigger:
-        rb.gameObject().getComponent<Collider>()->setTrigger(true);
+        test::need<Collider>(rb.gameObject()).setTrigger(true);
         rb.setKinematic(true);
         break;
     }
@@ -75,7 +77,8 @@ TEST_P(TriggerEnter, BothSidesHearOncePerContactStart) {
 
 INSTANTIATE_TEST_SUITE_P(Movers, TriggerEnter,
                          testing::Values(TriggerCase{"DynamicTrigger", Mover::DynamicTrigger},
-                                         TriggerCase{"DynamicIntoTrigger", Mover::DynamicIntoTrigger},
+                                         TriggerCase{"DynamicIntoTrigger",
+                                                     Mover::DynamicIntoTrigger},
                                          TriggerCase{"KinematicTrigger", Mover::KinematicTrigger}),
                          [](const auto& param) { return std::string(param.param.name); });
 
@@ -87,7 +90,7 @@ class Triggers : public PhysicsFixture {
 TEST_F(Triggers, TriggerPassesThroughWithoutPushing) {
   box("Wall", Vec3(0, 0, 0), Vec3(1, 4, 4));
   Rigidbody& arrow = ball("Arrow", Vec3(-3, 0, 0), 0.25f, false);
-  arrow.gameObject().getComponent<Collider>()->setTrigger(true);
+  test::need<Collider>(arrow.gameObject()).setTrigger(true);
   arrow.setVelocity(Vec3(10, 0, 0));
   steps(50);
   EXPECT_NEAR(arrow.velocity().x, 10, 1e-3);
@@ -110,7 +113,7 @@ TEST_F(Triggers, HandlerMayStickTheTriggerIntoItsTarget) {
   };
   GameObject& target = box("Target", Vec3(0, 0, 0), Vec3(1, 2, 1));
   Rigidbody& arrow = ball("Arrow", Vec3(-2, 0, 0), 0.1f, false);
-  arrow.gameObject().getComponent<Collider>()->setTrigger(true);
+  test::need<Collider>(arrow.gameObject()).setTrigger(true);
   auto& stick = arrow.gameObject().addComponent<Stick>();
   arrow.setVelocity(Vec3(8, 0, 0));
   steps(20);
@@ -122,20 +125,21 @@ TEST_F(Triggers, HandlerMayStickTheTriggerIntoItsTarget) {
   const Vec3 now = arrow.gameObject().transform().position() - target.transform().position();
   EXPECT_NEAR(glm::length(now - offset), 0, 1e-4);
   // The body follows the moved target too: a ray finds the arrow at its new place.
-  auto hits = physics.raycastAll(Ray{arrow.gameObject().transform().position() + Vec3(0, 5, 0), Vec3(0, -1, 0)});
+  auto hits = physics.raycastAll(
+      Ray{arrow.gameObject().transform().position() + Vec3(0, 5, 0), Vec3(0, -1, 0)});
   EXPECT_TRUE(std::any_of(hits.begin(), hits.end(),
                           [&](const RaycastHit& h) { return h.rigidbody == &arrow; }));
 }
 
 TEST_F(Triggers, DisabledBehavioursAndSwitchedOffCollidersHearNothing) {
   GameObject& gate = box("Gate", Vec3(0, 0, 0), Vec3(1, 1, 1));
-  gate.getComponent<Collider>()->setTrigger(true);
+  test::need<Collider>(gate).setTrigger(true);
   gate.addComponent<TriggerLog>(journal).setEnabled(false);
   Rigidbody& a = ball("A", Vec3(-2, 0, 0), 0.25f, false);
   a.gameObject().addComponent<TriggerLog>(journal);
   Rigidbody& b = ball("B", Vec3(2, 0, 0), 0.25f, false);
   b.gameObject().addComponent<TriggerLog>(journal);
-  b.gameObject().getComponent<Collider>()->setEnabled(false);
+  test::need<Collider>(b.gameObject()).setEnabled(false);
   a.setVelocity(Vec3(5, 0, 0));
   b.setVelocity(Vec3(-5, 0, 0));
   steps(25);
@@ -144,7 +148,7 @@ TEST_F(Triggers, DisabledBehavioursAndSwitchedOffCollidersHearNothing) {
 
 TEST_F(Triggers, DestroyedInsideATriggerLeavesNoDanglingPair) {
   GameObject& gate = box("Gate", Vec3(0, 0, 0), Vec3(2, 2, 2));
-  gate.getComponent<Collider>()->setTrigger(true);
+  test::need<Collider>(gate).setTrigger(true);
   gate.addComponent<TriggerLog>(journal);
   for (int round = 0; round < 3; ++round) {
     Rigidbody& b = ball("Visitor", Vec3(0, 0, 0), 0.25f, false);

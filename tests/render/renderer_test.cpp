@@ -6,6 +6,7 @@
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
 #include "platform/render/quality_settings.h"
+#include "support/components.h"
 #include "support/world_fixture.h"
 
 namespace bs {
@@ -62,7 +63,7 @@ TEST_F(RendererTest, TemplateCopyGetsItsOwnCopyOfAnOwnedMaterial) {
 
   // A renderer still on the shared material keeps sharing it in its copies.
   MeshRenderer& plain = unit("Plain", knight);
-  EXPECT_EQ(world.instantiate(plain.gameObject()).getComponent<MeshRenderer>()->sharedMaterial(),
+  EXPECT_EQ(test::need<MeshRenderer>(world.instantiate(plain.gameObject())).sharedMaterial(),
             knight);
 }
 

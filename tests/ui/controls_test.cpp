@@ -4,6 +4,7 @@
 
 #include "platform/core/world.h"
 #include "platform/ui/effects.h"
+#include "support/components.h"
 #include "ui_fixture.h"
 
 namespace bs {
@@ -117,8 +118,8 @@ TEST_F(ControlsTest, TemplateCopiesKeepTheirOwnCaptionAndEffects) {
   auto* cd = copy.getComponent<Dropdown>();
   cd->setOptions({"low", "high"});
   cd->setValue(1);
-  EXPECT_EQ(copy.findChild("Label")->getComponent<Text>()->text, "high");
-  EXPECT_EQ(label.getComponent<Text>()->text, "");
+  EXPECT_EQ(test::need<Text>(copy.findChild("Label")).text, "high");
+  EXPECT_EQ(test::need<Text>(label).text, "");
   auto* co = copy.getComponent<Outline>();
   ASSERT_NE(co, nullptr);
   EXPECT_FALSE(co->enabled());
@@ -154,16 +155,16 @@ TEST_F(ControlsTest, HandlersBoundToAComponentFollowTemplateCopies) {
   GameObject& c = canvas();
   GameObject& first = world.instantiate(tpl, &c);
   GameObject& second = world.instantiate(tpl, &c);
-  EXPECT_TRUE(first.getComponent<Button>()->press());
-  EXPECT_EQ(first.getComponent<Selector>()->selected, 1);
-  EXPECT_EQ(second.getComponent<Selector>()->selected, 0);
+  EXPECT_TRUE(test::need<Button>(first).press());
+  EXPECT_EQ(test::need<Selector>(first).selected, 1);
+  EXPECT_EQ(test::need<Selector>(second).selected, 0);
   EXPECT_EQ(selector.selected, 0);
   EXPECT_EQ(controller.selected, 10);  // a target outside the copied tree stays the same
 
   world.destroy(outside);
   frames(1);
-  EXPECT_TRUE(second.getComponent<Button>()->press());  // the destroyed target is skipped
-  EXPECT_EQ(second.getComponent<Selector>()->selected, 1);
+  EXPECT_TRUE(test::need<Button>(second).press());  // the destroyed target is skipped
+  EXPECT_EQ(test::need<Selector>(second).selected, 1);
 }
 
 // The open list: rows as high as the dropdown below it; the press after opening closes it and
@@ -215,7 +216,7 @@ TEST_F(ControlsTest, AnOpenDropdownListClosesWhenItsDropdownMovesOrIsLocked) {
   ASSERT_TRUE(d.expanded());
   frames(5);
   EXPECT_TRUE(d.expanded()) << "nothing moved";
-  o.getComponent<RectTransform>()->anchoredPosition += Vec2(0, 60);
+  test::need<RectTransform>(o).anchoredPosition += Vec2(0, 60);
   frames(1);
   EXPECT_FALSE(d.expanded());
   EXPECT_EQ(d.value(), 0);

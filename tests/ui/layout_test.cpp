@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/components.h"
 #include "ui_fixture.h"
 
 namespace bs {
@@ -28,13 +29,15 @@ class GridTest : public test::UiFixture {
     grid->padding.left = 5;
     grid->padding.top = 7;
     for (int i = 0; i < 5; ++i)
-      cells.push_back(world.createObject(std::to_string(i), panel).addComponent<RectTransform>().handle());
+      cells.push_back(
+          world.createObject(std::to_string(i), panel).addComponent<RectTransform>().handle());
   }
   static Rect expected(int col, int row) {
-    const Vec2 min(5.0f + 60.0f * static_cast<float>(col), 200.0f - 7.0f - 45.0f * static_cast<float>(row) - 40.0f);
+    const Vec2 min(5.0f + 60.0f * static_cast<float>(col),
+                   200.0f - 7.0f - 45.0f * static_cast<float>(row) - 40.0f);
     return {min, min + Vec2(50, 40)};
   }
-  RectTransform& cell(int i) { return *cells[static_cast<size_t>(i)]->getComponent<RectTransform>(); }
+  RectTransform& cell(int i) { return test::need<RectTransform>(cells[static_cast<size_t>(i)]); }
 
   GameObject* panel = nullptr;
   GridLayoutGroup* grid = nullptr;
@@ -50,24 +53,60 @@ TEST_F(GridTest, CellsLandWhereCornerAxisAndConstraintSay) {
     int count;
     Cells expect;
   } cases[] = {
-      {"flexible, rows from upper left", Corner::UpperLeft, Axis::Horizontal, Constraint::Flexible, 0,
+      {"flexible, rows from upper left",
+       Corner::UpperLeft,
+       Axis::Horizontal,
+       Constraint::Flexible,
+       0,
        {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}},
-      {"flexible from upper right", Corner::UpperRight, Axis::Horizontal, Constraint::Flexible, 0,
+      {"flexible from upper right",
+       Corner::UpperRight,
+       Axis::Horizontal,
+       Constraint::Flexible,
+       0,
        {{2, 0}, {1, 0}, {0, 0}, {2, 1}, {1, 1}}},
-      {"flexible from lower left", Corner::LowerLeft, Axis::Horizontal, Constraint::Flexible, 0,
+      {"flexible from lower left",
+       Corner::LowerLeft,
+       Axis::Horizontal,
+       Constraint::Flexible,
+       0,
        {{0, 1}, {1, 1}, {2, 1}, {0, 0}, {1, 0}}},
-      {"flexible from lower right", Corner::LowerRight, Axis::Horizontal, Constraint::Flexible, 0,
+      {"flexible from lower right",
+       Corner::LowerRight,
+       Axis::Horizontal,
+       Constraint::Flexible,
+       0,
        {{2, 1}, {1, 1}, {0, 1}, {2, 0}, {1, 0}}},
-      {"flexible, columns first", Corner::UpperLeft, Axis::Vertical, Constraint::Flexible, 0,
+      {"flexible, columns first",
+       Corner::UpperLeft,
+       Axis::Vertical,
+       Constraint::Flexible,
+       0,
        {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 0}}},
-      {"two columns", Corner::UpperLeft, Axis::Horizontal, Constraint::FixedColumnCount, 2,
+      {"two columns",
+       Corner::UpperLeft,
+       Axis::Horizontal,
+       Constraint::FixedColumnCount,
+       2,
        {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0, 2}}},
-      {"two rows", Corner::UpperLeft, Axis::Horizontal, Constraint::FixedRowCount, 2,
+      {"two rows",
+       Corner::UpperLeft,
+       Axis::Horizontal,
+       Constraint::FixedRowCount,
+       2,
        {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}}},
-      {"two columns, columns first", Corner::UpperLeft, Axis::Vertical, Constraint::FixedColumnCount, 2,
+      {"two columns, columns first",
+       Corner::UpperLeft,
+       Axis::Vertical,
+       Constraint::FixedColumnCount,
+       2,
        {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}}},
-      {"two rows, columns first from lower left", Corner::LowerLeft, Axis::Vertical,
-       Constraint::FixedRowCount, 2, {{0, 1}, {0, 0}, {1, 1}, {1, 0}, {2, 1}}},
+      {"two rows, columns first from lower left",
+       Corner::LowerLeft,
+       Axis::Vertical,
+       Constraint::FixedRowCount,
+       2,
+       {{0, 1}, {0, 0}, {1, 1}, {1, 0}, {2, 1}}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -121,8 +160,9 @@ TEST_F(GridTest, TheGridPanelOfALevelHasOneCellPerWorldCell) {
   grid->padding = {};
   grid->constraint = Constraint::FixedColumnCount;
   grid->constraintCount = n;
-  panel->getComponent<RectTransform>()->sizeDelta = {456, 448};
-  for (int i = 5; i < n * n; ++i) world.createObject(std::to_string(i), panel).addComponent<RectTransform>();
+  test::need<RectTransform>(panel).sizeDelta = {456, 448};
+  for (int i = 5; i < n * n; ++i)
+    world.createObject(std::to_string(i), panel).addComponent<RectTransform>();
   const auto children = grid->laidOutChildren();
   ASSERT_EQ(children.size(), 64u);
   EXPECT_EQ(grid->gridSize(64), std::make_pair(8, 8));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/world.h"
+#include "support/components.h"
 #include "ui_fixture.h"
 
 namespace bs {
@@ -46,12 +47,14 @@ TEST_F(PointerTest, TheTopmostElementTakesTheClick) {
       {"disabled upper button: its image still blocks",
        [](GameObject&, Button& b, GameObject&) { b.setEnabled(false); }, 0, 0, true},
       {"upper image not a pointer target lets it through",
-       [](GameObject&, Button&, GameObject& u) { u.getComponent<Image>()->raycastTarget = false; },
-       1, 0, true},
-      {"both inactive", [](GameObject& l, Button&, GameObject& u) {
+       [](GameObject&, Button&, GameObject& u) { test::need<Image>(u).raycastTarget = false; }, 1,
+       0, true},
+      {"both inactive",
+       [](GameObject& l, Button&, GameObject& u) {
          l.setActive(false);
          u.setActive(false);
-       }, 0, 0, false},
+       },
+       0, 0, false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
@@ -78,10 +81,10 @@ TEST_F(PointerTest, AHigherSortingOrderCanvasIsHitFirst) {
   clickAt({10, 10});
   EXPECT_EQ(front, 1);
   EXPECT_EQ(back, 0);
-  top.getComponent<Canvas>()->sortingOrder = -1;
+  test::need<Canvas>(top).sortingOrder = -1;
   clickAt({10, 10});
   EXPECT_EQ(back, 1);
-  bottom.getComponent<Canvas>()->renderMode = Canvas::RenderMode::WorldSpace;
+  test::need<Canvas>(bottom).renderMode = Canvas::RenderMode::WorldSpace;
   clickAt({10, 10});
   EXPECT_EQ(front, 2);
 }
@@ -132,7 +135,7 @@ TEST_F(PointerTest, APressedRectangleGetsDownDragAndUpWithPositionsAndDeltas) {
   frames(1);
   input.post(InputEvent::touchMove(0, {130, 90}));
   frames(1);
-  frames(1);  // a stationary finger sends nothing
+  frames(1);                                        // a stationary finger sends nothing
   input.post(InputEvent::touchMove(0, {400, 90}));  // dragging beyond the rectangle keeps going
   frames(1);
   EXPECT_FALSE(isPointerOverUi(world, 0));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/components.h"
 #include "ui_fixture.h"
 
 namespace bs {
@@ -25,11 +26,25 @@ TEST_F(RectTest, AnchorsPivotAndOffsetsGiveTheScreenRectangle) {
     Vec2 min, max;
   };
   const Case cases[] = {
-      {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {590, 310}, {690, 410}},
+      {"centred",
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0, 0},
+       {100, 100},
+       {590, 310},
+       {690, 410}},
       {"lower left", {0, 0}, {0, 0}, {0, 0}, {5, 5}, {50, 60}, {5, 5}, {55, 65}},
       {"upper right", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 100}, {1170, 610}, {1270, 710}},
       {"bottom strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 20}, {-40, 30}, {20, 20}, {1260, 50}},
-      {"pivot off centre", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.25f, 1}, {0, 0}, {200, 40}, {590, 320}, {790, 360}},
+      {"pivot off centre",
+       {0.5f, 0.5f},
+       {0.5f, 0.5f},
+       {0.25f, 1},
+       {0, 0},
+       {200, 40},
+       {590, 320},
+       {790, 360}},
   };
   GameObject& c = canvas();
   for (const auto& k : cases) {
@@ -70,21 +85,21 @@ TEST_F(RectTest, ParentsScaleAndCanvasFactorCarryDownTheChain) {
   panel.transform().setLocalScale({1.5f, 1.5f, 1});
   GameObject& child = rect(panel, "Child", {20, 0}, {10, 10});
   // The panel grows 1.5x about its pivot (its lower-left corner); pixels are 2 per unit.
-  expectRect(panel.getComponent<RectTransform>()->screenRect(), {20, 20}, {320, 320});
-  expectRect(child.getComponent<RectTransform>()->screenRect(), {80, 20}, {110, 50});
-  EXPECT_EQ(child.getComponent<RectTransform>()->pixelScale(), Vec2(3));
-  EXPECT_EQ(c.getComponent<RectTransform>()->rect().size(), Vec2(640, 360));
+  expectRect(test::need<RectTransform>(panel).screenRect(), {20, 20}, {320, 320});
+  expectRect(test::need<RectTransform>(child).screenRect(), {80, 20}, {110, 50});
+  EXPECT_EQ(test::need<RectTransform>(child).pixelScale(), Vec2(3));
+  EXPECT_EQ(test::need<RectTransform>(c).rect().size(), Vec2(640, 360));
 }
 
 TEST_F(RectTest, ScreenPointToLocalPointIsRelativeToThePivotInOwnUnits) {
   GameObject& c = canvas();
   c.addComponent<CanvasScaler>().scaleFactor = 2;
-  auto& rt = *rect(c, "Pad", {50, 50}, {200, 100}).getComponent<RectTransform>();
+  auto& rt = test::need<RectTransform>(rect(c, "Pad", {50, 50}, {200, 100}));
   const struct {
     Vec2 pivot, screen, local;
   } cases[] = {
-      {{0, 0}, {100, 100}, {0, 0}},     {{0, 0}, {500, 300}, {200, 100}},
-      {{1, 1}, {500, 300}, {0, 0}},     {{1, 1}, {100, 100}, {-200, -100}},
+      {{0, 0}, {100, 100}, {0, 0}},       {{0, 0}, {500, 300}, {200, 100}},
+      {{1, 1}, {500, 300}, {0, 0}},       {{1, 1}, {100, 100}, {-200, -100}},
       {{0.5f, 0.5f}, {300, 200}, {0, 0}}, {{0, 0}, {0, 0}, {-50, -50}},  // outside still converts
   };
   for (const auto& k : cases) {
@@ -130,9 +145,7 @@ TEST(CanvasScalerTest, MatchWeightBlendsWidthAndHeightRatios) {
 
 TEST_F(RectTest, ImageFillClampsAndNativeSizeComesFromTheSpriteRegistry) {
   Image img;
-  const struct {
-    float in, out;
-  } fills[] = {{-1, 0}, {0.3f, 0.3f}, {2, 1}, {NAN, 0}};
+  const struct { float in, out; } fills[] = {{-1, 0}, {0.3f, 0.3f}, {2, 1}, {NAN, 0}};
   for (const auto& f : fills) {
     img.setFillAmount(f.in);
     EXPECT_FLOAT_EQ(img.fillAmount(), f.out);

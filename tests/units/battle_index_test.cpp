@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/numbered.h"
 #include "units/archer.h"
 #include "units_fixture.h"
 
@@ -29,7 +30,7 @@ TEST_F(BattleIndexTest, QueriesMatchTheScanOnRandomLayouts) {
     const int enemies = r.range(0, 40);
     std::vector<GameObject*> enemyObjects;
     for (int i = 0; i < enemies; ++i) {
-      GameObject& e = world.createObject("E" + std::to_string(i));
+      GameObject& e = world.createObject(numbered("E", i));
       e.setTag("Enemy");
       e.transform().setPosition(latticePoint(r, 6));
       enemyObjects.push_back(&e);
@@ -37,7 +38,7 @@ TEST_F(BattleIndexTest, QueriesMatchTheScanOnRandomLayouts) {
     // Allies holding random enemies, some of them archers (which never count).
     const int allies = r.range(0, 60);
     for (int i = 0; i < allies && enemies > 0; ++i) {
-      GameObject& a = world.createObject("A" + std::to_string(i));
+      GameObject& a = world.createObject(numbered("A", i));
       a.setTag("Knight");
       a.addComponent<Unit>().currentTarget = enemyObjects[size_t(r.range(0, enemies))]->handle();
       if (r.range(0, 4) == 0) a.addComponent<Archer>();
@@ -99,7 +100,7 @@ struct Battle {
       GameObject* o = h.get();
       const Unit* u = o ? o->getComponent<Unit>() : nullptr;
       const GameObject* t = u ? u->currentTarget.get() : nullptr;
-      out.push_back(!o ? "(gone)"
+      out.push_back(!u ? "(gone)"
                        : (t ? t->name() : "-") + "/" + std::to_string(u->maxAlliesPerEnemy));
     }
     return out;

@@ -8,6 +8,7 @@
 #include "platform/nav/nav_mesh_agent.h"
 #include "platform/render/camera.h"
 #include "platform/ui/controls.h"
+#include "support/components.h"
 #include "units_fixture.h"
 
 namespace bs::test {
@@ -29,7 +30,7 @@ class CombatTest : public UnitsFixture {
     b.ragdoll = ragdollTemplate->handle();
     return b;
   }
-  static bool attacking(GameObject& o) { return o.getComponent<Animator>()->getBool("Attacking"); }
+  static bool attacking(GameObject& o) { return need<Animator>(o).getBool("Attacking"); }
   size_t ragdolls() {
     size_t n = 0;
     for (GameObject* r : world.roots()) n += r->name() == "Ragdoll(Clone)";
@@ -60,7 +61,7 @@ TEST_F(CombatTest, AttacksAtExactlyTheStoppingDistanceAndNotBeyond) {
     step();
     EXPECT_EQ(attacking(k), c.attacks);
     EXPECT_EQ(unitOf(e).lives < 100, c.attacks);
-    EXPECT_EQ(k.getComponent<AudioSource>()->clip, c.attacks ? attackClip : runClip);
+    EXPECT_EQ(need<AudioSource>(k).clip, c.attacks ? attackClip : runClip);
     if (c.attacks) {
       // Turned about the vertical axis only, towards the target.
       EXPECT_NEAR(k.transform().forward().x, 1.0f, 1e-5f);
@@ -90,7 +91,7 @@ TEST_F(CombatTest, AGameSecondInReachCostsTheAttackersDamageAtAnyFrameLengthAndS
   const struct {
     double frame;
     float speed;
-  } cases[] = {{1.0 / 60, 1}, {1.0 / 60, 2}, {0.1, 1}, {0.1, 2},
+  } cases[] = {{1.0 / 60, 1}, {1.0 / 60, 2}, {0.1, 1},     {0.1, 2},
                {0.2, 1},      {0.2, 2},      {1.0 / 3, 1}, {1.0 / 3, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "frame " << c.frame << " s at speed " << c.speed);
@@ -116,7 +117,7 @@ TEST_F(CombatTest, LeavingReachStopsTheAttackAndSwitchesToTheRunClip) {
   GameObject& e = unit("E", "Enemy", Vec3(1, 0, 0), fighter(0));
   step();
   ASSERT_TRUE(attacking(k));
-  AudioSource& source = *k.getComponent<AudioSource>();
+  AudioSource& source = need<AudioSource>(k);
   EXPECT_EQ(source.clip, attackClip);
   EXPECT_TRUE(source.isPlaying());
   e.transform().setPosition(Vec3(1.6f, 0, 0));
@@ -124,7 +125,7 @@ TEST_F(CombatTest, LeavingReachStopsTheAttackAndSwitchesToTheRunClip) {
   EXPECT_FALSE(attacking(k));
   EXPECT_EQ(source.clip, runClip);
   // The pursuit resumes towards the target's current position with the unit's own reach.
-  NavMeshAgent& agent = *k.getComponent<NavMeshAgent>();
+  NavMeshAgent& agent = need<NavMeshAgent>(k);
   EXPECT_FALSE(agent.isStopped());
   EXPECT_EQ(agent.destination(), Vec3(1.6f, 0, 0));
   EXPECT_EQ(agent.stoppingDistance(), 1.5f);
@@ -143,7 +144,7 @@ TEST_F(CombatTest, AFrozenUnitSetsUpAtItsRelease) {
   EXPECT_EQ(u.startLives, 80);
   EXPECT_EQ(u.defaultStoppingDistance, 1.5f);
   EXPECT_FALSE(k.findChild("Health")->activeSelf());
-  EXPECT_EQ(k.findChild("Health")->findChild("Healthbar")->getComponent<Slider>()->maxValue(), 80);
+  EXPECT_EQ(need<Slider>(k.findChild("Health")->findChild("Healthbar")).maxValue(), 80);
 }
 
 struct DeathCase {
@@ -199,7 +200,7 @@ TEST_F(CombatTest, TheHealthBarShowsOnlyOnceHurtAndFacesAwayFromTheCamera) {
   EXPECT_TRUE(healthObject.activeSelf());  // as a release leaves it
   step();
   EXPECT_FALSE(healthObject.activeSelf());
-  Slider& slider = *healthObject.findChild("Healthbar")->getComponent<Slider>();
+  Slider& slider = need<Slider>(healthObject.findChild("Healthbar"));
   EXPECT_EQ(slider.maxValue(), 100);
   step(3);
   EXPECT_FALSE(healthObject.activeSelf());

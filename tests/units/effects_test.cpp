@@ -6,6 +6,7 @@
 #include "platform/anim/animator.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/render/particle_system.h"
+#include "support/components.h"
 #include "units/archer.h"
 #include "units/arrow.h"
 #include "units/battle_effects.h"
@@ -92,7 +93,7 @@ TEST_F(EffectsTest, MeleeBlowsLeaveTheHitEffectOnTheTargetOncePerCycle) {
 TEST_F(EffectsTest, AnArrowStickingIntoAUnitLeavesItsArchersHitEffectThere) {
   GameObject& arrowTemplate = world.createTemplate("Arrow");
   buildArrow(arrowTemplate, 1.0f);
-  arrowTemplate.getComponent<Rigidbody>()->setUseGravity(false);
+  need<Rigidbody>(arrowTemplate).setUseGravity(false);
   // The archer gives its hit effect to the arrows it shoots.
   UnitBlueprint b;
   b.archer = true;
@@ -101,7 +102,7 @@ TEST_F(EffectsTest, AnArrowStickingIntoAUnitLeavesItsArchersHitEffectThere) {
   GameObject& archer = unit("Archer", "Knight", Vec3(0, 0, -50), b);
   unitOf(archer).setEnabled(false);
   step();
-  archer.getComponent<Animator>()->setBool("Attacking", true);
+  need<Animator>(archer).setBool("Attacking", true);
   Arrow* shot = nullptr;
   for (int i = 0; i < 100 && !shot; ++i) {
     step();
@@ -130,9 +131,9 @@ TEST_F(EffectsTest, AnArrowStickingIntoAUnitLeavesItsArchersHitEffectThere) {
     other.transform().setPosition(Vec3(0, 1, 3));
     other.addComponent<BoxCollider>(Vec3(1));
     GameObject& arrow = world.instantiate(arrowTemplate, Vec3(0, 1, 0), Quat(1, 0, 0, 0));
-    arrow.getComponent<Arrow>()->arrowOwner = owner.handle();
-    arrow.getComponent<Arrow>()->hitEffect = sparks->handle();
-    arrow.getComponent<Rigidbody>()->setVelocity(Vec3(0, 0, 10));
+    need<Arrow>(arrow).arrowOwner = owner.handle();
+    need<Arrow>(arrow).hitEffect = sparks->handle();
+    need<Rigidbody>(arrow).setVelocity(Vec3(0, 0, 10));
     const Handle h = arrow.handle();
     for (int i = 0; i < 30; ++i) step();
     const auto made = copies(*sparks);
@@ -172,7 +173,7 @@ TEST_F(EffectsTest, AFallingUnitLeavesItsFallEffectWhereItFalls) {
 TEST_F(EffectsTest, AtMostTheLimitOfOneTemplateLiveAtOnce) {
   BattleEffects& fx = BattleEffects::of(world);
   fx.mostLive = 2;
-  sparks->getComponent<DeleteParticles>()->lifetime = 0.5f;
+  need<DeleteParticles>(sparks).lifetime = 0.5f;
   EXPECT_NE(fx.spawn(world, sparks->handle(), Vec3(0)), nullptr);
   EXPECT_NE(fx.spawn(world, sparks->handle(), Vec3(0)), nullptr);
   EXPECT_EQ(fx.spawn(world, sparks->handle(), Vec3(0)), nullptr);

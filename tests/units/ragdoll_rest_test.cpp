@@ -6,6 +6,7 @@
 #include "platform/physics/joints.h"
 #include "platform/physics/ragdoll.h"
 #include "platform/physics/rigidbody.h"
+#include "support/components.h"
 #include "units_fixture.h"
 
 namespace bs::test {
@@ -23,7 +24,7 @@ class RagdollRestTest : public UnitsFixture {
     }
     GameObject& b =
         world.instantiate(*world.findTemplate("Body"), at, quatFromEuler(Vec3(0, 0, 8)));
-    b.getComponent<RagdollRest>()->settleLimit = settleLimit;
+    need<RagdollRest>(b).settleLimit = settleLimit;
     return b;
   }
   static bool still(GameObject& b) {
@@ -33,7 +34,7 @@ class RagdollRestTest : public UnitsFixture {
       if (c->enabled()) return false;
     for (Joint* j : b.getComponentsInChildren<Joint>(true))
       if (j->enabled()) return false;
-    return b.getComponent<RagdollRest>()->resting();
+    return need<RagdollRest>(b).resting();
   }
   PhysicsWorld& physics() { return *world.system<PhysicsWorld>(); }
 };

@@ -5,6 +5,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/physics/rigidbody.h"
+#include "support/components.h"
 #include "units/archer.h"
 #include "units/arrow.h"
 #include "units/delete_particles.h"
@@ -18,7 +19,7 @@ class RangedTest : public UnitsFixture {
   RangedTest() {
     arrowTemplate = &world.createTemplate("Arrow");
     buildArrow(*arrowTemplate, 1.0f);
-    arrowTemplate->getComponent<Rigidbody>()->setUseGravity(false);
+    need<Rigidbody>(arrowTemplate).setUseGravity(false);
   }
 
   // An archer whose Unit stands still (disabled), so the test sets its target and attack state.
@@ -32,7 +33,7 @@ class RangedTest : public UnitsFixture {
     unitOf(a).setEnabled(false);
     return a;
   }
-  static Animator& animatorOf(GameObject& o) { return *o.getComponent<Animator>(); }
+  static Animator& animatorOf(GameObject& o) { return need<Animator>(o); }
   std::vector<GameObject*> arrows() {
     std::vector<GameObject*> out;
     for (GameObject* r : world.roots())
@@ -50,7 +51,7 @@ TEST_F(RangedTest, ACopiedArcherTemplateShootsFromItsOwnSpawner) {
   b.arrow = arrowTemplate->handle();
   buildUnit(templ, b);
   GameObject& copy = world.instantiate(templ, Vec3(4, 0, 0), Quat(1, 0, 0, 0));
-  const Archer& a = *copy.getComponent<Archer>();
+  const Archer& a = need<Archer>(copy);
   EXPECT_EQ(a.arrowSpawner.get(), copy.findChild("ArrowSpawner"));
   EXPECT_EQ(a.animationArrow.get(), copy.findChild("HandArrow"));
   EXPECT_EQ(a.arrow.get(), arrowTemplate);
@@ -82,12 +83,12 @@ TEST_F(RangedTest, LaunchForceFollowsDistanceAndHeightInTheArchersAxes) {
       animatorOf(a).play("Attack", 0.96f);
       step();  // shot and launch
       ASSERT_EQ(arrows().size(), 1u);
-      Archer& archerBehaviour = *a.getComponent<Archer>();
+      Archer& archerBehaviour = need<Archer>(a);
       EXPECT_FALSE(archerBehaviour.addArrowForce);
       EXPECT_NEAR(archerBehaviour.shootingForce, 10, 1e-4f);
       step();  // the force acts over the next physics step: Δv = F·dt/m with m = 1
       const Vec3 expected = a.transform().rotation() * c.expectedLocal * float(kStep);
-      const Vec3 v = arrows()[0]->getComponent<Rigidbody>()->velocity();
+      const Vec3 v = need<Rigidbody>(arrows()[0]).velocity();
       EXPECT_NEAR(v.x, expected.x, 1e-2f);
       EXPECT_NEAR(v.y, expected.y, 1e-2f);
       EXPECT_NEAR(v.z, expected.z, 1e-2f);
@@ -120,10 +121,10 @@ TEST_F(RangedTest, HandArrowFollowsTheDrawWindowAndShotsComeAtTheCycleEnd) {
     EXPECT_EQ(a.findChild("HandArrow")->activeSelf(), c.handShown);
     EXPECT_EQ(arrows().size(), c.shot ? 1u : 0u);
     if (c.shot) {
-      EXPECT_EQ(arrows()[0]->getComponent<Arrow>()->arrowOwner, a.handle());
-      EXPECT_EQ(a.getComponent<Archer>()->newArrow, arrows()[0]->handle());
+      EXPECT_EQ(need<Arrow>(arrows()[0]).arrowOwner, a.handle());
+      EXPECT_EQ(need<Archer>(a).newArrow, arrows()[0]->handle());
       // No target: the launch waits, the arrow stays where it was made.
-      EXPECT_TRUE(a.getComponent<Archer>()->addArrowForce);
+      EXPECT_TRUE(need<Archer>(a).addArrowForce);
       EXPECT_EQ(arrows()[0]->transform().position(),
                 a.findChild("ArrowSpawner")->transform().position());
     }
@@ -141,8 +142,8 @@ TEST_F(RangedTest, AnArrowKeepsItsSideWhenItsArcherIsGoneBeforeTheArrowsSetUp) {
   ASSERT_EQ(arrows().size(), 1u);
   GameObject& arrow = *arrows()[0];
   step();
-  ASSERT_FALSE(arrow.getComponent<Arrow>()->arrowOwner);
-  EXPECT_EQ(arrow.getComponent<Arrow>()->archerTag, "Knight");
+  ASSERT_FALSE(need<Arrow>(arrow).arrowOwner);
+  EXPECT_EQ(need<Arrow>(arrow).archerTag, "Knight");
   EXPECT_EQ(ArrowCount::of(world).shot, shotBefore + 1);
   // It still passes through the archer's own side.
   GameObject& knight = world.createObject("Knight");
@@ -196,15 +197,15 @@ TEST_F(RangedTest, ArrowsStickInTheOtherSidePassTheirOwnAndVanishOnTheGround) {
     other.transform().setPosition(Vec3(0, 1, 3));
     other.addComponent<BoxCollider>(Vec3(1));
     GameObject& arrow = world.instantiate(*arrowTemplate, Vec3(0, 1, 0), Quat(1, 0, 0, 0));
-    arrow.getComponent<Arrow>()->arrowOwner = owner.handle();
-    arrow.getComponent<Rigidbody>()->setVelocity(Vec3(0, 0, 10));
+    need<Arrow>(arrow).arrowOwner = owner.handle();
+    need<Rigidbody>(arrow).setVelocity(Vec3(0, 0, 10));
     const Handle h = arrow.handle();
     for (int i = 0; i < 30; ++i) step();  // 0.6 s: 6 m of flight if nothing stops it
     switch (c.outcome) {
       case ContactCase::Sticks: {
         ASSERT_TRUE(h);
         EXPECT_EQ(arrow.parent(), &other);
-        Rigidbody& body = *arrow.getComponent<Rigidbody>();
+        Rigidbody& body = need<Rigidbody>(arrow);
         EXPECT_TRUE(body.isKinematic());
         EXPECT_EQ(body.velocity(), Vec3(0));
         const Vec3 before = arrow.transform().position();

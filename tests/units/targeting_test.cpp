@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "support/numbered.h"
 #include "units/archer.h"
 #include "units/battle_index.h"
 #include "units_fixture.h"
@@ -31,8 +32,7 @@ TEST_F(TargetingTest, NearestEnemyWinsAndTheEarlierOneBreaksTies) {
     SCOPED_TRACE(c.label);
     clearWorld();
     GameObject& k = unit("K", "Knight", Vec3(0));
-    for (size_t i = 0; i < c.enemies.size(); ++i)
-      unit("E" + std::to_string(i), "Enemy", c.enemies[i]);
+    for (size_t i = 0; i < c.enemies.size(); ++i) unit(numbered("E", i), "Enemy", c.enemies[i]);
     step();
     EXPECT_EQ(targetName(k), c.expected);
   }

@@ -6,6 +6,7 @@
 #include "platform/core/world.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
+#include "support/components.h"
 #include "support/world_fixture.h"
 #include "units/unit.h"
 #include "units/unit_factory.h"
@@ -31,7 +32,7 @@ class UnitsFixture : public WorldFixture {
     buildUnit(o, b);
     return o;
   }
-  static Unit& unitOf(GameObject& o) { return *o.getComponent<Unit>(); }
+  static Unit& unitOf(GameObject& o) { return need<Unit>(o); }
   static std::string targetName(GameObject& o) {
     GameObject* t = unitOf(o).currentTarget.get();
     return t ? t->name() : "";

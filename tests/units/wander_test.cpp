@@ -4,6 +4,7 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/nav/nav_mesh_agent.h"
+#include "support/components.h"
 #include "units/battle_index.h"
 #include "units/walk_area.h"
 #include "units_fixture.h"
@@ -49,7 +50,7 @@ TEST_F(WanderTest, AUnitWithoutTargetHeadsForAWanderPointWithAShortStop) {
   GameObject& k = loner(5);
   step();
   Unit& u = unitOf(k);
-  NavMeshAgent& agent = *k.getComponent<NavMeshAgent>();
+  NavMeshAgent& agent = need<NavMeshAgent>(k);
   ASSERT_NE(u.randomTarget, Vec3(0));
   EXPECT_EQ(agent.destination(), u.randomTarget);
   EXPECT_EQ(agent.stoppingDistance(), 2.0f);
@@ -80,14 +81,14 @@ TEST_F(WanderTest, WanderingAfterAnAttackEndsItAndNoSearchRunsWithoutEnemies) {
   GameObject& e = unit("E", "Enemy", Vec3(-49, 0, -50));
   unitOf(e).damage = 0;
   step();
-  Animator& anim = *k.getComponent<Animator>();
+  Animator& anim = need<Animator>(k);
   ASSERT_TRUE(anim.getBool("Attacking"));
   world.destroy(e);
   step();
   const uint64_t searches = BattleIndex::of(world).stats().searches;
   step();
   EXPECT_FALSE(anim.getBool("Attacking"));
-  EXPECT_EQ(k.getComponent<AudioSource>()->clip, b.runAudio);
+  EXPECT_EQ(need<AudioSource>(k).clip, b.runAudio);
   EXPECT_NE(unitOf(k).randomTarget, Vec3(0));
   step(5);
   EXPECT_EQ(BattleIndex::of(world).stats().searches, searches);
@@ -98,7 +99,7 @@ TEST_F(WanderTest, AShortReachIsKeptWhileWandering) {
   walkArea(Vec3(0), Vec3(20, 4, 20));
   GameObject& k = loner(1.5f);
   step();
-  EXPECT_EQ(k.getComponent<NavMeshAgent>()->stoppingDistance(), 1.5f);
+  EXPECT_EQ(need<NavMeshAgent>(k).stoppingDistance(), 1.5f);
 }
 
 struct NoPointCase {
@@ -120,7 +121,7 @@ TEST_F(WanderTest, NoWanderPointLeavesTheOldDestination) {
     clearWorld();
     if (c.area) walkArea(c.center, c.size);
     GameObject& k = loner(5);
-    NavMeshAgent& agent = *k.getComponent<NavMeshAgent>();
+    NavMeshAgent& agent = need<NavMeshAgent>(k);
     agent.setDestination(Vec3(7, 0, 7));
     step(3);
     EXPECT_EQ(unitOf(k).randomTarget, Vec3(0));

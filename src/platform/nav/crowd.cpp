@@ -90,7 +90,10 @@ void Crowd::reserve(int capacity) {
     CrowdAgent& ag = agents_.emplace_back();
     ag.corridor.init(kMaxPath);
     for (auto& d : discs_) d.emplace_back();
-    free_.insert(free_.begin(), static_cast<int>(agents_.size()) - 1);
+    // At the front, as an insert there would put it; GCC 12 at -O3 reports a false null
+    // dereference inside vector::insert of one int here.
+    free_.push_back(static_cast<int>(agents_.size()) - 1);
+    std::rotate(free_.begin(), free_.end() - 1, free_.end());
   }
 }
 
