@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "battle/battle_code.h"
 #include "battle/byte_io.h"
@@ -159,11 +159,15 @@ std::optional<Replay> loadReplayFile(const std::string& path, std::string* error
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  if (!in) {
     if (error) *error = path + ": cannot be read";
     return std::nullopt;
   }
+  // Read through the stream buffer: GCC 12 at -O2 reports a false null dereference inside
+  // std::istreambuf_iterator.
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  const std::string data = bytes.str();
   std::string why;
   auto replay = readReplay(data, &why);
   if (!replay && error) *error = path + ": " + why;
