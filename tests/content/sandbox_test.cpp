@@ -24,6 +24,7 @@
 #include "platform/input/clipboard.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
+#include "support/components.h"
 #include "support/text_fit.h"
 #include "units/unit.h"
 
@@ -71,7 +72,7 @@ class SandboxScene : public ::testing::Test {
     ADD_FAILURE() << "no object " << path;
     throw std::runtime_error("no object " + path);
   }
-  std::string textAt(const std::string& path) { return at(path).getComponent<Text>()->text; }
+  std::string textAt(const std::string& path) { return need<Text>(at(path)).text; }
   SandboxController& box() { return *session->world().findObjectOfType<SandboxController>(); }
   World& world() { return session->world(); }
   /// A brush (or eraser) stroke dragged with the mouse from (x1, z1) to (x2, z2).
@@ -141,8 +142,7 @@ TEST_F(SandboxScene, BrushFillsTheDraggedRectangleWithAFormationOfTheSelectedSid
     }
   }
   // Every unit stands frozen until the start.
-  for (GameObject* o : world().findObjectsWithTag("Enemy"))
-    EXPECT_FALSE(o->getComponent<Unit>()->enabled());
+  for (GameObject* o : world().findObjectsWithTag("Enemy")) EXPECT_FALSE(need<Unit>(o).enabled());
 }
 
 TEST_F(SandboxScene, ABudgetStopsTheBrushAndTheEraserAndClearTakeOnlyTheirSide) {
@@ -186,8 +186,7 @@ TEST_F(SandboxScene, ABattleNeedsBothSidesAndEndsWithResultsAndAResultLine) {
   const size_t knights = box().count(ArmySide::Player);
   run("click Canvas/Set-up/Start");
   ASSERT_EQ(box().phase, SandboxController::Phase::Battle);
-  for (GameObject* o : world().findObjectsWithTag("Enemy"))
-    EXPECT_TRUE(o->getComponent<Unit>()->enabled());
+  for (GameObject* o : world().findObjectsWithTag("Enemy")) EXPECT_TRUE(need<Unit>(o).enabled());
   EXPECT_FALSE(at("Canvas/Set-up").activeSelf());
   run("until result 300");
   run("frames 2");
@@ -240,8 +239,7 @@ TEST_F(SandboxScene, ResetPutsBackTheSetUpTheBattleStartedFromOnTheSameBattlefie
   EXPECT_EQ(box().phase, SandboxController::Phase::SetUp);
   EXPECT_EQ(box().battlefield(), "Forest");
   EXPECT_EQ(sortedArmy(), before);
-  for (GameObject* o : world().findObjectsWithTag("Knight"))
-    EXPECT_FALSE(o->getComponent<Unit>()->enabled());
+  for (GameObject* o : world().findObjectsWithTag("Knight")) EXPECT_FALSE(need<Unit>(o).enabled());
 }
 
 TEST_F(SandboxScene, ItsSetUpIsCapturedAndPlacedAgainToTheBit) {
