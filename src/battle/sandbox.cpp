@@ -186,6 +186,8 @@ bool SandboxController::placeOne(ArmySide s, int troop, Vec3 point, int32_t turn
   GameObject& unit =
       world().instantiate(*tmpl, point, quatFromEuler(Vec3(0, static_cast<float>(turnDegrees), 0)));
   freezeUnit(unit, false);
+  // Formations of hundreds meet here: the ranks behind a front find their way round to it.
+  if (Unit* u = unit.getComponent<Unit>()) u->wayRound = true;
   units.push_back({unit.handle(), troop, s, turnDegrees});
   spent[sideIndex(s)] += troops[static_cast<size_t>(troop)].troopCosts;
   return true;

@@ -5,11 +5,13 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
+#include "units/approach_field.h"
 #include "units/archer.h"
 #include "units/unit.h"
 
@@ -165,7 +167,15 @@ void raiseLimit(int32_t& limit, int64_t by) {
 }  // namespace
 
 struct BattleIndex::Impl {
+  struct Field {
+    ApproachField field;
+    std::vector<Handle> foes;  // the field's enemies, by their index in it
+    double builtAt = 0;
+    bool built = false;
+  };
   World* world;
+  // Per enemy tag, own tag, reach and radius (in twentieths of a metre).
+  std::map<std::tuple<std::string, std::string, int64_t, int64_t>, Field> fields;
   uint64_t epoch = 0;
   uint64_t stepFrame = 0;
   double stepTime = -1;
@@ -278,6 +288,15 @@ int64_t BattleIndex::fewestHolders(std::string_view tag, std::string_view holder
 }
 
 void BattleIndex::targetTaken(std::string_view holderTag, const Handle& target, bool archer) {
+  countHolder(holderTag, target, archer, 1);
+}
+
+void BattleIndex::targetDropped(std::string_view holderTag, const Handle& target, bool archer) {
+  countHolder(holderTag, target, archer, -1);
+}
+
+void BattleIndex::countHolder(std::string_view holderTag, const Handle& target, bool archer,
+                              int64_t by) {
   const GameObject* t = target.get();
   if (archer || !t) return;
   // Counts built later in this step read the new target from the unit itself.
@@ -290,7 +309,7 @@ void BattleIndex::targetTaken(std::string_view holderTag, const Handle& target, 
   auto p = s.pointOf.find(t->id());
   if (p == s.pointOf.end() || !(s.tree.points()[p->second].obj == target)) return;
   HolderCounts& h = hit->second;
-  ++h.count[p->second];
+  h.count[p->second] += by;
   for (int32_t n = s.tree.leafOf(p->second); n >= 0;
        n = s.tree.nodes()[static_cast<size_t>(n)].parent)
     Impl::updateNode(s, h, static_cast<size_t>(n));
@@ -315,6 +334,47 @@ Handle BattleIndex::findTarget(Unit& unit) {
   }
   raiseLimit(unit.maxAlliesPerEnemy, refused);
   return nearestHeldBelow(unit.attackTag, ownTag, from, unit.maxAlliesPerEnemy);
+}
+
+std::optional<BattleIndex::Approach> BattleIndex::approach(std::string_view tag,
+                                                           std::string_view ownTag,
+                                                           const Vec3& from, float reach,
+                                                           float radius) {
+  TagSet& foes = impl_->set(tag);
+  TagSet& own = impl_->set(ownTag);
+  if (foes.tree.size() == 0) return std::nullopt;
+  // Troops of one reach and size share a field; the field follows the battle a few times a
+  // second, which is enough to lead the way around a melee.
+  constexpr double kFieldLife = 0.5;
+  const auto quantum = [](float v) { return static_cast<int64_t>(std::lround(v * 20)); };
+  auto& field =
+      impl_->fields[{std::string(tag), std::string(ownTag), quantum(reach), quantum(radius)}];
+  const double now = impl_->world->time().fixedTime;
+  if (!field.built || now - field.builtAt >= kFieldLife || now < field.builtAt) {
+    std::vector<Vec3> foePos, ownPos;
+    field.foes.clear();
+    for (const Entry& e : foes.tree.points()) {
+      foePos.push_back(e.pos);
+      field.foes.push_back(e.obj);
+    }
+    std::vector<bool> engaged;
+    for (const Entry& e : own.tree.points()) {
+      ownPos.push_back(e.pos);
+      const int32_t n = foes.tree.nearest(
+          e.pos, [](uint32_t) { return true; }, [](int32_t) { return true; });
+      engaged.push_back(
+          n >= 0 && targetDistance(e.pos, foes.tree.points()[static_cast<size_t>(n)].pos) <= reach);
+    }
+    field.field.build(foePos, ownPos, engaged, reach, radius);
+    field.built = true;
+    field.builtAt = now;
+  }
+  constexpr float kAhead = 3.0f;
+  const ApproachField::Way way = field.field.route(from, kAhead);
+  if (way.foe < 0) return std::nullopt;
+  const Handle& target = field.foes[static_cast<size_t>(way.foe)];
+  if (!target.get()) return std::nullopt;
+  return Approach{target, way.waypoint};
 }
 
 bool referenceCanAttack(const Unit& unit, const Handle& target) {

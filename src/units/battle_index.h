@@ -3,6 +3,7 @@
 // nearest enemy (optionally the nearest one held by fewer than a number of allies).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "platform/core/handle.h"
@@ -57,11 +58,27 @@ class BattleIndex {
   /// Tells the index that a unit tagged `holderTag` has just taken `target`.
   void targetTaken(std::string_view holderTag, const Handle& target, bool archer);
 
+  /// Tells the index that a unit tagged `holderTag` has let `target` go while it lives.
+  void targetDropped(std::string_view holderTag, const Handle& target, bool archer);
+
+  /// An enemy with room beside it and the point to walk to on the way there.
+  struct Approach {
+    Handle target;
+    Vec3 waypoint{0};
+  };
+  /// Where a unit tagged `ownTag` of `reach` and `radius` standing at `from` walks to reach an
+  /// object tagged `tag` with a free place within reach of it, around the enemies' bodies and
+  /// its allies; nullopt when no such place can be reached.
+  std::optional<Approach> approach(std::string_view tag, std::string_view ownTag, const Vec3& from,
+                                   float reach, float radius);
+
   SearchStats& stats() { return stats_; }
 
   struct Impl;
 
  private:
+  void countHolder(std::string_view holderTag, const Handle& target, bool archer, int64_t by);
+
   std::unique_ptr<Impl> impl_;
   bool enabled_ = true;
   SearchStats stats_;

@@ -29,6 +29,17 @@ constexpr float kWanderArrival = 3.0f;
 constexpr float kStrikeProgress = 0.8f;
 /// A blow lands at this share of the smaller body's height.
 constexpr float kStrikeHeight = 0.6f;
+// A unit out of its target's reach that moves less than this in kBlockedAfter game seconds is
+// held up, and looks for a way round to an enemy it can reach.
+constexpr float kBlockedMove = 0.3f;
+constexpr double kBlockedAfter = 0.6;
+// A way round is walked in stretches: the next one from this near the end of the last, or
+// afresh after kRouteLife seconds.
+constexpr float kWaypointArrival = 0.75f;
+constexpr float kWaypointStop = 0.25f;
+constexpr double kRouteLife = 2.0;
+constexpr float kDefaultRadius = 0.5f;
+constexpr float kStepAway = 0.5f;
 
 Slider* sliderOf(const Handle& h) {
   GameObject* o = h.get();
@@ -78,6 +89,7 @@ void Unit::fixedUpdate() {
         index.enabled() ? index.anyWithTag(attackTag) : world().findWithTag(attackTag) != nullptr;
     if (anyEnemy) {
       currentTarget = findCurrentTarget();
+      watching_ = routing_ = false;
       index.targetTaken(gameObject().tag(), currentTarget,
                         gameObject().getComponent<Archer>() != nullptr);
     }
@@ -103,17 +115,27 @@ void Unit::fixedUpdate() {
   }
 
   NavMeshAgent* nav = agent.get();
-  if (nav) {
-    if (nav->stoppingDistance() != defaultStoppingDistance)
-      nav->setStoppingDistance(defaultStoppingDistance);
-    nav->setStopped(false);
-    nav->setDestination(target->transform().position());
-  }
-  const float reach = nav ? nav->stoppingDistance() : defaultStoppingDistance;
-
-  const Vec3 targetPos = target->transform().position();
+  const float reach = defaultStoppingDistance;
   // Turning to the target moves neither body, so one distance serves both tests.
-  const float distance = targetDistance(targetPos, self.position());
+  float distance = targetDistance(target->transform().position(), self.position());
+  if (distance > reach) {
+    if (wayRound && swings_ && findWayRound(self.position())) {
+      target = currentTarget.get();
+      distance = targetDistance(target->transform().position(), self.position());
+    }
+  } else {
+    watching_ = routing_ = false;
+  }
+  const Vec3 targetPos = target->transform().position();
+  if (nav) {
+    // The waypoints of a way round are walked to, not stopped short of.
+    const float stop =
+        routing_ ? std::min(kWaypointStop, defaultStoppingDistance) : defaultStoppingDistance;
+    if (nav->stoppingDistance() != stop) nav->setStoppingDistance(stop);
+    nav->setStopped(false);
+    nav->setDestination(routing_ ? waypoint_ : targetPos);
+  }
+
   if (distance <= reach) {
     self.lookAt(Vec3(targetPos.x, self.position().y, targetPos.z));
     if (anim) anim->setBool(kAttacking, true);
@@ -125,6 +147,52 @@ void Unit::fixedUpdate() {
     anim->setBool(kAttacking, false);
     switchClip(runAudio);
   }
+}
+
+bool Unit::findWayRound(const Vec3& at) {
+  const double now = world().time().fixedTime;
+  if (!watching_ || glm::distance(at, watchAnchor_) > kBlockedMove) {
+    watching_ = true;
+    watchAnchor_ = at;
+    watchSince_ = now;
+  }
+  const bool heldUp = now - watchSince_ >= kBlockedAfter;
+  // On the way round: the next stretch once near the waypoint, or afresh after a while.
+  const bool stretchDone =
+      routing_ &&
+      (glm::distance(Vec2(at.x, at.z), Vec2(waypoint_.x, waypoint_.z)) <= kWaypointArrival ||
+       now - routeSince_ >= kRouteLife);
+  if (!heldUp && !stretchDone) return false;
+  watching_ = routing_ = false;
+  BattleIndex& index = BattleIndex::of(world());
+  const std::string& ownTag = gameObject().tag();
+  auto retarget = [&](const Handle& next) {
+    if (next == currentTarget) return false;
+    index.targetDropped(ownTag, currentTarget, false);
+    currentTarget = next;
+    index.targetTaken(ownTag, currentTarget, false);
+    return true;
+  };
+  // An enemy already within reach is the one to fight; one a step away is tried once before
+  // a way round.
+  const Handle nearest = index.nearest(attackTag, at);
+  if (const GameObject* n = nearest.get()) {
+    const float d = targetDistance(n->transform().position(), at);
+    if (d <= defaultStoppingDistance) return retarget(nearest);
+    if (!pressedOn_ && d <= defaultStoppingDistance + kStepAway) {
+      pressedOn_ = true;
+      return retarget(nearest);
+    }
+  }
+  pressedOn_ = false;
+  const NavMeshAgent* nav = agent.get();
+  const auto way = index.approach(attackTag, ownTag, at, defaultStoppingDistance,
+                                  nav ? nav->radius() : kDefaultRadius);
+  if (!way) return false;
+  routing_ = true;
+  waypoint_ = way->waypoint;
+  routeSince_ = now;
+  return retarget(way->target);
 }
 
 Handle Unit::findCurrentTarget() { return BattleIndex::of(world()).findTarget(*this); }
@@ -221,6 +289,7 @@ void Unit::describe(nlohmann::json& out) const {
   out["spread"] = spread;
   out["dead"] = dead;
   out["maxAlliesPerEnemy"] = maxAlliesPerEnemy;
+  out["wayRound"] = wayRound;
   const GameObject* t = currentTarget.get();
   out["currentTarget"] = t ? nlohmann::json(t->name()) : nlohmann::json();
 }

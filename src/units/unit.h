@@ -69,6 +69,9 @@ class Unit final : public Behaviour {
   int32_t maxAlliesPerEnemy = 1;
   /// Set once the dying routine has begun.
   bool dead = false;
+  /// Whether a melee unit held up out of its target's reach walks round to an enemy it can
+  /// reach (the sandbox's formations), instead of waiting for its target to fall.
+  bool wayRound = false;
   /// Blows landed in the current run of the "Attack" state.
   int32_t blowsLanded = 0;
 
@@ -97,6 +100,20 @@ class Unit final : public Behaviour {
   /// walkRandomly for a unit whose "Attacking" flag reads `isAttacking`.
   void walkRandomly(bool isAttacking);
   void switchClip(const AudioClipPtr& clip);
+  /// For a melee unit out of its target's reach at `at`: whether, held up, it has taken another
+  /// target (one within reach, or one with room beside it that the way round leads to).
+  bool findWayRound(const Vec3& at);
+
+  // Held-up watch: where and when the unit last moved on.
+  bool watching_ = false;
+  Vec3 watchAnchor_{0};
+  double watchSince_ = 0;
+  // The way round, while the unit walks it.
+  bool routing_ = false;
+  Vec3 waypoint_{0};
+  double routeSince_ = 0;
+  // The last hold-up was met by pressing on to the enemy a step away.
+  bool pressedOn_ = false;
 
   // Archers' blows are their arrows.
   bool swings_ = true;

@@ -69,6 +69,7 @@ void buildUnit(GameObject& root, const UnitBlueprint& b) {
   unit.damage = b.damage;
   unit.attackTag = b.attackTag;
   unit.spread = b.spread;
+  unit.wayRound = b.wayRound;
   unit.ragdoll = b.ragdoll;
   unit.hitEffect = b.hitEffect;
   unit.fallEffect = b.fallEffect;

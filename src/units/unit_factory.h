@@ -40,6 +40,8 @@ struct UnitBlueprint : UnitTuning {
   std::string attackTag = "Enemy";
   float height = 1.8f;
   bool spread = false;
+  /// Walks round to a reachable enemy when held up behind others (Unit::wayRound).
+  bool wayRound = false;
   /// Adds an Archer with an arrow spawner and a hand arrow; `arrow` is its flying arrow.
   bool archer = false;
   Handle arrow;
