@@ -2,12 +2,31 @@
 
 #include "battle/character_placement.h"
 #include "battle/level_data.h"
+#include "battle/sandbox.h"
+#include "camera/cam_controller.h"
+#include "camera/cam_joystick.h"
+#include "camera/free_camera.h"
+#include "content/camera_rig.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
 #include "platform/storage/prefs.h"
 #include "units/archer.h"
 
 namespace bs {
+
+namespace {
+
+// A replay is watched rather than played: the scene's camera flies freely instead of as the
+// battle's own camera moves.
+void useFreeCamera(World& world) {
+  GameObject* rig = world.find(kCameraRigObject);
+  if (!rig || rig->getComponent<FreeCamera>()) return;
+  if (auto* own = rig->getComponent<CamController>()) own->setEnabled(false);
+  for (CamJoystick* stick : world.findObjectsOfType<CamJoystick>()) stick->setEnabled(false);
+  rig->addComponent<FreeCamera>();
+}
+
+}  // namespace
 
 BattleTape::BattleTape(World& world) : world_(world) {
   world_.onSceneLoaded([this](const std::string&) { sceneLoaded(); });
@@ -34,12 +53,15 @@ std::optional<std::string> BattleTape::prepare(const Replay& replay, std::string
     *error = problem;
     return std::nullopt;
   }
-  std::string scene = replay.setup.battlefield;
+  std::string scene = kSandboxScene;
   if (replay.setup.campaign()) {
     scene = loadLevelData(world_)->levels[static_cast<size_t>(replay.setup.level)].scene;
     // Its level is the current one while it plays: the end stores the progress the battle's
     // end stored.
     if (Prefs* prefs = world_.service<Prefs>()) prefs->setInt(kLevelKey, replay.setup.level);
+  } else {
+    // The sandbox opens on the battlefield with both armies set down, as from a pasted code.
+    openInSandbox(world_, replay.setup);
   }
   play(replay);
   return scene;
@@ -69,6 +91,8 @@ void BattleTape::sceneLoaded() {
                  world_.findObjectOfType<BattlefieldArmies>() != nullptr;
   playing_.reset();
   if (pending_) {
+    useFreeCamera(world_);
+    if (auto* box = world_.findObjectOfType<SandboxController>()) box->watching = true;
     playing_ = std::move(pending_);
     pending_.reset();
     run_ = 0;
@@ -113,9 +137,13 @@ double BattleTape::frameSeconds(double real) {
   for (const SpeedChange& s : r.speeds)
     if (s.frame == frame_) world_.setTimeScale(s.scale);
   if (!released_ && frame_ == r.releaseFrame) {
-    Behaviour* controller = world_.findObjectOfType<BattlefieldArmies>();
+    BattlefieldArmies* field = world_.findObjectOfType<BattlefieldArmies>();
+    Behaviour* controller = field;
     if (!controller) controller = world_.findObjectOfType<CharacterPlacement>();
-    const std::string why = placeSetup(world_, r.setup);
+    // The sandbox set its armies down when it opened.
+    const bool standing = field && field->battlefieldName() == r.setup.battlefield &&
+                          field->placedArmies() == r.setup.units;
+    const std::string why = standing ? std::string() : placeSetup(world_, r.setup);
     if (!why.empty() || !controller) {
       failure_ = why.empty() ? std::string("the scene has no battle controller") : why;
       engineLog().warning("the replay's set-up cannot be placed: " + failure_);

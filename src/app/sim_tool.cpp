@@ -21,6 +21,7 @@
 #include "battle/character_placement.h"
 #include "battle/enemy_army.h"
 #include "battle/level_data.h"
+#include "battle/sandbox.h"
 #include "content/content_check.h"
 #include "content/troop_catalogue.h"
 #include "platform/core/log.h"
@@ -149,6 +150,22 @@ std::string troopIndexError(const std::string& assetsRoot, const std::string& fi
 
 namespace {
 
+// The battle the tape decided last, as sim reports it.
+SimResult tapedResult(const BattleTape& tape, const BattleSetup& setup) {
+  SimResult result;
+  const BattleTally& o = *tape.lastOutcome();
+  result.win = o.win;
+  result.time = o.time;
+  result.knights = o.knights;
+  result.enemies = o.enemies;
+  result.arrows = o.arrows;
+  result.hash = o.hash;
+  for (const ArmyPlacement& p : setup.side(ArmySide::Player))
+    result.army.push_back({p.troop, p.x, p.z, p.rotation});
+  result.replay = tape.last();
+  return result;
+}
+
 // Plays a replay to its end: the tape gives each frame its recorded length and releases the
 // armies where the battle released them.
 SimResult playReplayed(GameSession& session, const Replay& replay) {
@@ -164,18 +181,33 @@ SimResult playReplayed(GameSession& session, const Replay& replay) {
   }
   if (!tape.lastOutcome())
     return badRequest(tape.failure().empty() ? "the replay was not decided" : tape.failure());
-  SimResult result;
-  const BattleTally& o = *tape.lastOutcome();
-  result.win = o.win;
-  result.time = o.time;
-  result.knights = o.knights;
-  result.enemies = o.enemies;
-  result.arrows = o.arrows;
-  result.hash = o.hash;
-  for (const ArmyPlacement& p : replay.setup.side(ArmySide::Player))
-    result.army.push_back({p.troop, p.x, p.z, p.rotation});
-  result.replay = tape.last();
-  return result;
+  return tapedResult(tape, replay.setup);
+}
+
+// Fights a battlefield's set-up in the sandbox as a player who pasted its code and pressed
+// start would: the armies set down as the scene opens, the battle started by a click.
+SimResult fightInSandbox(GameSession& session, const BattleSetup& setup) {
+  for (ArmySide side : {ArmySide::Player, ArmySide::Enemy})
+    if (setup.side(side).empty())
+      return badRequest("the " + std::string(armySideName(side)) +
+                        "'s side has no unit: a battle needs both");
+  World& world = session.world();
+  openInSandbox(world, setup);
+  session.start(kSandboxScene);
+  session.frame();
+  auto* field = world.findObjectOfType<BattlefieldArmies>();
+  if (!field) return badRequest("the sandbox scene has no battlefield");
+  if (field->placedArmies() != setup.units) {
+    // Told by the sandbox's own message; placing again says why in one line.
+    std::string why = placeSetup(world, setup);
+    return badRequest(why.empty() ? "the armies could not be set down" : why);
+  }
+  world.postMessage(field->gameObject().name(), "startBattle", "");
+  BattleTape& tape = session.tape();
+  const double end = world.time().time + kBattleTimeLimit + 1;
+  while (!tape.lastOutcome() && world.time().time < end) session.frame();
+  if (!tape.lastOutcome()) return badRequest("the battle did not start");
+  return tapedResult(tape, setup);
 }
 
 }  // namespace
@@ -207,9 +239,7 @@ SimResult runSimBattle(const SimRequest& given) {
   if (request.setup) {
     if (std::string problem = setupProblem(world, *request.setup); !problem.empty())
       return badRequest(problem);
-    if (!request.setup->campaign())
-      return badRequest("battlefield " + request.setup->battlefield +
-                        " has no sandbox to fight in");
+    if (!request.setup->campaign()) return fightInSandbox(session, *request.setup);
   }
   const auto data = loadLevelData(world);
   if (!data) return badRequest("the level data cannot be loaded");
@@ -416,7 +446,12 @@ int runSimTool(int argc, char** argv, int first) {
       std::fprintf(stderr, "note: %s stood still out of reach for %.1f s\n",
                    result.standStill.c_str(), result.longestStandStill);
   }
-  if (status == 0) std::printf("summary level=%d runs=%d wins=%d\n", base.level, runs, wins);
+  const BattleSetup* brought = base.replay  ? &base.replay->setup
+                               : base.setup ? &*base.setup
+                                            : nullptr;
+  const std::string where = brought && !brought->campaign() ? "battlefield=" + brought->battlefield
+                                                            : "level=" + std::to_string(base.level);
+  if (status == 0) std::printf("summary %s runs=%d wins=%d\n", where.c_str(), runs, wins);
   engineLog().removeSink(sink);
   return status;
 }

@@ -46,8 +46,12 @@ void CharacterPlacement::startBattle() {
   }
   VykGlobal::StartAds().CallRefreshBanner("ban", true).CallAds("pause");
   releasingArmies(world());
-  for (const Handle& h : placedUnits)
-    if (GameObject* unit = h.get()) enableUnit(*unit);
+  for (const Handle& h : placedUnits) {
+    if (GameObject* unit = h.get()) {
+      restartAnimators(*unit);
+      enableUnit(*unit);
+    }
+  }
   if (EnemyArmy* army = world().findObjectOfType<EnemyArmy>()) army->startEnemies();
   startRoutine(battleUI());
   battleStarted = true;

@@ -367,6 +367,10 @@ void releaseUnit(GameObject& unit) {
   setStartOnAnimators(unit, true);
 }
 
+void restartAnimators(GameObject& unit) {
+  for (Animator* a : unit.getComponentsInChildren<Animator>()) a->play(a->currentStateName(), 0);
+}
+
 void CharacterPlacement::disableUnit(GameObject& unit) {
   freezeUnit(unit, levelData ? std::optional<bool>(levelData->spreadUnits) : std::nullopt);
 }

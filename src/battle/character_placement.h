@@ -324,6 +324,9 @@ class HideHintText : public Behaviour {
 void freezeUnit(GameObject& unit, std::optional<bool> spread);
 /// Releases a frozen unit: everything freezing switched off comes back on, and it sounds.
 void releaseUnit(GameObject& unit);
+/// Starts a placed unit's animators over in the state they play, so that its battle does not
+/// depend on how long it stood before the start (a replay or a code sets it down only then).
+void restartAnimators(GameObject& unit);
 
 /// The time scale of each speed dropdown index (index 2 is normal speed).
 std::optional<float> speedForIndex(int index);

@@ -7,6 +7,7 @@
 
 #include "battle/battle_results.h"
 #include "battle/character_placement.h"
+#include "battle/replay.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -80,6 +81,12 @@ float storedVolumeOf(World& world) {
 
 // ---------------------------------------------------------------- set-up
 
+void openInSandbox(World& world, const BattleSetup& setup) {
+  SandboxSession& session = world.serviceOrCreate<SandboxSession>();
+  session.setup = setup;
+  session.restore = true;
+}
+
 void SandboxController::awake() {
   levelData_ = loadLevelData(world());
   SandboxSession& session = world().serviceOrCreate<SandboxSession>();
@@ -97,12 +104,16 @@ void SandboxController::start() {
   }
   if (GameObject* p = battlePanel.get()) p->setActive(false);
   if (GameObject* p = resultsPanel.get()) p->setActive(false);
+  if (GameObject* p = setupPanel.get(); p && watching) p->setActive(false);
   selectTroop(0);
   showCounts();
 }
 
 void SandboxController::update() {
   if (phase == Phase::Battle) watchBattle();
+  // The run holds the battle's replay only once its own watch has seen the end too.
+  if (GameObject* again = watchAgainButton.get(); again && phase == Phase::Over)
+    if (const bool can = canWatchAgain(world()); again->activeSelf() != can) again->setActive(can);
   inputStep();
   showFollow();
 }
@@ -368,6 +379,7 @@ void SandboxController::inputStep() {
   const Input& in = Input::of(world());
   const Vec2 pointer = in.mousePosition();
   const bool overUi = isPointerOverUi(world());
+  if (phase == Phase::SetUp && watching) return;
   if (phase == Phase::SetUp) {
     const std::optional<Vec3> ground = overUi ? std::nullopt : groundUnderPointer();
     if (in.getMouseButtonDown(0) && ground) dragStart_ = *ground;
@@ -478,11 +490,17 @@ void SandboxController::startBattle() {
   }
   SandboxSession& session = world().serviceOrCreate<SandboxSession>();
   session.setup = setup();
-  // The battle draws its random numbers from the set-up's seed, whatever drew before.
+  // The battle draws its random numbers from the set-up's seed and its physics steps from the
+  // release, whatever ran before: its code fights it again.
   world().random().reseed(seed_);
+  world().restartFixedSteps();
   releasingArmies(world());
-  for (const SandboxUnit& u : units)
-    if (GameObject* o = u.unit.get()) releaseUnit(*o);
+  for (const SandboxUnit& u : units) {
+    if (GameObject* o = u.unit.get()) {
+      restartAnimators(*o);
+      releaseUnit(*o);
+    }
+  }
   phase = Phase::Battle;
   dragStart_.reset();
   began_ = world().time().time;
@@ -599,6 +617,8 @@ void SandboxController::nextBattlefield() {
       it == fields.end() ? 0 : (static_cast<size_t>(it - fields.begin()) + 1) % fields.size();
   setBattlefield(fields[next]);
 }
+
+void SandboxController::watchBattleAgain() { watchAgain(world()); }
 
 void SandboxController::menu() {
   world().setTimeScale(1);

@@ -23,6 +23,7 @@ class BattleResults;
 class Dropdown;
 class Image;
 class Text;
+class World;
 
 /// Name of the sandbox scene.
 inline constexpr const char* kSandboxScene = "Sandbox";
@@ -41,6 +42,10 @@ struct SandboxSession {
   /// Per side: the budget (none: unlimited).
   std::array<std::optional<int32_t>, 2> budget;
 };
+
+/// Makes the next load of the sandbox scene open `setup`'s battlefield with its armies set down
+/// and its seed, as a pasted code does.
+void openInSandbox(World& world, const BattleSetup& setup);
 
 /// One unit the sandbox set down.
 struct SandboxUnit {
@@ -67,7 +72,7 @@ class SandboxController : public BattlefieldArmies {
   BS_COMPONENT(SandboxController)
   BS_HANDLES(sideCaption, setupPanel, battlePanel, resultsPanel, resultsTitle, results, resultsText,
              countsText, followLabel, brushMarker, speedSetting, pauseCaption, modeCaption,
-             troopButtons, hintText, playerTroops, enemyTroops)
+             troopButtons, hintText, playerTroops, enemyTroops, watchAgainButton)
 
  public:
   enum class Phase { SetUp, Battle, Over };
@@ -94,6 +99,8 @@ class SandboxController : public BattlefieldArmies {
   Ref<Text> resultsTitle;
   Ref<BattleResults> results;
   Ref<Text> resultsText;
+  /// The results panel's "watch again", shown once the run holds the battle's replay.
+  Handle watchAgainButton;
   /// Units per side (and budgets) during the set-up.
   Ref<Text> countsText;
   /// The followed unit's troop, side and life.
@@ -128,6 +135,8 @@ class SandboxController : public BattlefieldArmies {
   /// Every unit set down, both sides, in placing order.
   std::vector<SandboxUnit> units;
   Phase phase = Phase::SetUp;
+  /// A replay plays: the set-up panel is hidden and the pointer places nothing.
+  bool watching = false;
   /// The unit the camera follows, if any.
   Handle following;
   /// The time scale before the pause button stopped the game.
@@ -217,6 +226,8 @@ class SandboxController : public BattlefieldArmies {
   void nextBattlefield();
   /// Back to the start scene.
   void menu();
+  /// Plays the battle just decided again from its set-up.
+  void watchBattleAgain();
   /// The unit nearest the screen point within a few pixels, if any.
   GameObject* unitAtScreen(Vec2 screen) const;
   /// Follows a unit with the camera until it falls (nothing: stop following).

@@ -123,10 +123,8 @@ std::string SandboxController::useCode(const std::string& text) {
     return "the code is of campaign level " + std::to_string(code->level) +
            ", not of a battlefield (battlesim sim --code plays it)";
   if (std::string problem = setupProblem(world(), *code); !problem.empty()) return problem;
-  SandboxSession& session = world().serviceOrCreate<SandboxSession>();
-  session.setup = *code;
   // Another battlefield is another scene: it is built and the code's armies set down on it.
-  session.restore = true;
+  openInSandbox(world(), *code);
   world().loadScene(kSandboxScene);
   return {};
 }

@@ -39,7 +39,8 @@ void FreeCamera::lateUpdate() {
   const float dt = static_cast<float>(std::min(w.time().unscaledDeltaTime, kLongestStep));
   Transform& rig = gameObject().transform();
   const SandboxController* box = sandbox.get();
-  const bool battle = box && box->phase != SandboxController::Phase::SetUp;
+  // Without a sandbox (a replay of a level) nothing is placed with the mouse.
+  const bool battle = !box || box->phase != SandboxController::Phase::SetUp;
 
   const bool turning = in.getMouseButton(static_cast<int>(MouseButton::Middle)) ||
                        (battle && in.getMouseButton(static_cast<int>(MouseButton::Right)));

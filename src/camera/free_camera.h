@@ -13,7 +13,8 @@ class SandboxController;
 
 /// Moves and turns the rig it sits on in real time, so that it flies as fast in slow motion.
 /// "w"/"s" fly along the view, "a"/"d" sideways, "e"/"q" up and down ("left shift" three times
-/// faster); the middle mouse button (also the right one during the battle) turns the view; the
+/// faster); the middle mouse button (also the right one during the battle, and wherever there is
+/// no sandbox set-up) turns the view; the
 /// wheel flies forward. Two fingers turn the view and a pinch flies along it.
 class FreeCamera : public Behaviour {
   BS_COMPONENT(FreeCamera)

@@ -178,11 +178,16 @@ void buildResultsPanel(World& world, GameObject& canvas, Sandbox& box) {
   box.results = &addBattleResults(world, account);
   box.resultsText = &uiText(world, panel, "Lines", "", Vec2(0.5f, 1), Vec2(0, -248), Vec2(560, 130),
                             20, TextAnchor::UpperLeft);
-  Button& again =
-      uiButton(world, panel, "Reset", "sandbox.reset", kBottom, Vec2(-120, 20), Vec2(200, 60), 24);
-  again.onClick.addListener(box, &Sandbox::reset);
+  Button& reset =
+      uiButton(world, panel, "Reset", "sandbox.reset", kBottom, Vec2(-210, 20), Vec2(190, 60), 24);
+  reset.onClick.addListener(box, &Sandbox::reset);
+  Button& again = uiButton(world, panel, "Watch again", "level.watchAgain", kBottom, Vec2(0, 20),
+                           Vec2(190, 60), 24);
+  again.onClick.addListener(box, &Sandbox::watchBattleAgain);
+  again.gameObject().setActive(false);
+  box.watchAgainButton = again.gameObject().handle();
   Button& menu =
-      uiButton(world, panel, "Menu", "level.menu", kBottom, Vec2(120, 20), Vec2(200, 60), 24);
+      uiButton(world, panel, "Menu", "level.menu", kBottom, Vec2(210, 20), Vec2(190, 60), 24);
   menu.onClick.addListener(box, &Sandbox::menu);
 }
 
@@ -233,27 +238,19 @@ void buildSandboxScene(World& world) {
 void registerSandboxScene(World& world) { world.addScene(kSandboxScene, buildSandboxScene); }
 
 std::vector<const char*> sandboxControlPaths() {
-  return {"Canvas/Set-up/Side",
-          "Canvas/Set-up/Troops/0",
-          "Canvas/Set-up/Tool",
-          "Canvas/Set-up/Turn",
-          "Canvas/Set-up/Spacing",
-          "Canvas/Set-up/Budget",
-          "Canvas/Set-up/Clear player",
-          "Canvas/Set-up/Clear enemy",
-          "Canvas/Set-up/Battlefield",
-          "Canvas/Set-up/Save",
-          "Canvas/Set-up/Load",
-          "Canvas/Set-up/Save level",
-          "Canvas/Set-up/Start",
-          "Canvas/Battle/Pause",
-          "Canvas/Battle/Speed",
-          "Canvas/Battle/Reset",
-          "Canvas/Results/Reset",
-          "Canvas/Results/Menu",
-          "Canvas/Menu",
-          "Canvas/Copy code",
-          "Canvas/Paste code"};
+  return {
+      "Canvas/Set-up/Side",         "Canvas/Set-up/Troops/0",
+      "Canvas/Set-up/Tool",         "Canvas/Set-up/Turn",
+      "Canvas/Set-up/Spacing",      "Canvas/Set-up/Budget",
+      "Canvas/Set-up/Clear player", "Canvas/Set-up/Clear enemy",
+      "Canvas/Set-up/Battlefield",  "Canvas/Set-up/Save",
+      "Canvas/Set-up/Load",         "Canvas/Set-up/Save level",
+      "Canvas/Set-up/Start",        "Canvas/Battle/Pause",
+      "Canvas/Battle/Speed",        "Canvas/Battle/Reset",
+      "Canvas/Results/Reset",       "Canvas/Results/Watch again",
+      "Canvas/Results/Menu",        "Canvas/Menu",
+      "Canvas/Copy code",           "Canvas/Paste code",
+  };
 }
 
 }  // namespace bs

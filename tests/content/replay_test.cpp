@@ -14,6 +14,12 @@
 #include "app/session.h"
 #include "app/sim.h"
 #include "battle/battle_code.h"
+#include "camera/cam_controller.h"
+#include "camera/free_camera.h"
+#include "content/camera_rig.h"
+#include "platform/core/world.h"
+#include "platform/input/input.h"
+#include "support/components.h"
 #include "support/program.h"
 
 namespace bs::test {
@@ -129,20 +135,55 @@ TEST(Replay, SimRecordsOneFilePerRunAndItsCodeFightsTheSameBattle) {
   EXPECT_EQ(firstLine(fought.out, "result "), played[0]) << fought.out;
 }
 
+// Units set down with the mouse one by one stand a while before the start; the replay sets
+// them down only at the release. The battle must not tell the difference, arrows included.
 TEST(Replay, ABattlePlayedInTheGameWithTheMousePlaysAgainHeadless) {
   TempDir dir;
-  const ProgramRun game = runProgram(
-      "--headless --scene Forest --prefs :memory:" + std::string(kAssets) + " --record " +
-      (dir / "game.bsr") + " --script " + BS_SOURCE_DIR + "/tests/content/scripts/level0_win.txt");
-  ASSERT_EQ(game.status, 0) << game.err;
-  const std::string line = firstLine(game.out, "result ");
-  ASSERT_NE(line.find("result WIN level=0"), std::string::npos) << game.out;
-  const ProgramRun again = runProgram("sim --replay " + (dir / "game.bsr") + kAssets);
-  EXPECT_EQ(again.status, 0) << again.err;
-  const std::string replayed = firstLine(again.out, "result ");
-  EXPECT_EQ(replayed.substr(replayed.find("hash=")), line.substr(line.find("hash=")))
-      << line << "\n"
-      << replayed;
+  for (const char* script : {"level0_win.txt", "level0_win_grid.txt"}) {
+    SCOPED_TRACE(script);
+    const ProgramRun game = runProgram(
+        "--headless --scene Forest --prefs :memory:" + std::string(kAssets) + " --record " +
+        (dir / "game.bsr") + " --script " + BS_SOURCE_DIR + "/tests/content/scripts/" + script);
+    ASSERT_EQ(game.status, 0) << game.err;
+    const std::string line = firstLine(game.out, "result ");
+    ASSERT_NE(line.find("result WIN level=0"), std::string::npos) << game.out;
+    const ProgramRun again = runProgram("sim --replay " + (dir / "game.bsr") + kAssets);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(firstLine(again.out, "result "), line);
+  }
+}
+
+// Watched, a level's battle flies the free camera instead of the level's own; it fights the
+// same battle.
+TEST(Replay, AReplayIsWatchedWithTheFreeCamera) {
+  const SimResult played = runSimBattle(storedBattle(0));
+  ASSERT_TRUE(played.replay);
+  LaunchOptions options;
+  options.headless = true;
+  options.prefsPath = ":memory:";
+  options.assetsRoot = BS_SOURCE_DIR "/assets";
+  GameSession session(options, nullptr);
+  std::string error;
+  const auto scene = session.playReplay(*played.replay, &error);
+  ASSERT_TRUE(scene) << error;
+  session.start(*scene);
+  for (int i = 0; i < 3; ++i) session.frame();
+  GameObject* rig = session.world().find(kCameraRigObject);
+  ASSERT_NE(rig, nullptr);
+  EXPECT_TRUE(need<FreeCamera>(rig).enabled());
+  EXPECT_FALSE(need<CamController>(rig).enabled());
+  // "w" flies along the view.
+  const Vec3 from = rig->transform().position();
+  const Vec3 forward = rig->transform().forward();
+  session.world().system<Input>()->post(InputEvent::keyDown(Key::W));
+  for (int i = 0; i < 10; ++i) session.frame();
+  session.world().system<Input>()->post(InputEvent::keyUp(Key::W));
+  const Vec3 moved = rig->transform().position() - from;
+  EXPECT_GT(glm::dot(moved, forward), 1.0f);
+  EXPECT_LT(glm::length(moved - forward * glm::dot(moved, forward)), 0.01f);
+  for (int i = 0; i < 5000 && !session.tape().lastOutcome(); ++i) session.frame();
+  ASSERT_TRUE(session.tape().last());
+  EXPECT_EQ(session.tape().last()->result, played.replay->result);
 }
 
 TEST(Replay, TheGameKeepsItsLastTwentyReplays) {
@@ -289,10 +330,15 @@ TEST(BattleCode, SimRefusesABadCodeBeforeAnyBattle) {
   good.level = 0;
   good.dataHash = gameDataHash(session.world());
   good.units.push_back({1, 23, 1, -90, ArmySide::Player});
-  BattleSetup unknownTroop = good, otherData = good, noLevel = good;
+  BattleSetup unknownTroop = good, otherData = good, noLevel = good, noField = good,
+              oneSided = good;
   unknownTroop.units[0].troop = 77;
   otherData.dataHash ^= 0x5a5a;
   noLevel.level = 400;
+  noField.level = BattleSetup::kNoLevel;
+  noField.battlefield = "Moon";
+  oneSided.level = BattleSetup::kNoLevel;
+  oneSided.battlefield = "Desert";
   struct Case {
     const char* name;
     std::string code;
@@ -302,6 +348,8 @@ TEST(BattleCode, SimRefusesABadCodeBeforeAnyBattle) {
       {"unknown troop", battleCode(unknownTroop), "no troop 77"},
       {"other game data", battleCode(otherData), "made with other game data"},
       {"no such level", battleCode(noLevel), "no level 400"},
+      {"no such battlefield", battleCode(noField), "no battlefield \"Moon\""},
+      {"a battlefield without an enemy", battleCode(oneSided), "enemy's side has no unit"},
       {"wrong prefix", "BSX-" + battleCode(good).substr(4), "begins with BS1-"},
       {"garbage", "BS1-%%%", "only letters, digits"},
   };
@@ -328,6 +376,9 @@ TEST(Replay, BadReplayFilesAreRefusedWithOneLine) {
   otherData.setup.dataHash ^= 1;
   Replay enemyMoved = *played.replay;
   enemyMoved.setup.units.back().x += 2;
+  Replay noField = *played.replay;
+  noField.setup.level = BattleSetup::kNoLevel;
+  noField.setup.battlefield = "Moon";
   struct Case {
     const char* name;
     std::string bytes;
@@ -343,12 +394,14 @@ TEST(Replay, BadReplayFilesAreRefusedWithOneLine) {
       {"empty", "", "cut short"},
       {"other game data", replayBytes(otherData), "made with other game data"},
       {"enemy army not the level's", replayBytes(enemyMoved), "enemy army is not level 0"},
+      {"no such battlefield", replayBytes(noField), "no battlefield \"Moon\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir / "bad.bsr";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
-    const bool dataOnly = std::string(c.name) == "other game data";
+    const bool dataOnly =
+        std::string(c.name) == "other game data" || std::string(c.name) == "no such battlefield";
     const bool enemies = std::string(c.name).starts_with("enemy");
     for (const std::string& tool : {std::string("sim --replay "), std::string("code "),
                                     std::string("--headless --prefs :memory: --replay ")}) {

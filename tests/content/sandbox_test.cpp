@@ -214,6 +214,49 @@ TEST_F(SandboxScene, ABattleNeedsBothSidesAndEndsWithResultsAndAResultLine) {
   EXPECT_NE(lines.find("箭矢 0"), std::string::npos) << lines;
 }
 
+// "Watch again" plays the battle just decided from its set-up on its battlefield, with the
+// free camera, to the same result line.
+TEST_F(SandboxScene, WatchAgainPlaysTheBattleAgainToTheSameResultLine) {
+  open();
+  run("click Canvas/Set-up/Battlefield");  // the desert
+  run("frames 3");
+  run("click Canvas/Set-up/Troops/1");
+  drag(6, -3, 10, 3);
+  run("frames 9");  // the set-up stands a while: the battle does not depend on how long
+  run("click Canvas/Set-up/Side");
+  run("click Canvas/Set-up/Troops/2");
+  drag(-10, -3, -6, 3);
+  run("click Canvas/Set-up/Start");
+  run("until result 300");
+  const auto results = [&] {
+    std::vector<std::string> lines;
+    for (const auto& l : session->output().recent())
+      if (l.rfind("result ", 0) == 0) lines.push_back(l);
+    return lines;
+  };
+  ASSERT_EQ(results().size(), 1u);
+  EXPECT_NE(results()[0].find(" battlefield=Desert seed=1 "), std::string::npos) << results()[0];
+  EXPECT_EQ(results()[0].find("arrows=0 "), std::string::npos) << "the archers shot";
+  run("frames 2");
+  ASSERT_TRUE(at("Canvas/Results/Watch again").activeSelf());
+
+  // The scene is built again: the set-up stands as it did, and a stroke on the field places
+  // nothing while the replay plays.
+  const std::vector<ArmyPlacement> setup = session->tape().last()->setup.units;
+  run("click Canvas/Results/Watch again");
+  run("frames 2");
+  EXPECT_EQ(box().battlefield(), "Desert");
+  EXPECT_EQ(box().army(), setup);
+  EXPECT_TRUE(session->tape().playing());
+  EXPECT_FALSE(at("Canvas/Set-up").activeSelf());
+  drag(12, -3, 16, 3);
+  EXPECT_EQ(box().army(), setup);
+  run("until result 300");
+  ASSERT_EQ(results().size(), 2u);
+  EXPECT_EQ(results()[1], results()[0]);
+  EXPECT_FALSE(printed("ended otherwise"));
+}
+
 TEST_F(SandboxScene, ResetPutsBackTheSetUpTheBattleStartedFromOnTheSameBattlefield) {
   open();
   run("click Canvas/Set-up/Battlefield");  // the desert

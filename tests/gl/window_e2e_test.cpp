@@ -212,6 +212,63 @@ TEST_P(WindowEndToEnd, StoredBattlesPlayAgainInTheWindowToTheirResultLine) {
   }
 }
 
+// The line of `text` that begins with `start`, empty when there is none.
+std::string lineOf(const std::string& text, const std::string& start) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(start, 0) == 0) return line;
+  return {};
+}
+
+// One sandbox battle of 500 archers against 500 swordsmen brushed with the mouse: the code the
+// sandbox copies fights it again in sim, and its replay plays again headless and in the window,
+// each to the sandbox's own result line.
+TEST_P(WindowEndToEnd, ASandboxBattleEndsAlikeFromItsCodeAndItsReplayHeadlessAndInTheWindow) {
+  if (GetParam() != std::string("gl")) GTEST_SKIP() << "the battle does not depend on the API";
+  const std::string program = std::string(BS_PROGRAM_LAUNCHER) + BS_BINARY_DIR "/src/app/battlesim";
+  const fs::path replay = dir / "sandbox.bsr";
+  std::ofstream(dir / "sandbox.txt") << "frames 3\n"
+                                        "click Canvas/Set-up/Troops/1\n"
+                                        "dropdown Canvas/Set-up/Spacing 0\n"
+                                        "aim 4 -12\nmouse down left\nframes 1\n"
+                                        "aim 23 12\nframes 1\nmouse up left\nframes 1\n"
+                                        "click Canvas/Set-up/Side\n"
+                                        "click Canvas/Set-up/Troops/2\n"
+                                        "aim -23 -12\nmouse down left\nframes 1\n"
+                                        "aim -4 12\nframes 1\nmouse up left\nframes 1\n"
+                                        "click Canvas/Copy code\nclipboard print\n"
+                                        "click Canvas/Set-up/Start\nuntil result 300\n";
+  // 20 frames a second, so that even the sanitized build plays it briskly.
+  const auto run = [&](const std::string& args) {
+    const std::string cmd =
+        program + " " + args + " > " + (dir / "out").string() + " 2> " + (dir / "err").string();
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << cmd << "\n" << slurp(dir / "err");
+    return slurp(dir / "out");
+  };
+  const std::string played =
+      run("--headless --scene Sandbox --prefs :memory: --frame-ms 50 --record " + replay.string() +
+          " --script " + (dir / "sandbox.txt").string());
+  ASSERT_NE(played.find("log sandbox battle started: 500 against 500 on Forest"), std::string::npos)
+      << played;
+  const std::string line = lineOf(played, "result ");
+  ASSERT_EQ(line.rfind("result ", 0), 0u) << played;
+  EXPECT_EQ(line.find(" arrows=0 "), std::string::npos) << line;
+  const std::string code = lineOf(played, "clipboard BS1-").substr(10);
+  ASSERT_FALSE(code.empty()) << played;
+
+  EXPECT_EQ(lineOf(run("sim --code " + code + " --frame-ms 50"), "result "), line);
+  EXPECT_EQ(lineOf(run("sim --replay " + replay.string()), "result "), line);
+  GameRun r =
+      launch("xvfb-run -a -s '-screen 0 1280x720x24' ",
+             " --screen 640x360 --replay " + replay.string(), "until result 300\nframes 2\n", "");
+  if (r.status != 0 && r.err.find("Xvfb failed to start") != std::string::npos)
+    GTEST_SKIP() << "the virtual X display cannot start here: " << r.err;
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(lineOf(r.out, "result "), line) << r.out;
+  EXPECT_EQ(r.out.find("ended otherwise"), std::string::npos) << r.out;
+}
+
 TEST_P(WindowEndToEnd, GraphicsSettingsChangeThePictureWhileTheGameRuns) {
   std::string script = "frames 30\n";
   const char* steps[][2] = {{"antiAliasing 0", "aa0"},    {"antiAliasing 8", "aa8"},

@@ -158,6 +158,10 @@ class World {
   int onTimeScaleChanged(std::function<void(float)> fn);
   void removeTimeScaleListener(int id);
   uint64_t frameCount() const { return frame_; }
+  /// Drops the game time gathered towards the next physics step, so that the steps from here
+  /// fall as they would after a fresh start (a battle released then plays the same whatever
+  /// frames ran before it).
+  void restartFixedSteps() { fixedAccumulator_ = 0; }
 
   /// Runs one frame of `realSeconds` of real time.
   void frame(double realSeconds);
