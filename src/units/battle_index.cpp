@@ -346,11 +346,14 @@ std::optional<BattleIndex::Approach> BattleIndex::approach(std::string_view tag,
   // Troops of one reach and size share a field; the field follows the battle a few times a
   // second, which is enough to lead the way around a melee.
   constexpr double kFieldLife = 0.5;
+  // Spans of the step clock are compared with some slack: its sums round differently at
+  // different values, and a battle released later must see the same steps.
+  constexpr double kClockSlack = 1e-6;
   const auto quantum = [](float v) { return static_cast<int64_t>(std::lround(v * 20)); };
   auto& field =
       impl_->fields[{std::string(tag), std::string(ownTag), quantum(reach), quantum(radius)}];
   const double now = impl_->world->time().fixedTime;
-  if (!field.built || now - field.builtAt >= kFieldLife || now < field.builtAt) {
+  if (!field.built || now - field.builtAt + kClockSlack >= kFieldLife || now < field.builtAt) {
     std::vector<Vec3> foePos, ownPos;
     field.foes.clear();
     for (const Entry& e : foes.tree.points()) {

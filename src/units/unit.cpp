@@ -38,6 +38,9 @@ constexpr double kBlockedAfter = 0.6;
 constexpr float kWaypointArrival = 0.75f;
 constexpr float kWaypointStop = 0.25f;
 constexpr double kRouteLife = 2.0;
+// Spans of the step clock are compared with this slack: the clock's sums round differently at
+// different values, and a battle released later must see the same steps.
+constexpr double kClockSlack = 1e-6;
 constexpr float kDefaultRadius = 0.5f;
 constexpr float kStepAway = 0.5f;
 
@@ -156,12 +159,12 @@ bool Unit::findWayRound(const Vec3& at) {
     watchAnchor_ = at;
     watchSince_ = now;
   }
-  const bool heldUp = now - watchSince_ >= kBlockedAfter;
+  const bool heldUp = now - watchSince_ + kClockSlack >= kBlockedAfter;
   // On the way round: the next stretch once near the waypoint, or afresh after a while.
   const bool stretchDone =
       routing_ &&
       (glm::distance(Vec2(at.x, at.z), Vec2(waypoint_.x, waypoint_.z)) <= kWaypointArrival ||
-       now - routeSince_ >= kRouteLife);
+       now - routeSince_ + kClockSlack >= kRouteLife);
   if (!heldUp && !stretchDone) return false;
   watching_ = routing_ = false;
   BattleIndex& index = BattleIndex::of(world());
