@@ -251,10 +251,11 @@ int runRenderBench(int argc, char** argv, int first) {
         "render passes shadows_ms=%.1f/%.1f opaque_ms=%.1f/%.1f sky_ms=%.1f/%.1f "
         "effects_ms=%.1f/%.1f ui_ms=%.1f/%.1f resolve_ms=%.1f/%.1f present_ms=%.1f (blit %.1f) "
         "sim_ms=%.1f "
-        "triangles=%zu shadow_triangles=%zu instances=%zu\n",
+        "triangles=%zu shadow_triangles=%zu instances=%zu billboards=%zu\n",
         sum.shadows.wall, sum.shadows.cpu, sum.opaque.wall, sum.opaque.cpu, sum.sky.wall,
         sum.sky.cpu, sum.effects.wall, sum.effects.cpu, sum.ui.wall, sum.ui.cpu, sum.resolve.wall,
-        sum.resolve.cpu, presentMs, blitMs, simMs, st.triangles, st.shadowTriangles, st.instances);
+        sum.resolve.cpu, presentMs, blitMs, simMs, st.triangles, st.shadowTriangles, st.instances,
+        st.billboards);
   }
   engineLog().removeSink(sink);
   return 0;

@@ -1,5 +1,5 @@
 // The GL renderer's far figures: each look drawn once per pose and direction into a layer of an
-// atlas, then every far figure as one quad showing its picture, in one instanced draw.
+// atlas, then every far figure as one quad showing its picture, all in one draw.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -55,20 +55,24 @@ Mat4 pictureViewProj(const FigureLook& look, int angle, Vec3& toEye, Vec3& right
   return glm::ortho(-look.box.x, look.box.x, -look.box.y, look.box.y, 0.01f, 2 * reach) * view;
 }
 
-// The corners of a far figure's quad as impostor.vert places them.
-std::array<Vec3, 4> quadCorners(const FarFigure& fig, const Vec3& camPos) {
+// The corners of a far figure's quad, facing the camera, pushed toward it by the figure's
+// radius along the same line of sight (so that the ground it stands on never hides its feet),
+// with the atlas coordinates of its picture; in triangle strip order.
+std::array<FarVertex, 4> farCorners(const FarFigure& fig, const Vec3& camPos) {
   const float s = fig.look.z;
   const Vec3 centre = Vec3(fig.posYaw) + Vec3(0, fig.box.z * s, 0);
   const Vec3 f = glm::normalize(centre - camPos);
   const Vec3 r = glm::normalize(glm::cross(Vec3(0, 1, 0), f));
   const Vec3 u = glm::cross(f, r);
-  std::array<Vec3, 4> c;
+  std::array<FarVertex, 4> c;
   for (int k = 0; k < 4; ++k) {
     const float x = (k & 1) ? fig.rect.z : fig.rect.x, y = (k & 2) ? fig.rect.w : fig.rect.y;
     const Vec3 p = centre + (r * x * fig.box.x + u * y * fig.box.y) * s;
     const Vec3 ray = p - camPos;
-    c[static_cast<size_t>(k)] =
-        camPos + ray * std::max(1.0f - fig.box.x * s / std::max(glm::length(ray), 1e-3f), 0.05f);
+    c[static_cast<size_t>(k)] = {
+        camPos + ray * std::max(1.0f - fig.box.x * s / std::max(glm::length(ray), 1e-3f), 0.05f),
+        Vec3((fig.look.w + 0.5f + 0.5f * x) / Impostor::kAngles,
+             (fig.look.y + 0.5f + 0.5f * y) / Impostor::kPoses, fig.look.x)};
   }
   return c;
 }
@@ -286,24 +290,23 @@ void GlRenderer::Impl::drawFarFigures(const Camera& cam) {
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D_ARRAY, figureColor);
   glActiveTexture(GL_TEXTURE0);
+  farVertices.clear();
+  for (const FarFigure& fig : farFigures)
+    for (const FarVertex& corner : farCorners(fig, camPos)) farVertices.push_back(corner);
   glBindVertexArray(figureVao);
   glBindBuffer(GL_ARRAY_BUFFER, figureVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(farFigures.size() * sizeof(FarFigure)),
-               farFigures.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(farVertices.size() * sizeof(FarVertex)),
+               farVertices.data(), GL_STREAM_DRAW);
   glDisable(GL_CULL_FACE);
   // Issued even when no figure is far: a frame makes as many calls whatever the armies' size.
-  glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(farFigures.size()));
+  drawQuads(farFigures.size());
   glEnable(GL_CULL_FACE);
-  ++stats.drawCalls;
-  stats.triangles += farFigures.size() * 2;
   stats.instances += farFigures.size();
   if (captureNext && !captured.empty()) {
-    // The quads as impostor.vert places them, for the bare draw.
+    // The quads as drawn, for the bare draw.
     auto& tri = captured.back().triangles;
-    for (const FarFigure& fig : farFigures) {
-      const auto c = quadCorners(fig, camPos);
-      for (size_t k : {0, 1, 2, 2, 1, 3}) tri.push_back(c[k]);
-    }
+    for (size_t q = 0; q < farFigures.size(); ++q)
+      for (size_t k : {0, 1, 2, 2, 1, 3}) tri.push_back(farVertices[4 * q + k].position);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 #include "platform/core/log.h"
 #include "platform/core/world.h"
@@ -86,26 +87,28 @@ bool GlRenderer::Impl::build() {
   glUseProgram(0);
   glGenVertexArrays(1, &emptyVao);
   glGenBuffers(1, &instanceVbo);
+  glGenBuffers(1, &quadIndexEbo);
+  quadIndexCapacity = 0;
+  auto attribute = [](GLuint at, GLint size, GLsizei stride, size_t offset) {
+    glEnableVertexAttribArray(at);
+    glVertexAttribPointer(at, size, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+  };
   glGenVertexArrays(1, &billboardVao);
   glGenBuffers(1, &billboardVbo);
   glBindVertexArray(billboardVao);
   glBindBuffer(GL_ARRAY_BUFFER, billboardVbo);
-  for (GLuint i = 0; i < 3; ++i) {
-    glEnableVertexAttribArray(i);
-    glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(Billboard),
-                          reinterpret_cast<const void*>(static_cast<uintptr_t>(i * 16)));
-    glVertexAttribDivisor(i, 1);
-  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexEbo);
+  attribute(0, 4, sizeof(BillboardVertex), offsetof(BillboardVertex, position));
+  attribute(1, 2, sizeof(BillboardVertex), offsetof(BillboardVertex, local));
+  attribute(2, 4, sizeof(BillboardVertex), offsetof(BillboardVertex, color));
   glGenVertexArrays(1, &figureVao);
   glGenBuffers(1, &figureVbo);
   glBindVertexArray(figureVao);
   glBindBuffer(GL_ARRAY_BUFFER, figureVbo);
-  for (GLuint i = 0; i < 4; ++i) {
-    glEnableVertexAttribArray(i);
-    glVertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(FarFigure),
-                          reinterpret_cast<const void*>(static_cast<uintptr_t>(i * 16)));
-    glVertexAttribDivisor(i, 1);
-  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndexEbo);
+  attribute(0, 3, sizeof(FarVertex), offsetof(FarVertex, position));
+  attribute(1, 3, sizeof(FarVertex), offsetof(FarVertex, uv));
   glBindVertexArray(0);
 
   const uint8_t white[4] = {255, 255, 255, 255};
@@ -162,6 +165,7 @@ GlRenderer::Impl::~Impl() {
   glDeleteFramebuffers(1, &shadowFbo);
   glDeleteBuffers(1, &instanceVbo);
   glDeleteBuffers(1, &billboardVbo);
+  glDeleteBuffers(1, &quadIndexEbo);
   glDeleteVertexArrays(1, &emptyVao);
   glDeleteVertexArrays(1, &billboardVao);
   glDeleteBuffers(1, &figureVbo);
@@ -178,7 +182,8 @@ void GlRenderer::Impl::forgetGpu() {
   meshPrograms = {};  // their uniforms are set again for the new programs too
   skySunProgram = depthProgram = skyProgram = billboardProgram = bareProgram = 0;
   impostorProgram = impostorBakeProgram = 0;
-  emptyVao = instanceVbo = billboardVao = billboardVbo = whiteTex = 0;
+  emptyVao = instanceVbo = billboardVao = billboardVbo = whiteTex = quadIndexEbo = 0;
+  quadIndexCapacity = 0;
   // The looks keep their parts: their pictures are drawn again into a new atlas.
   figureVao = figureVbo = figureColor = figureFbo = figureDepth = 0;
   figureLayers = 0;
@@ -349,18 +354,15 @@ void GlRenderer::Impl::render(World& world, int w, int h) {
     if (!billboards.empty()) {
       glUseProgram(billboardProgram);
       glUniformMatrix4fv(gl::uniform(billboardProgram, "uViewProj"), 1, GL_FALSE, &viewProj[0][0]);
-      const Vec3 right = ct.right(), up = ct.up();
-      glUniform3fv(gl::uniform(billboardProgram, "uCamRight"), 1, &right[0]);
-      glUniform3fv(gl::uniform(billboardProgram, "uCamUp"), 1, &up[0]);
       glBindVertexArray(billboardVao);
       glBindBuffer(GL_ARRAY_BUFFER, billboardVbo);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(billboards.size() * sizeof(Billboard)),
+      glBufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(billboards.size() * sizeof(BillboardVertex)),
                    billboards.data(), GL_STREAM_DRAW);
       glDisable(GL_CULL_FACE);
-      glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(billboards.size()));
+      drawQuads(billboards.size() / 4);
+      stats.billboards = billboards.size() / 4;
       glEnable(GL_CULL_FACE);
-      ++stats.drawCalls;
-      stats.triangles += billboards.size() * 2;
     }
     for (size_t k = 0; k < transparentKinds; ++k) {
       const Group& g = transparentGroups[k];

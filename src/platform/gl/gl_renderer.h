@@ -17,6 +17,7 @@ struct GlRenderStats {
   size_t triangles = 0;
   size_t instances = 0;
   size_t shadowTriangles = 0;  // of `triangles`, those drawn into the shadow map
+  size_t billboards = 0;       // camera-facing quads: particles and world-space bars
 };
 
 /// Milliseconds each part of the last frame took until the GPU was done with it (measured only

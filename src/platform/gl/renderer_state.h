@@ -38,10 +38,13 @@ struct Instance {
   Vec4 color;
 };
 
-struct Billboard {
-  Vec4 posSize;  // centre, half width
+// A corner of a camera-facing quad (a particle or a bar), placed on the CPU: a software
+// rasteriser pays for every instance of an instanced draw, not for the vertices of a plain one.
+struct BillboardVertex {
+  Vec3 position;
+  float round;  // 1: a round particle that fades toward its rim, 0: a square bar
+  Vec2 local;   // -1..1 across the quad
   Vec4 color;
-  Vec4 shape;  // half height, offset along the camera's right, round flag, unused
 };
 
 struct GpuTexture;
@@ -110,12 +113,18 @@ struct MeshView {
   Vec2 fogRange{0, 1};
 };
 
-// One far figure drawn as its picture (see impostor.vert).
+// One far figure drawn as its picture (its quad's corners are placed by farCorners).
 struct FarFigure {
   Vec4 posYaw;  // the figure's place and heading (radians)
   Vec4 look;    // atlas layer, pose, scale, direction it is seen from
   Vec4 box;     // half width, half height, centre height of its pictures, unused
   Vec4 rect;    // the part of the picture the figure covers (-1..1 across the box)
+};
+
+// A corner of a far figure's quad: where it is, and where in the atlas (layer too).
+struct FarVertex {
+  Vec3 position;
+  Vec3 uv;
 };
 
 // The pictures of one look of far figures: the parts in each pose as the figure's root sees
@@ -146,9 +155,10 @@ struct CapturedPass {
 }  // namespace gl
 
 struct GlRenderer::Impl {
-  using Billboard = gl::Billboard;
+  using BillboardVertex = gl::BillboardVertex;
   using CapturedPass = gl::CapturedPass;
   using FarFigure = gl::FarFigure;
+  using FarVertex = gl::FarVertex;
   using FigureLook = gl::FigureLook;
   using GpuMesh = gl::GpuMesh;
   using GpuTexture = gl::GpuTexture;
@@ -169,6 +179,10 @@ struct GlRenderer::Impl {
   GLuint depthProgram = 0, skyProgram = 0, billboardProgram = 0, bareProgram = 0;
   GLuint impostorProgram = 0, impostorBakeProgram = 0;
   GLuint emptyVao = 0, instanceVbo = 0, billboardVao = 0, billboardVbo = 0;
+  // Two triangles per quad (0 1 2, 2 1 3 of each four corners), shared by the billboards and
+  // the far figures, grown as they need.
+  GLuint quadIndexEbo = 0;
+  size_t quadIndexCapacity = 0;
   GLuint whiteTex = 0;
   std::unique_ptr<UiPainter> ui;
   uint64_t frameCounter = 0;
@@ -231,7 +245,7 @@ struct GlRenderer::Impl {
   // The transparent instances by kind, the kinds in the order of their farthest instance.
   std::vector<Group> transparentGroups;
   size_t transparentKinds = 0;
-  std::vector<Billboard> billboards;
+  std::vector<BillboardVertex> billboards;  // four corners per quad
 
   // Gathers what `viewProj` shows; with `pictures`, far figures as their pictures.
   void gather(World& world, const Vec3& camPos, const Vec3& camFwd, const Mat4& viewProj,
@@ -242,6 +256,9 @@ struct GlRenderer::Impl {
   void gatherRenderer(MeshRenderer& r, const std::array<Vec4, 6>& planes, const Vec3& camPos,
                       const Vec3& camFwd, const Shader* standard);
   void gatherBillboards(World& world, const Camera& cam);
+  // Makes room in the quad index buffer for `quads` quads (it must be bound to the current
+  // vertex array) and draws them.
+  void drawQuads(size_t quads);
   // Uploads instances and points the mesh's instance attributes at them.
   void bindInstances(const GpuMesh& m, const std::vector<Instance>& inst);
   void drawInstanced(const GpuMesh& m, const std::vector<Instance>& inst);
@@ -256,6 +273,7 @@ struct GlRenderer::Impl {
   // ---- far figures as pictures (far_figures.cpp) ----
   std::unordered_map<std::string, FigureLook> looks;
   std::vector<FarFigure> farFigures;
+  std::vector<FarVertex> farVertices;  // four corners per far figure
   // The atlas: a layer per look of kAngles x kPoses pictures.
   GLuint figureColor = 0, figureFbo = 0, figureDepth = 0;
   GLuint figureVao = 0, figureVbo = 0;

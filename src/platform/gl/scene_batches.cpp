@@ -1,12 +1,15 @@
 // The GL renderer's gathering of what a view shows into batches, and the instanced draws of them.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/core/world.h"
 #include "platform/gl/frustum.h"
 #include "platform/gl/gl_program.h"
 #include "platform/gl/renderer_state.h"
 #include "platform/render/camera.h"
+#include "platform/render/impostor.h"
 #include "platform/render/mesh.h"
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
@@ -22,6 +25,27 @@ namespace {
 // Objects this large (bounding radius, metres) have the near edge of their visible part found
 // exactly, not from the bounding sphere: the ground under a camera looking down.
 constexpr float kLargeObject = 4.0f;
+
+// Whether `ps` belongs to a figure drawn as its picture (the dust at its feet).
+bool underFarFigure(const ParticleSystem& ps) {
+  for (const Transform* t = ps.gameObject().transform().parent(); t; t = t->parent())
+    if (const Impostor* figure = t->gameObject().getComponent<Impostor>()) return figure->far;
+  return false;
+}
+
+// Far figures' own particles are a few pixels each, and thousands of them cost more to draw
+// than the figures: one in kFarParticleShare is drawn, a little larger. A particle keeps its
+// velocity for life, so the same ones are picked every frame (all of them when none moves).
+constexpr uint32_t kFarParticleShare = 3;
+constexpr float kFarParticleGrowth = 1.3f;
+
+bool keptFar(const Particle& p) {
+  uint32_t h = std::bit_cast<uint32_t>(p.velocity.x) * 0x9E3779B1u ^
+               std::bit_cast<uint32_t>(p.velocity.y) * 0x85EBCA77u ^
+               std::bit_cast<uint32_t>(p.velocity.z) * 0xC2B2AE3Du;
+  h ^= h >> 15;
+  return h % kFarParticleShare == 0;
+}
 
 }  // namespace
 
@@ -141,18 +165,33 @@ void GlRenderer::Impl::gather(World& world, const Vec3& camPos, const Vec3& camF
 
 void GlRenderer::Impl::gatherBillboards(World& world, const Camera& cam) {
   billboards.clear();
+  const Transform& ct = cam.gameObject().transform();
+  const Vec3 right = ct.right(), up = ct.up();
+  // A quad facing the camera: `half` wide and `halfHeight` high each side of `centre`, moved
+  // `offset` along the camera's right.
+  auto quad = [&](const Vec3& centre, float half, float halfHeight, float offset, Vec4 color,
+                  float round) {
+    for (int k = 0; k < 4; ++k) {
+      const Vec2 local(static_cast<float>(k & 1) * 2 - 1, static_cast<float>((k >> 1) & 1) * 2 - 1);
+      billboards.push_back(
+          {centre + right * (local.x * half + offset) + up * (local.y * halfHeight), round, local,
+           color});
+    }
+  };
   for (ParticleSystem* ps : world.findObjectsOfType<ParticleSystem>()) {
-    if (!ps->enabled()) continue;
+    if (!ps->enabled() || ps->particles().empty()) continue;
+    const bool far = underFarFigure(*ps);
     for (const Particle& p : ps->particles()) {
+      if (far && !keptFar(p)) continue;
       const float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
-      const float size = ps->startSize * (0.6f + 0.8f * t);
+      const float size = ps->startSize * (0.6f + 0.8f * t) * (far ? kFarParticleGrowth : 1.0f);
       Vec4 c = ps->startColor;
       c.a *= (1.0f - t) * std::min(1.0f, t * 8.0f + 0.3f);
-      billboards.push_back({Vec4(p.position, size), c, Vec4(size, 0, 1, 0)});
+      quad(p.position, size, size, 0, c, 1);
     }
   }
   // Sliders outside every canvas stand in the world: drawn as bars facing the camera.
-  const Vec3 camPos = cam.gameObject().transform().position();
+  const Vec3 camPos = ct.position();
   for (Slider* s : world.findObjectsOfType<Slider>()) {
     if (!s->enabled() || s->gameObject().getComponent<RectTransform>()) continue;
     const Transform& t = s->gameObject().transform();
@@ -161,13 +200,28 @@ void GlRenderer::Impl::gatherBillboards(World& world, const Camera& cam) {
     const float f = s->normalizedValue();
     const float half = 0.5f * std::max(t.lossyScale().x, 0.1f);
     const float h = 0.07f;
-    billboards.push_back(
-        {Vec4(p, half + 0.03f), Vec4(0.08f, 0.08f, 0.08f, 0.85f), Vec4(h + 0.03f, 0, 0, 0)});
+    quad(p, half + 0.03f, h + 0.03f, 0, Vec4(0.08f, 0.08f, 0.08f, 0.85f), 0);
     const Vec4 fill = f > 0.5f    ? Vec4(0.25f, 0.85f, 0.30f, 1)
                       : f > 0.25f ? Vec4(0.95f, 0.80f, 0.20f, 1)
                                   : Vec4(0.90f, 0.22f, 0.18f, 1);
-    billboards.push_back({Vec4(p, half * f), fill, Vec4(h, -half * (1.0f - f), 0, 0)});
+    quad(p, half * f, h, -half * (1.0f - f), fill, 0);
   }
+}
+
+void GlRenderer::Impl::drawQuads(size_t quads) {
+  if (quads > quadIndexCapacity) {
+    quadIndexCapacity = std::max<size_t>(quads + quads / 2, 1024);
+    std::vector<uint32_t> indices;
+    indices.reserve(quadIndexCapacity * 6);
+    for (uint32_t q = 0; q < quadIndexCapacity; ++q)
+      for (uint32_t k : {0u, 1u, 2u, 2u, 1u, 3u}) indices.push_back(4 * q + k);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+  }
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * quads), GL_UNSIGNED_INT, nullptr);
+  ++stats.drawCalls;
+  stats.triangles += 2 * quads;
 }
 
 void GlRenderer::Impl::bindInstances(const GpuMesh& m, const std::vector<Instance>& inst) {

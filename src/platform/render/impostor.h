@@ -17,7 +17,7 @@ class GameObject;
 /// pose. Figures of one `look` share their pictures, taken from the first one drawn far away.
 /// A figure any of whose parts is see-through or has a material of its own is always drawn as
 /// parts.
-class Impostor : public Component {
+class Impostor final : public Component {
   BS_COMPONENT(Impostor)
 
  public:
