@@ -25,6 +25,7 @@
 namespace bs {
 
 class Camera;
+class GameObject;
 class MeshRenderer;
 struct Shader;
 
@@ -246,6 +247,10 @@ struct GlRenderer::Impl {
   std::vector<Group> transparentGroups;
   size_t transparentKinds = 0;
   std::vector<BillboardVertex> billboards;  // four corners per quad
+  // The objects of the figures drawn as pictures in the main view, sorted.
+  std::vector<const GameObject*> farRoots;
+  // The textures of this gathering by name: one registry lookup per name and frame.
+  std::unordered_map<std::string, const GpuTexture*> frameTextures;
 
   // Gathers what `viewProj` shows; with `pictures`, far figures as their pictures.
   void gather(World& world, const Vec3& camPos, const Vec3& camFwd, const Mat4& viewProj,

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "platform/core/world.h"
 #include "platform/gl/frustum.h"
@@ -26,10 +28,12 @@ namespace {
 // exactly, not from the bounding sphere: the ground under a camera looking down.
 constexpr float kLargeObject = 4.0f;
 
-// Whether `ps` belongs to a figure drawn as its picture (the dust at its feet).
-bool underFarFigure(const ParticleSystem& ps) {
+// Whether `ps` belongs to a figure drawn as its picture (the dust at its feet): one of `roots`
+// (sorted) is above it.
+bool underFarFigure(const ParticleSystem& ps, const std::vector<const GameObject*>& roots) {
   for (const Transform* t = ps.gameObject().transform().parent(); t; t = t->parent())
-    if (const Impostor* figure = t->gameObject().getComponent<Impostor>()) return figure->far;
+    if (std::binary_search(roots.begin(), roots.end(), &t->gameObject(), std::less<>()))
+      return true;
   return false;
 }
 
@@ -84,7 +88,12 @@ void GlRenderer::Impl::gatherRenderer(MeshRenderer& r, const std::array<Vec4, 6>
     casters[static_cast<size_t>(cm->casterList)].second.push_back({{model, color}, center, radius});
   }
   if (!sphereVisible(planes, center, radius)) return;
-  const GpuTexture* tex = mat && !mat->texture.empty() ? gpuTexture(mat->texture) : nullptr;
+  const GpuTexture* tex = nullptr;
+  if (mat && !mat->texture.empty()) {
+    auto [at, fresh] = frameTextures.try_emplace(mat->texture, nullptr);
+    if (fresh) at->second = gpuTexture(mat->texture);
+    tex = at->second;
+  }
   const float centreDepth = glm::dot(center - camPos, camFwd);
   const float nearest = centreDepth - radius;
   if (opaque && !shader->unlit)
@@ -110,9 +119,11 @@ void GlRenderer::Impl::gather(World& world, const Vec3& camPos, const Vec3& camF
     g.nearest = g.nearestCentre = 1e30f;
   }
   receiverNearest = 1e30f;
+  frameTextures.clear();
   for (auto& [k, v] : casters) v.clear();
   transparent.clear();
   farFigures.clear();
+  if (pictures) farRoots.clear();
   const auto planes = frustumPlanes(viewProj);
   const Shader* standard = Shader::find("Standard");
   // Figures first: a far one as its picture, a near one by its parts (which the loop over
@@ -121,13 +132,17 @@ void GlRenderer::Impl::gather(World& world, const Vec3& camPos, const Vec3& camF
     if (f->pictured < 0) f->pictured = examineFigure(*f) ? 1 : 0;
     if (pictures) {
       f->far = f->pictured == 1 && f->enabled() && gatherFar(*f, planes, camPos);
-      if (f->far) continue;
+      if (f->far) {
+        farRoots.push_back(&f->gameObject());
+        continue;
+      }
     }
     for (MeshRenderer* r : f->gameObject().getComponentsInChildren<MeshRenderer>())
       if (r->figurePart) gatherRenderer(*r, planes, camPos, camFwd, standard);
   }
   for (MeshRenderer* r : world.findObjectsOfType<MeshRenderer>())
     if (!r->figurePart) gatherRenderer(*r, planes, camPos, camFwd, standard);
+  std::sort(farRoots.begin(), farRoots.end(), std::less<>());
   // Near things first, so that the depth test spares the pixels they hide (the ground's
   // centre lies beyond the troops and trees in front).
   frontToBack.clear();
@@ -180,7 +195,7 @@ void GlRenderer::Impl::gatherBillboards(World& world, const Camera& cam) {
   };
   for (ParticleSystem* ps : world.findObjectsOfType<ParticleSystem>()) {
     if (!ps->enabled() || ps->particles().empty()) continue;
-    const bool far = underFarFigure(*ps);
+    const bool far = underFarFigure(*ps, farRoots);
     for (const Particle& p : ps->particles()) {
       if (far && !keptFar(p)) continue;
       const float t = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
