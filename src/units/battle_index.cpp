@@ -170,7 +170,7 @@ struct BattleIndex::Impl {
   struct Field {
     ApproachField field;
     std::vector<Handle> foes;  // the field's enemies, by their index in it
-    double builtAt = 0;
+    int64_t builtAt = 0;       // the asker's step count when built
     bool built = false;
   };
   World* world;
@@ -339,21 +339,19 @@ Handle BattleIndex::findTarget(Unit& unit) {
 std::optional<BattleIndex::Approach> BattleIndex::approach(std::string_view tag,
                                                            std::string_view ownTag,
                                                            const Vec3& from, float reach,
-                                                           float radius) {
+                                                           float radius, int64_t step) {
   TagSet& foes = impl_->set(tag);
   TagSet& own = impl_->set(ownTag);
   if (foes.tree.size() == 0) return std::nullopt;
   // Troops of one reach and size share a field; the field follows the battle a few times a
   // second, which is enough to lead the way around a melee.
-  constexpr double kFieldLife = 0.5;
-  // Spans of the step clock are compared with some slack: its sums round differently at
-  // different values, and a battle released later must see the same steps.
-  constexpr double kClockSlack = 1e-6;
+  constexpr double kFieldLife = 0.25;
   const auto quantum = [](float v) { return static_cast<int64_t>(std::lround(v * 20)); };
   auto& field =
       impl_->fields[{std::string(tag), std::string(ownTag), quantum(reach), quantum(radius)}];
-  const double now = impl_->world->time().fixedTime;
-  if (!field.built || now - field.builtAt + kClockSlack >= kFieldLife || now < field.builtAt) {
+  const double stepSeconds = impl_->world->time().fixedDeltaTime;
+  if (!field.built || step < field.builtAt ||
+      static_cast<double>(step - field.builtAt) * stepSeconds >= kFieldLife) {
     std::vector<Vec3> foePos, ownPos;
     field.foes.clear();
     for (const Entry& e : foes.tree.points()) {
@@ -370,7 +368,7 @@ std::optional<BattleIndex::Approach> BattleIndex::approach(std::string_view tag,
     }
     field.field.build(foePos, ownPos, engaged, reach, radius);
     field.built = true;
-    field.builtAt = now;
+    field.builtAt = step;
   }
   constexpr float kAhead = 3.0f;
   const ApproachField::Way way = field.field.route(from, kAhead);

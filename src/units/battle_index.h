@@ -68,9 +68,10 @@ class BattleIndex {
   };
   /// Where a unit tagged `ownTag` of `reach` and `radius` standing at `from` walks to reach an
   /// object tagged `tag` with a free place within reach of it, around the enemies' bodies and
-  /// its allies; nullopt when no such place can be reached.
+  /// its allies; nullopt when no such place can be reached. `step` counts the asker's physics
+  /// steps (units released together count alike): a field is rebuilt a few times a second.
   std::optional<Approach> approach(std::string_view tag, std::string_view ownTag, const Vec3& from,
-                                   float reach, float radius);
+                                   float reach, float radius, int64_t step);
 
   SearchStats& stats() { return stats_; }
 

@@ -32,15 +32,12 @@ constexpr float kStrikeHeight = 0.6f;
 // A unit out of its target's reach that moves less than this in kBlockedAfter game seconds is
 // held up, and looks for a way round to an enemy it can reach.
 constexpr float kBlockedMove = 0.3f;
-constexpr double kBlockedAfter = 0.6;
+constexpr double kBlockedAfter = 0.4;
 // A way round is walked in stretches: the next one from this near the end of the last, or
 // afresh after kRouteLife seconds.
 constexpr float kWaypointArrival = 0.75f;
 constexpr float kWaypointStop = 0.25f;
 constexpr double kRouteLife = 2.0;
-// Spans of the step clock are compared with this slack: the clock's sums round differently at
-// different values, and a battle released later must see the same steps.
-constexpr double kClockSlack = 1e-6;
 constexpr float kDefaultRadius = 0.5f;
 constexpr float kStepAway = 0.5f;
 
@@ -73,6 +70,7 @@ void Unit::start() {
 
 void Unit::fixedUpdate() {
   Transform& self = gameObject().transform();
+  ++steps_;
 
   if (lives != startLives) {
     if (GameObject* h = health.get()) {
@@ -153,18 +151,20 @@ void Unit::fixedUpdate() {
 }
 
 bool Unit::findWayRound(const Vec3& at) {
-  const double now = world().time().fixedTime;
+  // Counted in the unit's own steps, so that a battle goes the same whenever it started.
+  const double step = world().time().fixedDeltaTime;
+  const int64_t now = steps_;
   if (!watching_ || glm::distance(at, watchAnchor_) > kBlockedMove) {
     watching_ = true;
     watchAnchor_ = at;
     watchSince_ = now;
   }
-  const bool heldUp = now - watchSince_ + kClockSlack >= kBlockedAfter;
+  const bool heldUp = static_cast<double>(now - watchSince_) * step >= kBlockedAfter;
   // On the way round: the next stretch once near the waypoint, or afresh after a while.
   const bool stretchDone =
       routing_ &&
       (glm::distance(Vec2(at.x, at.z), Vec2(waypoint_.x, waypoint_.z)) <= kWaypointArrival ||
-       now - routeSince_ + kClockSlack >= kRouteLife);
+       static_cast<double>(now - routeSince_) * step >= kRouteLife);
   if (!heldUp && !stretchDone) return false;
   watching_ = routing_ = false;
   BattleIndex& index = BattleIndex::of(world());
@@ -190,7 +190,7 @@ bool Unit::findWayRound(const Vec3& at) {
   pressedOn_ = false;
   const NavMeshAgent* nav = agent.get();
   const auto way = index.approach(attackTag, ownTag, at, defaultStoppingDistance,
-                                  nav ? nav->radius() : kDefaultRadius);
+                                  nav ? nav->radius() : kDefaultRadius, now);
   if (!way) return false;
   routing_ = true;
   waypoint_ = way->waypoint;

@@ -104,14 +104,16 @@ class Unit final : public Behaviour {
   /// target (one within reach, or one with room beside it that the way round leads to).
   bool findWayRound(const Vec3& at);
 
-  // Held-up watch: where and when the unit last moved on.
+  // Physics steps the unit has run.
+  int64_t steps_ = 0;
+  // Held-up watch: where and at which step the unit last moved on.
   bool watching_ = false;
   Vec3 watchAnchor_{0};
-  double watchSince_ = 0;
+  int64_t watchSince_ = 0;
   // The way round, while the unit walks it.
   bool routing_ = false;
   Vec3 waypoint_{0};
-  double routeSince_ = 0;
+  int64_t routeSince_ = 0;
   // The last hold-up was met by pressing on to the enemy a step away.
   bool pressedOn_ = false;
 
