@@ -93,6 +93,7 @@ void BattleTape::sceneLoaded() {
   if (pending_) {
     useFreeCamera(world_);
     if (auto* box = world_.findObjectOfType<SandboxController>()) box->watching = true;
+    if (auto* level = world_.findObjectOfType<CharacterPlacement>()) level->watching = true;
     playing_ = std::move(pending_);
     pending_.reset();
     run_ = 0;

@@ -101,6 +101,11 @@ void CharacterPlacement::start() {
   if (GameObject* p = topDownMapPanel.get()) p->setActive(true);
   setStats(0);
   battleStarted = false;
+  if (watching) {
+    if (Animator* panel = leftPanelAnimator.get()) panel->gameObject().setActive(false);
+    if (Animator* b = buttonsAnimator.get()) b->gameObject().setActive(false);
+    if (Animator* g = grid.get()) g->setBool("show", false);
+  }
 }
 
 void CharacterPlacement::update() {
@@ -303,6 +308,12 @@ void CharacterPlacement::setTileColor(const Vec4& color) {
 }
 
 void CharacterPlacement::inputStep() {
+  if (watching) {
+    // The replay releases the battle itself; the preview unit shows nowhere.
+    if (GameObject* demo = currentDemoCharacter.get(); demo && demo->activeSelf())
+      demo->setActive(false);
+    return;
+  }
   if (mobile) return;
   if (Animator* panel = leftPanelAnimator.get()) {
     if (panel->gameObject().activeInHierarchy() && panel->getBool("hide panel")) {

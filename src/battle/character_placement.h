@@ -151,6 +151,8 @@ class CharacterPlacement : public Behaviour {
   Handle border;
   /// Mobile mode: the scene holds a touch joystick; grid mode is forced on.
   bool mobile = false;
+  /// A replay plays: the set-up takes no input and its panels stay hidden.
+  bool watching = false;
   /// Cells per side of the player's grid: twice the level data's gridSize.
   int32_t gridSize = 0;
 

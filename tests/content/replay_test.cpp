@@ -14,9 +14,12 @@
 #include "app/session.h"
 #include "app/sim.h"
 #include "battle/battle_code.h"
+#include "battle/character_placement.h"
+#include "battle/placement_parts.h"
 #include "camera/cam_controller.h"
 #include "camera/free_camera.h"
 #include "content/camera_rig.h"
+#include "platform/anim/animator.h"
 #include "platform/core/world.h"
 #include "platform/input/input.h"
 #include "support/components.h"
@@ -151,6 +154,47 @@ TEST(Replay, ABattlePlayedInTheGameWithTheMousePlaysAgainHeadless) {
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(firstLine(again.out, "result "), line);
   }
+}
+
+// While a level's replay plays, its set-up is only watched: the panels are hidden, and clicks
+// on the field before the release place nothing, so the battle stays the recorded one.
+TEST(Replay, AWatchedLevelSetUpTakesNoClicks) {
+  TempDir dir;
+  const ProgramRun game = runProgram(
+      "--headless --scene Forest --prefs :memory:" + std::string(kAssets) + " --record " +
+      (dir / "game.bsr") + " --script " + BS_SOURCE_DIR + "/tests/content/scripts/level0_win.txt");
+  ASSERT_EQ(game.status, 0) << game.err;
+  const std::string line = firstLine(game.out, "result ");
+  ASSERT_FALSE(line.empty()) << game.out;
+  std::string error;
+  const auto replay = loadReplayFile(dir / "game.bsr", &error);
+  ASSERT_TRUE(replay) << error;
+  ASSERT_GT(replay->releaseFrame, 40u);
+  {
+    LaunchOptions options;
+    options.headless = true;
+    options.prefsPath = ":memory:";
+    options.assetsRoot = BS_SOURCE_DIR "/assets";
+    GameSession session(options, nullptr);
+    const auto scene = session.playReplay(*replay, &error);
+    ASSERT_TRUE(scene) << error;
+    session.start(*scene);
+    for (int i = 0; i < 3; ++i) session.frame();
+    auto& level = need<CharacterPlacement>(session.world().findObjectOfType<CharacterPlacement>());
+    EXPECT_FALSE(need<Animator>(level.leftPanelAnimator.get()).gameObject().activeInHierarchy());
+    EXPECT_FALSE(need<Animator>(level.buttonsAnimator.get()).gameObject().activeInHierarchy());
+  }
+  // Where the player placed the recorded archers, as the player did, before the release.
+  std::ofstream(dir / "clicks.txt") << "frames 30\n"
+                                       "aim 23 -1\nmouse down left\nframes 1\nmouse up left\n"
+                                       "aim 21 5\nmouse down left\nframes 1\nmouse up left\n"
+                                       "key down x\nframes 1\nkey up x\nframes 1\n"
+                                       "until END::: 120\n";
+  const ProgramRun watched =
+      runProgram("--headless --prefs :memory:" + std::string(kAssets) + " --replay " +
+                 (dir / "game.bsr") + " --script " + (dir / "clicks.txt"));
+  EXPECT_EQ(watched.status, 0) << watched.err;
+  EXPECT_EQ(firstLine(watched.out, "result "), line);
 }
 
 // Watched, a level's battle flies the free camera instead of the level's own; it fights the
