@@ -519,8 +519,8 @@ void UnitPose::fetchParts() const {
 }
 
 void UnitPose::poseNow() {
-  const Animator* anim = animator_.get();
-  const NavMeshAgent* agent = agent_.get();
+  const Animator* anim = keptAnimator_.own(animator_, gameObject());
+  const NavMeshAgent* agent = keptAgent_.own(agent_, gameObject());
   const bool live = anim && anim->hasParameter(kStart) ? anim->getBool(kStart) : true;
   const float speed = live && agent && agent->enabled() ? glm::length(agent->velocity()) : 0.0f;
   const bool attacking = live && anim && anim->currentStateName() == "Attack";

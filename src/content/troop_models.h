@@ -9,6 +9,7 @@
 #include "content/troop_catalogue.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/core/kept_component.h"
 
 namespace bs {
 
@@ -69,6 +70,8 @@ class UnitPose : public Behaviour {
   Impostor* impostor_ = nullptr;  // on this figure's own root, set at start
   Ref<Animator> animator_;
   Ref<NavMeshAgent> agent_;
+  KeptComponent<Animator> keptAnimator_;
+  KeptComponent<NavMeshAgent> keptAgent_;
   Handle body_;
   float bodyBob_ = std::numeric_limits<float>::quiet_NaN();
   float phase_ = 0;

@@ -28,7 +28,7 @@ Vec3 Archer::launchForce(float distance, float heightDiff) {
 void Archer::start() { animator = gameObject().getComponent<Animator>(); }
 
 void Archer::update() {
-  const Animator* anim = animator.get();
+  const Animator* anim = animator_.own(animator, gameObject());
   if (!anim) return;
   const float t = anim->normalizedTime();
   const float progress = t - std::floor(t);

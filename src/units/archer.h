@@ -5,6 +5,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/core/kept_component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
 
@@ -57,6 +58,10 @@ class Archer final : public Behaviour {
   Routine shoot();
 
   void describe(nlohmann::json& out) const override;
+
+ private:
+  // Read every frame.
+  KeptComponent<Animator> animator_;
 };
 
 }  // namespace bs

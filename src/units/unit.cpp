@@ -102,9 +102,9 @@ void Unit::fixedUpdate() {
   if (lives < 1 && !dead) startRoutine(die());
 
   // Nothing below destroys components before the frame ends, so the animator stays put.
-  Animator* anim = animator.get();
+  Animator* anim = animator_.own(animator, gameObject());
   const bool wasAttacking = anim && anim->getBool(kAttacking);
-  if (ParticleSystem* dust = dustEffect.get()) {
+  if (ParticleSystem* dust = dust_.get(dustEffect)) {
     if (!wasAttacking && !dust->isPlaying()) dust->play();
     if (wasAttacking && dust->isPlaying()) dust->stop();
   }
@@ -115,7 +115,7 @@ void Unit::fixedUpdate() {
     return;
   }
 
-  NavMeshAgent* nav = agent.get();
+  NavMeshAgent* nav = agent_.own(agent, gameObject());
   const float reach = defaultStoppingDistance;
   // Turning to the target moves neither body, so one distance serves both tests.
   float distance = targetDistance(target->transform().position(), self.position());
@@ -140,13 +140,13 @@ void Unit::fixedUpdate() {
   if (distance <= reach) {
     self.lookAt(Vec3(targetPos.x, self.position().y, targetPos.z));
     if (anim) anim->setBool(kAttacking, true);
-    switchClip(attackAudio);
-    if (Unit* victim = target->getComponent<Unit>())
+    switchClip(source_.own(source, gameObject()), attackAudio);
+    if (Unit* victim = victim_.first(*target))
       victim->lives -= damage * static_cast<float>(world().time().fixedDeltaTime);
     landBlow(*target, anim);
   } else if (wasAttacking && distance > reach) {
     anim->setBool(kAttacking, false);
-    switchClip(runAudio);
+    switchClip(source_.own(source, gameObject()), runAudio);
   }
 }
 
@@ -203,14 +203,14 @@ Handle Unit::findCurrentTarget() { return BattleIndex::of(world()).findTarget(*t
 bool Unit::canAttack(const Handle& target) const { return referenceCanAttack(*this, target); }
 
 void Unit::walkRandomly() {
-  const Animator* anim = animator.get();
+  const Animator* anim = animator_.own(animator, gameObject());
   walkRandomly(anim && anim->getBool(kAttacking));
 }
 
 void Unit::walkRandomly(bool isAttacking) {
   const WalkArea* walkArea = area.get();
   if (!walkArea) return;
-  NavMeshAgent* nav = agent.get();
+  NavMeshAgent* nav = agent_.own(agent, gameObject());
   if (nav && nav->stoppingDistance() > kWanderStoppingDistance)
     nav->setStoppingDistance(kWanderStoppingDistance);
   if (randomTarget == Vec3(0) ||
@@ -218,8 +218,8 @@ void Unit::walkRandomly(bool isAttacking) {
     randomTarget = getRandomPosition(*walkArea);
   if (randomTarget == Vec3(0)) return;
   if (isAttacking) {
-    if (Animator* anim = animator.get()) anim->setBool(kAttacking, false);
-    switchClip(runAudio);
+    if (Animator* anim = animator_.own(animator, gameObject())) anim->setBool(kAttacking, false);
+    switchClip(source_.own(source, gameObject()), runAudio);
   }
   if (nav) {
     nav->setStopped(false);
@@ -278,8 +278,7 @@ void Unit::landBlow(const GameObject& target, const Animator* anim) {
 }
 
 // Restarts the source only when its clip changes.
-void Unit::switchClip(const AudioClipPtr& clip) {
-  AudioSource* s = source.get();
+void Unit::switchClip(AudioSource* s, const AudioClipPtr& clip) {
   if (!s || s->clip == clip) return;
   s->clip = clip;
   s->play();

@@ -7,6 +7,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "platform/core/kept_component.h"
 #include "platform/core/math.h"
 #include "platform/core/routine.h"
 
@@ -99,7 +100,7 @@ class Unit final : public Behaviour {
   void landBlow(const GameObject& target, const Animator* anim);
   /// walkRandomly for a unit whose "Attacking" flag reads `isAttacking`.
   void walkRandomly(bool isAttacking);
-  void switchClip(const AudioClipPtr& clip);
+  void switchClip(AudioSource* source, const AudioClipPtr& clip);
   /// For a melee unit out of its target's reach at `at`: whether, held up, it has taken another
   /// target (one within reach, or one with room beside it that the way round leads to).
   bool findWayRound(const Vec3& at);
@@ -117,6 +118,12 @@ class Unit final : public Behaviour {
   // The last hold-up was met by pressing on to the enemy a step away.
   bool pressedOn_ = false;
 
+  // The set-up's components and the target's unit, read every step.
+  KeptComponent<Animator> animator_;
+  KeptComponent<NavMeshAgent> agent_;
+  KeptComponent<AudioSource> source_;
+  KeptComponent<ParticleSystem> dust_;
+  KeptComponent<Unit> victim_;
   // Archers' blows are their arrows.
   bool swings_ = true;
 };

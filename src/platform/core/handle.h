@@ -49,6 +49,8 @@ class Ref {
   bool operator==(const Ref& o) const { return object_ == o.object_ && slot_ == o.slot_; }
   Handle& object() { return object_; }
   const Handle& object() const { return object_; }
+  /// The component's place among its object's components.
+  uint32_t slot() const { return slot_; }
   void reset() { *this = Ref(); }
 
  private:

@@ -85,6 +85,9 @@ class World {
   }
   /// Number of live objects, templates included.
   size_t objectCount() const { return liveCount_; }
+  /// How many components have left objects that stay: code that keeps a component's address
+  /// looks it up again once this moves.
+  uint64_t componentRemovals() const { return componentRemovals_; }
 
   // ---- templates ----
   /// Registers a template by name; it is built on first use, outside every scene.
@@ -290,6 +293,7 @@ class World {
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   size_t liveCount_ = 0;
+  uint64_t componentRemovals_ = 0;
   uint64_t nextSerial_ = 1;
   std::vector<GameObject*> rootsList_;
 

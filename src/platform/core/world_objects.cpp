@@ -381,9 +381,11 @@ void World::teardown(GameObject& obj, Component* only) {
     });
   }
   each([&](Component& c) { unregisterComponent(obj, c); });
-  if (only)
+  if (only) {
     for (auto& c : obj.components_)
       if (c.get() == only) c.reset();
+    ++componentRemovals_;
+  }
 }
 
 void World::unregisterComponent(GameObject& obj, Component& c) {

@@ -1,0 +1,73 @@
+#pragma once
+// A component's address kept between steps, for code that reads the same component every step:
+// a live object's components never move, so the address holds until some component leaves an
+// object of its world (World::componentRemovals) or its object goes.
+#include <cstdint>
+
+#include "platform/core/handle.h"
+#include "platform/core/object.h"
+#include "platform/core/world.h"
+
+namespace bs {
+
+/// The component behind one Ref (or one object's first T), looked up again only when needed.
+template <class T>
+class KeptComponent {
+ public:
+  KeptComponent() = default;
+  // A copy (a template's copy of its holder) looks its component up afresh.
+  KeptComponent(const KeptComponent&) {}
+  KeptComponent& operator=(const KeptComponent&) {
+    forget();
+    return *this;
+  }
+
+  /// What `ref.get()` returns, read without a hop through the world's slots when the ref names
+  /// a component of `owner`, the live object of the caller.
+  T* own(const Ref<T>& ref, const GameObject& owner) {
+    if (ref.object().id() != owner.id() || ref.object().world() != &owner.world()) return get(ref);
+    return kept(ref);
+  }
+  /// What `ref.get()` returns, for a ref to any object: its object is still checked.
+  T* get(const Ref<T>& ref) { return ref.object().get() ? kept(ref) : nullptr; }
+  /// What `object.getComponent<T>()` returns, for the live object `object`.
+  T* first(const GameObject& object) {
+    if (!fresh(object.handle(), kFirst)) {
+      T* found = object.getComponent<T>();
+      // A miss is not kept: the object may gain one.
+      if (!found) return nullptr;
+      keep(object.handle(), kFirst, found);
+    }
+    return component_;
+  }
+  void forget() { removals_ = kNever; }
+
+ private:
+  static constexpr uint64_t kNever = ~uint64_t{0};
+  static constexpr uint32_t kFirst = ~uint32_t{0};
+
+  // For a ref whose object lives.
+  T* kept(const Ref<T>& ref) {
+    if (!fresh(ref.object(), ref.slot())) keep(ref.object(), ref.slot(), ref.get());
+    return component_;
+  }
+  bool fresh(const Handle& object, uint32_t slot) const {
+    const World* w = object.world();
+    return removals_ != kNever && w && w->componentRemovals() == removals_ && id_ == object.id() &&
+           slot_ == slot;
+  }
+  void keep(const Handle& object, uint32_t slot, T* component) {
+    const World* w = object.world();
+    id_ = object.id();
+    slot_ = slot;
+    component_ = component;
+    removals_ = w ? w->componentRemovals() : kNever;
+  }
+
+  T* component_ = nullptr;
+  uint64_t removals_ = kNever;
+  ObjectId id_;
+  uint32_t slot_ = 0;
+};
+
+}  // namespace bs
