@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -51,8 +50,12 @@ float boxLowerBound(const Node& n, const Vec3& p) {
 
 class KdTree {
  public:
-  void build(std::vector<Entry> entries) {
-    pts_ = std::move(entries);
+  /// The points of the next build, emptied; their room is kept from build to build.
+  std::vector<Entry>& refill() {
+    pts_.clear();
+    return pts_;
+  }
+  void build() {
     nodes_.clear();
     leafOf_.assign(pts_.size(), -1);
     if (pts_.empty()) return;
@@ -155,8 +158,35 @@ struct HolderCounts {
 struct TagSet {
   uint64_t epoch = 0;
   KdTree tree;
-  std::unordered_map<ObjectId, uint32_t> pointOf;
   std::map<std::string, HolderCounts, std::less<>> holders;
+
+  static constexpr uint32_t kNoPoint = std::numeric_limits<uint32_t>::max();
+  /// The tree's point of object `id`, or kNoPoint.
+  uint32_t pointOf(ObjectId id) const {
+    if (id.index >= pointOfSlot_.size()) return kNoPoint;
+    const uint32_t p = pointOfSlot_[id.index];
+    return p != kNoPoint && tree.points()[p].obj.id() == id ? p : kNoPoint;
+  }
+  /// Builds the tree from the active objects of the list, in order, at their positions.
+  void rebuild(const std::vector<GameObject*>& objects) {
+    // Only the slots of the last snapshot are cleared: a table by object slot, kept from step to
+    // step, costs no allocation per step.
+    for (const Entry& e : tree.points()) pointOfSlot_[e.obj.id().index] = kNoPoint;
+    std::vector<Entry>& entries = tree.refill();
+    entries.reserve(objects.size());
+    for (size_t i = 0; i < objects.size(); ++i)
+      entries.push_back(
+          {objects[i]->transform().position(), objects[i]->handle(), static_cast<uint32_t>(i)});
+    tree.build();
+    for (uint32_t i = 0; i < tree.size(); ++i) {
+      const uint32_t slot = tree.points()[i].obj.id().index;
+      if (slot >= pointOfSlot_.size()) pointOfSlot_.resize(size_t{slot} + 1, kNoPoint);
+      pointOfSlot_[slot] = i;
+    }
+  }
+
+ private:
+  std::vector<uint32_t> pointOfSlot_;  // by object slot
 };
 
 void raiseLimit(int32_t& limit, int64_t by) {
@@ -204,16 +234,7 @@ struct BattleIndex::Impl {
     if (s.epoch == now) return s;
     s.epoch = now;
     ++stats->snapshots;
-    std::vector<Entry> entries;
-    const auto objects = world->findObjectsWithTag(tag);
-    entries.reserve(objects.size());
-    for (size_t i = 0; i < objects.size(); ++i)
-      entries.push_back(
-          {objects[i]->transform().position(), objects[i]->handle(), static_cast<uint32_t>(i)});
-    s.tree.build(std::move(entries));
-    s.pointOf.clear();
-    s.pointOf.reserve(s.tree.size());
-    for (uint32_t i = 0; i < s.tree.size(); ++i) s.pointOf[s.tree.points()[i].obj.id()] = i;
+    s.rebuild(world->findObjectsWithTag(tag));
     return s;
   }
 
@@ -229,9 +250,8 @@ struct BattleIndex::Impl {
       if (!u) continue;
       const GameObject* target = u->currentTarget.get();
       if (!target || o->getComponent<Archer>()) continue;
-      auto p = s.pointOf.find(target->id());
-      if (p != s.pointOf.end() && s.tree.points()[p->second].obj == u->currentTarget)
-        ++h.count[p->second];
+      const uint32_t p = s.pointOf(target->id());
+      if (p != TagSet::kNoPoint && s.tree.points()[p].obj == u->currentTarget) ++h.count[p];
     }
     const auto& nodes = s.tree.nodes();
     h.nodeMin.assign(nodes.size(), 0);
@@ -306,12 +326,11 @@ void BattleIndex::countHolder(std::string_view holderTag, const Handle& target, 
   TagSet& s = sit->second;
   auto hit = s.holders.find(holderTag);
   if (hit == s.holders.end() || hit->second.epoch != now) return;
-  auto p = s.pointOf.find(t->id());
-  if (p == s.pointOf.end() || !(s.tree.points()[p->second].obj == target)) return;
+  const uint32_t p = s.pointOf(t->id());
+  if (p == TagSet::kNoPoint || !(s.tree.points()[p].obj == target)) return;
   HolderCounts& h = hit->second;
-  h.count[p->second] += by;
-  for (int32_t n = s.tree.leafOf(p->second); n >= 0;
-       n = s.tree.nodes()[static_cast<size_t>(n)].parent)
+  h.count[p] += by;
+  for (int32_t n = s.tree.leafOf(p); n >= 0; n = s.tree.nodes()[static_cast<size_t>(n)].parent)
     Impl::updateNode(s, h, static_cast<size_t>(n));
 }
 

@@ -133,14 +133,6 @@ void Crowd::removeAgent(int index) {
   free_.insert(std::upper_bound(free_.begin(), free_.end(), index, std::greater<>()), index);
 }
 
-CrowdAgent* Crowd::agent(int index) {
-  if (index < 0 || index >= capacity()) return nullptr;
-  CrowdAgent& ag = agents_[static_cast<size_t>(index)];
-  return ag.active ? &ag : nullptr;
-}
-
-const CrowdAgent* Crowd::agent(int index) const { return const_cast<Crowd*>(this)->agent(index); }
-
 void Crowd::setParams(int index, const CrowdAgentParams& params) {
   if (CrowdAgent* ag = agent(index)) ag->params = params;
 }

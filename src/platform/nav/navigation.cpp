@@ -283,7 +283,8 @@ bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
   const Vec3 feet = position - Vec3(0, a.baseOffset_, 0);
   const int idx =
       nearestPoint(feet, kPlaceExtents, &ref, pt) ? crowd->addAgent(ref, pt, paramsOf(slot)) : -1;
-  if (idx < 0) {
+  const nav::CrowdAgent* ag = idx < 0 ? nullptr : crowd->agent(idx);
+  if (!ag) {
     slot.placeFailed = true;
     slot.failedAt = position;
     return false;
@@ -294,7 +295,6 @@ bool Navigation::Impl::place(AgentSlot& slot, const Vec3& position) {
   slot.halted = false;
   ++inCrowd;
   a.paramsDirty_ = false;
-  const nav::CrowdAgent* ag = crowd->agent(idx);
   slot.written = toVec(ag->npos) + Vec3(0, a.baseOffset_, 0);
   slot.transform->setPosition(slot.written);
   slot.writtenVersion = slot.transform->version();

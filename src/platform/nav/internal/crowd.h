@@ -109,8 +109,13 @@ class Crowd {
   /// Adds an agent standing at `pos` on polygon `ref`; returns its index.
   int addAgent(dtPolyRef ref, const float* pos, const CrowdAgentParams& params);
   void removeAgent(int index);
-  CrowdAgent* agent(int index);
-  const CrowdAgent* agent(int index) const;
+  /// The active agent at `index`, or nullptr. Inline: the per-agent passes ask for every agent.
+  CrowdAgent* agent(int index) {
+    if (index < 0 || index >= capacity()) return nullptr;
+    CrowdAgent& ag = agents_[static_cast<size_t>(index)];
+    return ag.active ? &ag : nullptr;
+  }
+  const CrowdAgent* agent(int index) const { return const_cast<Crowd*>(this)->agent(index); }
   /// Asks for an agent's memory ahead of a pass that reads it, without waiting for it.
   void fetch(int index) const {
     if (index < 0 || index >= capacity()) return;
