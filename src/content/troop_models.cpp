@@ -419,14 +419,14 @@ void UnitPose::start() {
   impostor_ = gameObject().getComponent<Impostor>();
   agent_ = gameObject().getComponent<NavMeshAgent>();
   GameObject* body = model->findChild("Body");
-  body_ = body ? body->handle() : Handle();
-  bodyBob_ = std::numeric_limits<float>::quiet_NaN();
+  body_ = Part{body ? body->handle() : Handle()};
   armL_ = find(body, "Arm L");
   armR_ = find(body, "Arm R");
   legL_ = find(model, "Leg L");
   legR_ = find(model, "Leg R");
   const char* horse[4] = {"Horse leg 0", "Horse leg 1", "Horse leg 2", "Horse leg 3"};
   for (int i = 0; i < 4; ++i) horseLegs_[i] = find(model, horse[i]);
+  partsKept_.forget();
   started_ = true;
 }
 
@@ -463,22 +463,21 @@ void UnitPose::update() {
   // fields, while no engine step runs: the figures can be posed in any order.
   WorkerPool* pool = w.service<WorkerPool>();
   const size_t tasks = (side.size() + kPosesPerTask - 1) / kPosesPerTask;
-  // Figures lie scattered in memory, each behind three hops (pose, slots, parts): every hop is
-  // asked for a few figures ahead of the one posed.
+  // Figures lie scattered in memory, each behind two hops (the pose, then what it reads and
+  // writes): every hop is asked for a few figures ahead of the one posed.
   constexpr size_t kAhead = 2;
   auto run = [&](size_t task) {
     const size_t begin = task * kPosesPerTask;
     const size_t end = std::min(side.size(), begin + kPosesPerTask);
-    for (size_t i = begin; i < end + 3 * kAhead; ++i) {
+    for (size_t i = begin; i < end + 2 * kAhead; ++i) {
       // The figure `hops` places behind the front of the pipeline, if there is one.
       auto behind = [&](size_t hops) {
         const size_t lag = hops * kAhead;
         return i >= begin + lag && i - lag < end ? side[i - lag] : nullptr;
       };
       if (UnitPose* p = behind(0)) p->fetchPose();
-      if (UnitPose* p = behind(1)) p->fetchSlots(w);
-      if (UnitPose* p = behind(2)) p->fetchParts();
-      if (UnitPose* p = behind(3)) p->poseNow();
+      if (UnitPose* p = behind(1)) p->fetchParts();
+      if (UnitPose* p = behind(2)) p->poseNow();
     }
   };
   if (pool && pool->threads() > 1 && tasks > 1) {
@@ -494,31 +493,52 @@ void UnitPose::fetchPose() const {
     __builtin_prefetch(reinterpret_cast<const char*>(this) + at);
 }
 
-template <class Fn>
-void UnitPose::forEachPosedHandle(Fn&& fn) const {
-  fn(armL_.handle);
-  fn(armR_.handle);
-  if (mounted) {
-    for (const Part& p : horseLegs_) fn(p.handle);
+template <class Self, class Fn>
+void UnitPose::forEachPosedPart(Self& self, Fn&& fn) {
+  fn(self.armL_);
+  fn(self.armR_);
+  if (self.mounted) {
+    for (auto& p : self.horseLegs_) fn(p);
   } else {
-    fn(legL_.handle);
-    fn(legR_.handle);
-    fn(body_);
+    fn(self.legL_);
+    fn(self.legR_);
+    fn(self.body_);
   }
 }
 
-void UnitPose::fetchSlots(const World& w) const {
-  forEachPosedHandle([&w](const Handle& h) { w.prefetchSlot(h.id()); });
-  w.prefetchSlot(animator_.object().id());
+void UnitPose::keepParts() {
+  const Transform& own = gameObject().transform();
+  partsLoose_ = false;
+  // Every part, posed or not: `mounted` may change.
+  for (Part* p : {&armL_, &armR_, &legL_, &legR_, &horseLegs_[0], &horseLegs_[1], &horseLegs_[2],
+                  &horseLegs_[3], &body_}) {
+    GameObject* o = p->handle.get();
+    // A part moved out of the figure may go at any time: the figure then reads its parts through
+    // their handles.
+    const bool below = o && o->transform().isChildOf(own);
+    p->transform = below ? &o->transform() : nullptr;
+    partsLoose_ |= o && !below;
+  }
+  partsKept_.set(world().treeCuts());
+}
+
+Transform* UnitPose::partTransform(const Part& p) const {
+  if (!partsLoose_) return p.transform;
+  GameObject* o = p.handle.get();
+  return o ? &o->transform() : nullptr;
 }
 
 void UnitPose::fetchParts() const {
-  forEachPosedHandle([](const Handle& h) {
-    if (const GameObject* o = h.get()) __builtin_prefetch(&o->transform(), 1);
+  // Stale addresses (before keepParts) are only asked for, never read.
+  forEachPosedPart(*this, [](const Part& p) {
+    if (p.transform) __builtin_prefetch(p.transform, 1);
   });
+  if (const Animator* a = keptAnimator_.peek()) __builtin_prefetch(a);
+  if (const NavMeshAgent* a = keptAgent_.peek()) __builtin_prefetch(a);
 }
 
 void UnitPose::poseNow() {
+  if (!partsKept_.matches(world().treeCuts())) keepParts();
   const Animator* anim = keptAnimator_.own(animator_, gameObject());
   const NavMeshAgent* agent = keptAgent_.own(agent_, gameObject());
   const bool live = anim && anim->hasParameter(kStart) ? anim->getBool(kStart) : true;
@@ -549,10 +569,10 @@ void UnitPose::poseNow() {
     if (impostor_->far) return;
   }
   // Only parts whose angle changed are written: an unchanged write still costs a change.
-  auto turn = [](Part& part, float degrees) {
+  auto turn = [this](Part& part, float degrees) {
     if (part.written == degrees) return;
-    if (GameObject* o = part.handle.get()) {
-      o->transform().setLocalRotation(glm::angleAxis(glm::radians(degrees), kRight));
+    if (Transform* t = partTransform(part)) {
+      t->setLocalRotation(glm::angleAxis(glm::radians(degrees), kRight));
       part.written = degrees;
     }
   };
@@ -565,10 +585,10 @@ void UnitPose::poseNow() {
     for (int i = 0; i < 4; ++i)
       turn(horseLegs_[i], (i % 3 == 0 ? 1.0f : -1.0f) * a.legSwing * 1.2f);
   }
-  if (!mounted && a.bob != bodyBob_) {
-    if (GameObject* b = body_.get()) {
-      b->transform().setLocalPosition({0, a.bob, 0});
-      bodyBob_ = a.bob;
+  if (!mounted && a.bob != body_.written) {
+    if (Transform* t = partTransform(body_)) {
+      t->setLocalPosition({0, a.bob, 0});
+      body_.written = a.bob;
     }
   }
 }

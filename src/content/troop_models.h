@@ -49,31 +49,38 @@ class UnitPose : public Behaviour {
   const char* pose() const { return pose_; }
 
  private:
-  /// A posed part and the angle about its X axis last written to it.
+  /// A posed part, its transform as last looked up, and the angle about its X axis (the body's
+  /// height) last written to it.
   struct Part {
     Handle handle;
+    Transform* transform = nullptr;
     float written = std::numeric_limits<float>::quiet_NaN();
   };
   /// Poses this figure; touches nothing outside it.
   void poseNow();
-  /// Memory of the figure, asked for a few figures before posing it: the pose itself, where
-  /// its parts' handles lead, then the parts.
+  /// Looks the parts' transforms up through their handles.
+  void keepParts();
+  /// Where `p` is to be written, or nullptr once it is gone.
+  Transform* partTransform(const Part& p) const;
+  /// Memory of the figure, asked for a few figures before posing it: the pose itself, then what
+  /// it reads and writes (its animator, agent and parts).
   void fetchPose() const;
-  void fetchSlots(const World& w) const;
   void fetchParts() const;
-  /// Calls `fn` with the handle of every object poseNow writes to.
-  template <class Fn>
-  void forEachPosedHandle(Fn&& fn) const;
+  /// Calls `fn` with every part of `self` that poseNow writes to.
+  template <class Self, class Fn>
+  static void forEachPosedPart(Self& self, Fn&& fn);
 
-  Part armL_, armR_, legL_, legR_, horseLegs_[4];
+  Part armL_, armR_, legL_, legR_, horseLegs_[4], body_;
   bool started_ = false;
   Impostor* impostor_ = nullptr;  // on this figure's own root, set at start
   Ref<Animator> animator_;
   Ref<NavMeshAgent> agent_;
   KeptComponent<Animator> keptAnimator_;
   KeptComponent<NavMeshAgent> keptAgent_;
-  Handle body_;
-  float bodyBob_ = std::numeric_limits<float>::quiet_NaN();
+  // The parts lie below the figure's object: their addresses hold while no object has left a
+  // tree (World::treeCuts).
+  LookupStamp partsKept_;
+  bool partsLoose_ = false;  // some part lies outside the figure: read through the handles
   float phase_ = 0;
   const char* pose_ = "idle";
 };

@@ -163,6 +163,44 @@ TEST_F(TroopModels, ThePoseFollowsWhatTheUnitDoes) {
   EXPECT_GT(highest, 0.5f) << "the hand goes up over the shoulder";
 }
 
+// Parts that leave the figure (one destroyed on its own, one moved under another object and
+// destroyed with it there) are never written once gone; the rest of the figure keeps its pose.
+TEST_F(TroopModels, AFigureWhosePartsLeaveItKeepsPosingTheRest) {
+  GameObject& sword = world.instantiate(*world.findTemplate("Swordsman"));
+  need<Unit>(sword).setEnabled(false);
+  need<NavMeshAgent>(sword).setEnabled(false);
+  Animator& animator = need<Animator>(sword);
+  animator.setBool("Start", true);
+  animator.setBool("Attacking", true);
+  frames(3);
+  GameObject* model = sword.findChild("Model");
+  GameObject* body = model->findChild("Body");
+  GameObject* swordArm = body->findChild("Arm R");
+  GameObject* otherArm = body->findChild("Arm L");
+  ASSERT_NE(swordArm, nullptr);
+  ASSERT_NE(otherArm, nullptr);
+  world.destroy(need(model->findChild("Leg L")));
+  GameObject& shelf = world.createObject("Shelf");
+  otherArm->transform().setParent(&shelf.transform(), true);
+  frames(2);
+  world.destroy(shelf);
+  frames(2);
+  EXPECT_EQ(model->findChild("Leg L"), nullptr);
+  EXPECT_EQ(body->findChild("Arm L"), nullptr);
+  std::set<float> angles;
+  for (int i = 0; i < 30; ++i) {
+    frames(1);
+    angles.insert(swordArm->transform().localRotation().x);
+  }
+  EXPECT_GT(angles.size(), 3u) << "the sword arm still swings";
+  // Standing idle turns both arms (and would write to the arm that is gone).
+  animator.setBool("Attacking", false);
+  const Quat attacking = swordArm->transform().localRotation();
+  frames(5);
+  EXPECT_STREQ(need<UnitPose>(sword).pose(), "idle");
+  EXPECT_NE(swordArm->transform().localRotation(), attacking);
+}
+
 // Every troop's figure in three states, posed for a while on a pool of `threads`: each part's
 // local rotation and position, figure after figure. One figure hangs under a watched transform;
 // `watched` counts what its watcher heard.

@@ -1,5 +1,5 @@
-// Kept component addresses: they read what the handles read, through removals, destruction and
-// copies.
+// Kept component and object addresses: they read what the handles read, through removals,
+// destruction, moves and copies.
 #include "platform/core/kept_component.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +88,46 @@ TEST_F(KeptComponentTest, FirstOfAnObjectIsLookedUpAgainUntilItIsFound) {
   a.removeComponent(late);
   frames(1);
   EXPECT_EQ(kept.first(a), nullptr);
+}
+
+// Kept addresses of objects below another hold until an object leaves a tree that stays.
+TEST_F(KeptComponentTest, TreeCutsCountWhatLeavesATreeThatStays) {
+  struct Case {
+    const char* what;
+    void (*act)(World&, GameObject& root, GameObject& child, GameObject& grandchild);
+    bool cuts;
+  };
+  const Case cases[] = {
+      {"a child destroyed on its own",
+       [](World& w, GameObject&, GameObject& c, GameObject&) { w.destroy(c); }, true},
+      {"a child moved to the top",
+       [](World&, GameObject&, GameObject& c, GameObject&) { c.transform().setParent(nullptr); },
+       true},
+      {"a root destroyed with its tree",
+       [](World& w, GameObject& r, GameObject&, GameObject&) { w.destroy(r); }, false},
+      {"a root put under another",
+       [](World& w, GameObject& r, GameObject&, GameObject&) {
+         r.transform().setParent(&w.createObject("Holder").transform());
+       },
+       false},
+      {"a new child added",
+       [](World& w, GameObject&, GameObject& c, GameObject&) { w.createObject("New", &c); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject& root = world.createObject("Root");
+    GameObject& child = world.createObject("Child", &root);
+    GameObject& grandchild = world.createObject("Grandchild", &child);
+    frames(1);
+    LookupStamp stamp;
+    EXPECT_FALSE(stamp.matches(world.treeCuts())) << "a new stamp holds nothing";
+    stamp.set(world.treeCuts());
+    c.act(world, root, child, grandchild);
+    frames(1);
+    EXPECT_EQ(!stamp.matches(world.treeCuts()), c.cuts);
+    const LookupStamp copy(stamp);
+    EXPECT_FALSE(copy.matches(world.treeCuts())) << "a copy looks up afresh";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,25 @@
 
 namespace bs {
 
+/// A world counter's value when something was looked up; a copy holds none, so that it looks
+/// up afresh.
+class LookupStamp {
+ public:
+  LookupStamp() = default;
+  LookupStamp(const LookupStamp&) {}
+  LookupStamp& operator=(const LookupStamp&) {
+    value_ = kNone;
+    return *this;
+  }
+  bool matches(uint64_t now) const { return value_ == now; }
+  void set(uint64_t now) { value_ = now; }
+  void forget() { value_ = kNone; }
+
+ private:
+  static constexpr uint64_t kNone = ~uint64_t{0};
+  uint64_t value_ = kNone;
+};
+
 /// The component behind one Ref (or one object's first T), looked up again only when needed.
 template <class T>
 class KeptComponent {
@@ -41,6 +60,8 @@ class KeptComponent {
     return component_;
   }
   void forget() { removals_ = kNever; }
+  /// The address last looked up, possibly stale: only for asking for its memory ahead.
+  const T* peek() const { return component_; }
 
  private:
   static constexpr uint64_t kNever = ~uint64_t{0};

@@ -88,6 +88,10 @@ class World {
   /// How many components have left objects that stay: code that keeps a component's address
   /// looks it up again once this moves.
   uint64_t componentRemovals() const { return componentRemovals_; }
+  /// How many objects have left a tree that stays: destroyed while under a parent, or moved off
+  /// a parent. Code that keeps the address of an object below its own looks it up again once
+  /// this moves.
+  uint64_t treeCuts() const { return treeCuts_; }
 
   // ---- templates ----
   /// Registers a template by name; it is built on first use, outside every scene.
@@ -294,6 +298,7 @@ class World {
   std::vector<uint32_t> freeSlots_;
   size_t liveCount_ = 0;
   uint64_t componentRemovals_ = 0;
+  uint64_t treeCuts_ = 0;
   uint64_t nextSerial_ = 1;
   std::vector<GameObject*> rootsList_;
 

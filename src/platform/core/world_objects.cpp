@@ -162,6 +162,7 @@ void World::activeChanged(GameObject& obj) {
 }
 
 void World::parentChanged(GameObject& obj, bool wasRoot) {
+  if (!wasRoot) ++treeCuts_;
   if (obj.isTemplate_) return;
   const bool isRoot = obj.transform_.parent_ == nullptr;
   if (wasRoot && !isRoot) std::erase(rootsList_, &obj);
@@ -447,8 +448,12 @@ void World::processDestroys() {
   while (!pendingDestroy_.empty()) {
     auto batch = std::move(pendingDestroy_);
     pendingDestroy_.clear();
-    for (Handle& h : batch)
-      if (GameObject* o = h.get()) destroyNow(*o);
+    for (Handle& h : batch) {
+      GameObject* o = h.get();
+      if (!o) continue;
+      if (o->parent()) ++treeCuts_;
+      destroyNow(*o);
+    }
   }
   for (int k = 0; k < Behaviour::kSteps; ++k) {
     StepList& list = steps_[k];
