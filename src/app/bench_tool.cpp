@@ -21,6 +21,7 @@
 #include "platform/anim/animation.h"
 #include "platform/assets/assets.h"
 #include "platform/core/log.h"
+#include "platform/core/phase_clock.h"
 #include "platform/core/system.h"
 #include "platform/core/workers.h"
 #include "platform/core/world.h"
@@ -58,6 +59,8 @@ struct BenchOptions {
   int threads = WorkerPool::defaultThreads();
   /// Real seconds of one frame: the game's own frame time unless `--frame-ms` says otherwise.
   double frameSeconds = 1.0 / 60.0;
+  /// Prints where the frames' time went, phase by phase, after the bench line.
+  bool phases = false;
 };
 
 // Times the systems added between two markers on the main thread: in the physics step, and in
@@ -225,6 +228,16 @@ void buildField(World& world, const BenchOptions& o) {
   }
 }
 
+// One line per phase: the main thread's and the workers' seconds in it (spans nest, so a
+// phase's seconds include those of the phases inside it), its longest span and its spans.
+void printPhases() {
+  for (const PhaseTotal& p : PhaseClock::totals())
+    std::printf(
+        "phase main_seconds=%.3f worker_seconds=%.3f longest_ms=%.3f spans=%llu name=\"%s\"\n",
+        p.mainSeconds, p.workerSeconds, p.longestSeconds * 1000,
+        static_cast<unsigned long long>(p.spans), p.name.c_str());
+}
+
 }  // namespace
 
 int runBenchTool(int argc, char** argv, int first) {
@@ -242,7 +255,8 @@ int runBenchTool(int argc, char** argv, int first) {
       .oneOf("--search", searchWay, {"index", "scan"},
              "Target search through the shared index or by scanning")
       .oneOf("--troops", troops, {"content", "builtin"},
-             "The game's troop templates or plain built-in units");
+             "The game's troop templates or plain built-in units")
+      .flag("--phases", o.phases, "Also print the seconds of each phase of the frame per thread");
   addThreadsOption(line, o.threads);
   addFrameMsOption(line, frameMs, "Length of a frame (default 16.667, the game's)");
   if (auto status = line.parse(argc, argv, first)) return *status;
@@ -280,6 +294,7 @@ int runBenchTool(int argc, char** argv, int first) {
   search.timing = true;
 
   // Frames of the game's own length; a step's wall time is the frame's divided by its steps.
+  PhaseClock::enable(o.phases);
   const Time& clock = world.time();
   const double began = clock.time;
   double unitSteps = 0;
@@ -311,6 +326,8 @@ int runBenchTool(int argc, char** argv, int first) {
       navTimer.frameSeconds * perUnit, wall > 0 ? search.seconds / wall : 0,
       physicsTimer.fixedSeconds * perUnit, awakePeak, WorkerPool::threadsOf(world), peakRssMb(),
       mainCpu);
+  if (o.phases) printPhases();
+  PhaseClock::enable(false);
   engineLog().removeSink(sink);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "content/models.h"
 #include "content/unit_templates.h"
 #include "platform/anim/animator.h"
+#include "platform/core/phase_clock.h"
 #include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/nav/nav_mesh_agent.h"
@@ -440,6 +441,7 @@ struct PoseBatch {
 };
 
 constexpr size_t kPosesPerTask = 64;
+const PhaseId kPosingPhase("posing");
 const AnimParamId kStart = Animator::paramId("Start");
 
 }  // namespace
@@ -449,6 +451,7 @@ void UnitPose::update() {
   PoseBatch& batch = w.serviceOrCreate<PoseBatch>();
   if (batch.frame == w.frameCount()) return;
   batch.frame = w.frameCount();
+  PhaseSpan span(kPosingPhase);
   // Poses that would update this frame: started, enabled, active (the list holds active ones).
   std::vector<UnitPose*>& side = batch.side;
   std::vector<UnitPose*>& alone = batch.alone;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/phase_clock.h"
 #include "platform/core/world.h"
 #include "units/approach_field.h"
 #include "units/archer.h"
@@ -234,6 +235,8 @@ struct BattleIndex::Impl {
     if (s.epoch == now) return s;
     s.epoch = now;
     ++stats->snapshots;
+    static const PhaseId kSnapshotPhase("search index: snapshot");
+    PhaseSpan span(kSnapshotPhase);
     s.rebuild(world->findObjectsWithTag(tag));
     return s;
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,31 @@ TEST(BenchToolTest, PrintsOneLineWithEveryFigure) {
         extra.back() + " peak_rss_mb=[0-9.]+ main_cpu_seconds=[0-9.]+\n");
     EXPECT_TRUE(std::regex_match(out, line)) << out;
   }
+}
+
+TEST(BenchToolTest, PhasesFollowTheLineOnePerPhase) {
+  ::testing::internal::CaptureStdout();
+  const int status = runBench({"--units", "4", "--archers", "50", "--seconds", "0.5", "--seed", "3",
+                               "--threads", "2", "--phases"});
+  std::fflush(stdout);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(out.rfind("bench units=4 ", 0), 0u) << "the bench line stays first: " << out;
+  const std::regex phase(
+      "phase main_seconds=[0-9.]+ worker_seconds=[0-9.]+ longest_ms=[0-9.]+ spans=[0-9]+ "
+      "name=\"[^\"]+\"");
+  size_t phases = 0;
+  std::istringstream lines(out);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    EXPECT_TRUE(std::regex_match(line, phase)) << line;
+    ++phases;
+  }
+  // The frame's own steps, the physics and the crowd are all there.
+  for (const char* name : {"frame: fixed systems", "physics: main world", "crowd: whole step"})
+    EXPECT_NE(out.find(std::string("name=\"") + name + "\""), std::string::npos) << name;
+  EXPECT_GT(phases, 3u);
 }
 
 TEST(BenchToolTest, RefusesBadArguments) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/anim/animator.h"
+#include "platform/core/phase_clock.h"
 #include "platform/core/workers.h"
 #include "platform/core/world.h"
 
@@ -12,9 +13,11 @@ namespace bs {
 
 namespace {
 constexpr size_t kAnimatorsPerTask = 256;
+const PhaseId kAnimatorsPhase("animators");
 }  // namespace
 
 void Animation::animate(World& world) {
+  PhaseSpan span(kAnimatorsPhase);
   const Time& t = world.time();
   auto dtOf = [&t](const Animator& a) {
     return static_cast<float>(a.unscaledTime ? t.unscaledDeltaTime : t.deltaTime);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/phase_clock.h"
 #include "platform/core/world.h"
 
 namespace bs {
@@ -11,6 +12,11 @@ constexpr int kMaxDefaultThreads = 8;
 // About 50 microseconds: the parts of one frame's steps come closer together than that, and a
 // worker woken from sleep takes longer than that to start.
 constexpr int kSpinsBeforeSleep = 4000;
+
+const PhaseId kJobPhase("pool: background job");
+const PhaseId kJobWaitPhase("pool: waiting for a job");
+const PhaseId kTaskPhase("pool: task");
+const PhaseId kTasksWaitPhase("pool: waiting for tasks");
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -40,7 +46,10 @@ void BackgroundJob::runIfQueued() {
     if (state_ != State::Queued) return;
     state_ = State::Running;
   }
-  fn_();
+  {
+    PhaseSpan span(kJobPhase);
+    fn_();
+  }
   {
     std::lock_guard lock(mutex_);
     state_ = State::Done;
@@ -52,6 +61,8 @@ void BackgroundJob::runIfQueued() {
 void BackgroundJob::wait() {
   runIfQueued();
   std::unique_lock lock(mutex_);
+  if (state_ == State::Done) return;
+  PhaseSpan span(kJobWaitPhase);
   done_.wait(lock, [this] { return state_ == State::Done; });
 }
 
@@ -96,7 +107,10 @@ void WorkerPool::parallelFor(size_t count, const std::function<void(size_t)>& fn
   }
   runTasks();
   std::unique_lock lock(mutex_);
-  done_.wait(lock, [this] { return finished_ == count_; });
+  if (finished_ != count_) {
+    PhaseSpan span(kTasksWaitPhase);
+    done_.wait(lock, [this] { return finished_ == count_; });
+  }
   job_ = nullptr;
 }
 
@@ -107,7 +121,10 @@ void WorkerPool::runTasks() {
     const size_t i = next_++;
     const auto* fn = job_;
     lock.unlock();
-    (*fn)(i);
+    {
+      PhaseSpan span(kTaskPhase);
+      (*fn)(i);
+    }
     lock.lock();
     if (++finished_ == count_) done_.notify_all();
   }

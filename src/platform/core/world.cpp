@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/core/phase_clock.h"
 #include "platform/core/world_internal.h"
 
 namespace bs {
@@ -152,6 +153,18 @@ void World::removeTimeScaleListener(int id) {
 
 // ---- the frame ----
 
+namespace {
+const PhaseId kBeginPhase("frame: systems begin");
+const PhaseId kFixedUpdatePhase("frame: fixed behaviours");
+const PhaseId kFixedSystemsPhase("frame: fixed systems");
+const PhaseId kStepsDonePhase("frame: systems steps done");
+const PhaseId kUpdatePhase("frame: behaviours");
+const PhaseId kSystemsUpdatePhase("frame: systems update");
+const PhaseId kAnimatePhase("frame: systems animate");
+const PhaseId kLateUpdatePhase("frame: late behaviours");
+const PhaseId kDestroyPhase("frame: destroys");
+}  // namespace
+
 void World::runFixedSteps() {
   fixedAccumulator_ += time_.deltaTime;
   int steps = 0;
@@ -165,7 +178,11 @@ void World::runFixedSteps() {
     time_.fixedTime += time_.fixedDeltaTime;
     time_.inFixedStep = true;
     flushStarts();
-    runStep(Behaviour::kFixedStep, &Behaviour::fixedUpdate);
+    {
+      PhaseSpan span(kFixedUpdatePhase);
+      runStep(Behaviour::kFixedStep, &Behaviour::fixedUpdate);
+    }
+    PhaseSpan span(kFixedSystemsPhase);
     for (auto& s : systems_) s->fixedStep(*this, time_.fixedDeltaTime);
     time_.inFixedStep = false;
   }
@@ -220,18 +237,39 @@ void World::frame(double realSeconds) {
   time_.time += time_.deltaTime;
   time_.timeSinceLevelLoad += time_.deltaTime;
 
-  for (auto& s : systems_) s->beginFrame(*this);
+  {
+    PhaseSpan span(kBeginPhase);
+    for (auto& s : systems_) s->beginFrame(*this);
+  }
   deliverQueuedMessages();
   runFixedSteps();
-  for (auto& s : systems_) s->fixedStepsDone(*this);
-  runUpdates();
-  for (auto& s : systems_) s->update(*this);
+  {
+    PhaseSpan span(kStepsDonePhase);
+    for (auto& s : systems_) s->fixedStepsDone(*this);
+  }
+  {
+    PhaseSpan span(kUpdatePhase);
+    runUpdates();
+  }
+  {
+    PhaseSpan span(kSystemsUpdatePhase);
+    for (auto& s : systems_) s->update(*this);
+  }
   runRoutines(false);
-  for (auto& s : systems_) s->animate(*this);
-  runLateUpdates();
+  {
+    PhaseSpan span(kAnimatePhase);
+    for (auto& s : systems_) s->animate(*this);
+  }
+  {
+    PhaseSpan span(kLateUpdatePhase);
+    runLateUpdates();
+  }
   for (auto& s : systems_) s->render(*this);
   runRoutines(true);
-  processDestroys();
+  {
+    PhaseSpan span(kDestroyPhase);
+    processDestroys();
+  }
   if (sceneRequested_) {
     sceneRequested_ = false;
     performSceneLoad(requestedScene_);

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <optional>
 
+#include "platform/core/phase_clock.h"
 #include "platform/core/workers.h"
 
 namespace bs::nav {
@@ -24,6 +26,14 @@ constexpr int kCollisionPasses = 4;
 constexpr size_t kChunk = 16;
 // Agents per thread at least; fewer are not worth waking another thread for.
 constexpr size_t kMinChunk = 32;
+
+const PhaseId kStepPhase("crowd: whole step");
+const PhaseId kGridPhase("crowd: grid");
+const PhaseId kPrepareStepPhase("crowd: prepare");
+const PhaseId kPlanPhase("crowd: plan");
+const PhaseId kCollisionsPhase("crowd: collisions");
+const PhaseId kMovePhase("crowd: move");
+const PhaseId kHelperPhase("crowd: helper's share");
 
 uint32_t cellHash(int cx, int cz) {
   return static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u;
@@ -448,6 +458,7 @@ void Crowd::runPhase(WorkerPool* pool, const std::function<void(CrowdAgent&, int
   // its share to the others; a helper nobody took runs here when waited for, finding no work.
   std::atomic<size_t> next{0};
   auto work = [&](size_t t) {
+    PhaseSpan span(kHelperPhase);
     Lane& lane = *lanes_[t];
     for (;;) {
       const size_t from = next.fetch_add(kChunk, std::memory_order_relaxed);
@@ -470,10 +481,16 @@ void Crowd::update(float dt, WorkerPool* pool) {
   for (size_t i = 0; i < agents_.size(); ++i)
     if (agents_[i].active) active_.push_back(static_cast<int>(i));
   if (active_.empty()) return;
+  PhaseSpan whole(kStepPhase);
+  std::optional<PhaseSpan> span(std::in_place, kGridPhase);
   buildGrid();
+  span.emplace(kPrepareStepPhase);
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { prepareStep(ag, i, lane, dt); });
+  span.emplace(kPlanPhase);
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { planVelocity(ag, i, lane, dt); });
+  span.emplace(kCollisionsPhase);
   for (int pass = 0; pass < kCollisionPasses; ++pass) resolveCollisions(pass % 2);
+  span.emplace(kMovePhase);
   runPhase(pool, [&](CrowdAgent& ag, int i, Lane& lane) { moveOnSurface(ag, i, lane); });
 }
 

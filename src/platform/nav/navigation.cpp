@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/core/log.h"
+#include "platform/core/phase_clock.h"
 #include "platform/core/workers.h"
 #include "platform/core/world.h"
 #include "platform/nav/internal/nav_impl.h"
@@ -14,6 +15,11 @@
 
 namespace bs {
 namespace {
+
+const PhaseId kPreparePhase("nav: hand-over");
+const PhaseId kCrowdWaitPhase("nav: waiting for the crowd");
+const PhaseId kFinishPhase("nav: write-back");
+const PhaseId kPendingPhase("nav: deferred changes");
 
 // A goal that moved less than this (or than this share of the distance still to go) keeps its
 // path: the path's end is slid along the mesh instead of searching again.
@@ -532,6 +538,7 @@ void Navigation::Impl::begin(float dt, WorkerPool* pool) {
     for (AgentSlot& s : slots)
       if (s.crowdIndex >= 0) applyParams(s);
   }
+  PhaseSpan span(kPreparePhase);
   for (size_t i = 0; i < slots.size(); ++i) {
     fetchAhead(i);
     prepare(slots[i]);
@@ -550,6 +557,7 @@ void Navigation::Impl::begin(float dt, WorkerPool* pool) {
 
 void Navigation::Impl::settle() {
   if (!job) return;
+  PhaseSpan span(kCrowdWaitPhase);
   job->wait();
   job.reset();
 }
@@ -559,11 +567,13 @@ void Navigation::Impl::land() {
   settle();
   stepping = false;
   boosted = 0;
+  std::optional<PhaseSpan> span(std::in_place, kFinishPhase);
   if (crowd)
     for (size_t i = 0; i < slots.size(); ++i) {
       fetchAhead(i);
       finish(slots[i], stepDt);
     }
+  span.emplace(kPendingPhase);
   std::vector<PendingChange> changes;
   changes.swap(pending);
   for (const PendingChange& c : changes) runPending(c);

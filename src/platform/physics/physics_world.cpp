@@ -3,14 +3,24 @@
 #include "platform/physics/physics_world.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
+#include "platform/core/phase_clock.h"
 #include "platform/core/world.h"
 #include "platform/physics/internal/physics_impl.h"
 
 namespace bs {
 
 namespace {
+
+const PhaseId kStaticsPhase("physics: statics");
+const PhaseId kSyncPhase("physics: sync");
+const PhaseId kMainWorldPhase("physics: main world");
+const PhaseId kSeparateWaitPhase("physics: finishing separate worlds");
+const PhaseId kWorldsPhase("physics: worlds side by side");
+const PhaseId kWriteBackPhase("physics: write back");
+const PhaseId kParkPhase("physics: triggers and parking");
 
 size_t depthOf(const Transform* t) {
   size_t d = 0;
@@ -99,25 +109,31 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
   }
   WorkerPool* pool = world.service<WorkerPool>();
   if (m.main.dynamics.getNonStaticRigidBodies().size() == 0) m.mainBodies = {};
+  std::optional<PhaseSpan> span(std::in_place, kStaticsPhase);
   const bool placedOnly = m.stageStatics(pool);
   if (placedOnly && m.separateFirst()) {
     // Nothing of the main world's share of the sync reaches the separate worlds: they start
     // stepping (on workers, or here and now without them) while the main world is brought up
     // to date and stepped. Each world sees the same operations in the same order as below.
     m.commitStatics(Impl::kApartPart);
+    span.emplace(kSyncPhase);
     m.syncBodies(false);
     m.checkParkedTransforms();
     m.wakeParkedTouchedByAwake();
     m.startSeparateSteps(pool, step);
     m.commitStatics(Impl::kMainPart);
     m.syncBodies(true);
+    span.emplace(kMainWorldPhase);
     m.main.dynamics.stepSimulation(step, 0);
+    span.emplace(kSeparateWaitPhase);
     m.finishSeparateSteps();
   } else {
     m.commitStatics(Impl::kBothParts);
+    span.emplace(kSyncPhase);
     for (size_t i = 0; i < m.awake.size(); ++i) m.syncBody(*m.awake[i]);
     m.checkParkedTransforms();
     m.wakeParkedTouchedByAwake();
+    span.emplace(kWorldsPhase);
 
     // The worlds share nothing; each steps on its own thread when the world has a pool.
     const size_t spaces = 1 + m.separate.size();
@@ -133,6 +149,7 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
   // Parents before children: writing a parent moves its children's world poses.
   // Both passes wait mostly on memory (bodies, components and transforms lie apart): what the
   // next few bodies read is asked for ahead.
+  span.emplace(kWriteBackPhase);
   auto& moved = m.movedBodies;
   moved.clear();
   for (size_t i = 0; i < m.awake.size(); ++i) {
@@ -159,6 +176,7 @@ void PhysicsWorld::fixedStep(World& world, double dt) {
   }
   for (auto& [depth, b] : moved) b->seenVersion = b->transform->version();
 
+  span.emplace(kParkPhase);
   // Listeners may add and remove colliders while they hear; the list is theirs meanwhile.
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> starts = std::move(m.triggerStarts);
   starts.clear();

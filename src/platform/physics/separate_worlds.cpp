@@ -2,6 +2,7 @@
 // own, shared out by object tree, which step side by side with the main world on the workers.
 #include <algorithm>
 
+#include "platform/core/phase_clock.h"
 #include "platform/physics/internal/physics_impl.h"
 
 namespace bs {
@@ -13,6 +14,8 @@ namespace {
 constexpr size_t kSeparateSpaces = 8;
 // Jobs that step the separate worlds beside the main world's share of the step.
 constexpr size_t kSteppingJobs = kSeparateSpaces;
+
+const PhaseId kSeparateWorldPhase("physics: one separate world");
 
 /// Pools of a separate world: small to start with; Bullet allocates beyond them when needed.
 btDefaultCollisionConstructionInfo separateSpaceInfo() {
@@ -72,8 +75,10 @@ void PhysicsWorld::Impl::startSeparateSteps(WorkerPool* pool, float step) {
   // Jobs take the worlds in turn, so that a late worker leaves none waiting.
   nextSpace.store(0);
   auto run = [this, step] {
-    for (size_t i; (i = nextSpace.fetch_add(1)) < separate.size();)
+    for (size_t i; (i = nextSpace.fetch_add(1)) < separate.size();) {
+      PhaseSpan span(kSeparateWorldPhase);
       separate[i]->dynamics.stepSimulation(step, 0);
+    }
   };
   const size_t jobs =
       pool ? std::min(kSteppingJobs, static_cast<size_t>(std::max(pool->threads() - 1, 0))) : 0;
