@@ -1,6 +1,7 @@
 // Separate worlds: bodies of the separate layer (ragdolls) are simulated in worlds of their
 // own, shared out by object tree, which step side by side with the main world on the workers.
 #include <algorithm>
+#include <numeric>
 
 #include "platform/core/phase_clock.h"
 #include "platform/physics/internal/physics_impl.h"
@@ -72,21 +73,36 @@ bool PhysicsWorld::Impl::separateFirst() const {
 }
 
 void PhysicsWorld::Impl::startSeparateSteps(WorkerPool* pool, float step) {
-  // Jobs take the worlds in turn, so that a late worker leaves none waiting.
-  nextSpace.store(0);
-  auto run = [this, step] {
-    for (size_t i; (i = nextSpace.fetch_add(1)) < separate.size();) {
-      PhaseSpan span(kSeparateWorldPhase);
-      separate[i]->dynamics.stepSimulation(step, 0);
-    }
+  // The worlds are taken in turn, the biggest first: the last to start is a small one, so no
+  // thread is left stepping a big world while the others wait. Each world steps alone, so the
+  // order changes nothing in its results.
+  spaceOrder.resize(separate.size());
+  std::iota(spaceOrder.begin(), spaceOrder.end(), size_t{0});
+  auto load = [this](size_t i) {
+    const btDiscreteDynamicsWorld& d = separate[i]->dynamics;
+    return d.getNonStaticRigidBodies().size() + static_cast<size_t>(d.getNumConstraints());
   };
+  std::stable_sort(spaceOrder.begin(), spaceOrder.end(),
+                   [&](size_t a, size_t b) { return load(a) > load(b); });
+  separateDt = step;
+  nextSpace.store(0);
   const size_t jobs =
       pool ? std::min(kSteppingJobs, static_cast<size_t>(std::max(pool->threads() - 1, 0))) : 0;
-  for (size_t j = 0; j < jobs; ++j) stepping.push_back(pool->launch(run));
-  if (jobs == 0) run();
+  for (size_t j = 0; j < jobs; ++j)
+    stepping.push_back(pool->launch([this] { stepUntakenSeparateWorlds(); }));
+  if (jobs == 0) stepUntakenSeparateWorlds();
+}
+
+void PhysicsWorld::Impl::stepUntakenSeparateWorlds() {
+  for (size_t i; (i = nextSpace.fetch_add(1)) < separate.size();) {
+    PhaseSpan span(kSeparateWorldPhase);
+    separate[spaceOrder[i]]->dynamics.stepSimulation(separateDt, 0);
+  }
 }
 
 void PhysicsWorld::Impl::finishSeparateSteps() {
+  // Workers busy with other steps (the crowd's) may not have come to these jobs yet.
+  stepUntakenSeparateWorlds();
   for (auto& job : stepping) job->wait();
   stepping.clear();
 }

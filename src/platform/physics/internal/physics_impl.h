@@ -163,7 +163,9 @@ struct PhysicsWorld::Impl {
   LayerBits mainBodies;       // layer bits of the main world's bodies (may include departed ones)
   std::vector<std::shared_ptr<BackgroundJob>> stepping;  // separate worlds' steps under way
   std::atomic<size_t> nextSpace{0};                      // the next separate world to step
-  uint64_t parkedMoves = 0;                              // changes of parked bodies' transforms
+  std::vector<size_t> spaceOrder;  // separate worlds by their share of the work, biggest first
+  float separateDt = 0;            // the step the separate worlds are taking
+  uint64_t parkedMoves = 0;        // changes of parked bodies' transforms
   uint64_t parkedMovesSeen = 0;
   uint32_t visitMark = 0;
   float dt = 0.02f;
@@ -300,7 +302,9 @@ struct PhysicsWorld::Impl {
   bool separateFirst() const;
   /// Starts stepping the separate worlds: on jobs of the pool, or here and now without them.
   void startSeparateSteps(WorkerPool* pool, float step);
-  /// Waits for the separate worlds' steps that startSeparateSteps left under way.
+  /// Steps separate worlds that no thread has taken yet, until none is left.
+  void stepUntakenSeparateWorlds();
+  /// Takes on the separate worlds nobody started, then waits for those still stepping.
   void finishSeparateSteps();
 
   // ---- joints (joints.cpp) ----
