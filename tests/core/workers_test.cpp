@@ -80,6 +80,39 @@ TEST(WorkerPool, AJobRunsOnAWorkerWhileTheCallerWorks) {
   EXPECT_NE(ranOn, std::this_thread::get_id());
 }
 
+TEST(WorkerPool, AHelpingWaiterRunsTheJobsTheAwaitedJobWaitsFor) {
+  // The only worker runs a job that queues helpers and waits for them: a plain waiter would
+  // leave them queued until the job gave up; a helping one runs them here.
+  for (int helpers : {0, 1, 3}) {
+    WorkerPool pool(2);
+    std::atomic<bool> started{false};
+    std::atomic<int> helped{0};
+    std::atomic<bool> gaveUp{false};
+    std::vector<std::thread::id> ranOn(static_cast<size_t>(helpers));
+    auto job = pool.launch([&] {
+      started = true;
+      std::vector<std::shared_ptr<BackgroundJob>> queued;
+      for (int h = 0; h < helpers; ++h)
+        queued.push_back(pool.launch([&, h] {
+          ranOn[static_cast<size_t>(h)] = std::this_thread::get_id();
+          ++helped;
+        }));
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (helped.load() < helpers && !(gaveUp = std::chrono::steady_clock::now() > giveUp))
+        std::this_thread::yield();
+      // Some time with nothing queued: the waiter must still see the end.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!started && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    pool.waitHelping(*job);
+    EXPECT_TRUE(job->done());
+    EXPECT_FALSE(gaveUp.load()) << helpers << " helpers";
+    EXPECT_EQ(helped.load(), helpers);
+    for (const auto& id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
+  }
+}
+
 TEST(WorkerPool, AJobOutlivesItsPool) {
   std::shared_ptr<BackgroundJob> job;
   int runs = 0;

@@ -55,7 +55,16 @@ void BackgroundJob::runIfQueued() {
     state_ = State::Done;
     fn_ = nullptr;
   }
+  finished_.store(true, std::memory_order_seq_cst);
   done_.notify_all();
+  if (signal_) signal_->notify();
+}
+
+void HelpSignal::notify() {
+  // Pairs with the waiter's count: either it sees the change or this sees it waiting.
+  if (waiting.load(std::memory_order_seq_cst) == 0) return;
+  std::lock_guard lock(mutex);
+  changed.notify_all();
 }
 
 void BackgroundJob::wait() {
@@ -67,16 +76,46 @@ void BackgroundJob::wait() {
 }
 
 std::shared_ptr<BackgroundJob> WorkerPool::launch(std::function<void()> fn) {
-  auto job = std::make_shared<BackgroundJob>(std::move(fn));
+  auto job = std::make_shared<BackgroundJob>(std::move(fn), helpSignal_);
   if (workers_.empty()) {
     job->runIfQueued();
     return job;
   }
-  std::lock_guard lock(mutex_);
-  background_.push_back(job);
-  queued_.store(background_.size(), std::memory_order_release);
-  wakeSleepers(false);
+  {
+    std::lock_guard lock(mutex_);
+    background_.push_back(job);
+    queued_.store(background_.size(), std::memory_order_seq_cst);
+    wakeSleepers(false);
+  }
+  helpSignal_->notify();
   return job;
+}
+
+void WorkerPool::waitHelping(BackgroundJob& job) {
+  job.runIfQueued();
+  HelpSignal& signal = *helpSignal_;
+  for (;;) {
+    if (job.done()) return;
+    std::shared_ptr<BackgroundJob> other;
+    {
+      std::lock_guard lock(mutex_);
+      if (!background_.empty()) {
+        other = std::move(background_.front());
+        background_.pop_front();
+        queued_.store(background_.size(), std::memory_order_release);
+      }
+    }
+    if (other) {
+      other->runIfQueued();
+      continue;
+    }
+    PhaseSpan span(kJobWaitPhase);
+    std::unique_lock lock(signal.mutex);
+    signal.waiting.fetch_add(1, std::memory_order_seq_cst);
+    signal.changed.wait(lock,
+                        [&] { return job.done() || queued_.load(std::memory_order_seq_cst) != 0; });
+    signal.waiting.fetch_sub(1, std::memory_order_relaxed);
+  }
 }
 
 int WorkerPool::defaultThreads() {
@@ -156,7 +195,9 @@ void WorkerPool::work() {
     std::shared_ptr<BackgroundJob> job;
     {
       std::unique_lock lock(mutex_);
-      auto ready = [&] { return stopping_ || !background_.empty() || (generation_ != seen && job_); };
+      auto ready = [&] {
+        return stopping_ || !background_.empty() || (generation_ != seen && job_);
+      };
       if (!ready()) {
         ++sleeping_;
         wake_.wait(lock, ready);

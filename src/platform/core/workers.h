@@ -17,11 +17,21 @@ namespace bs {
 
 class World;
 
+/// Tells threads that wait while helping (WorkerPool::waitHelping) that a job was queued or ended.
+struct HelpSignal {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<int> waiting{0};
+  /// Wakes the helping waiters, if any; call after the change is visible.
+  void notify();
+};
+
 /// Work started beside the caller's own (WorkerPool::launch). It runs once: on a worker that
 /// takes it, or on the thread that waits for it first. Outlives the pool safely.
 class BackgroundJob {
  public:
-  explicit BackgroundJob(std::function<void()> fn) : fn_(std::move(fn)) {}
+  explicit BackgroundJob(std::function<void()> fn, std::shared_ptr<HelpSignal> signal = nullptr)
+      : fn_(std::move(fn)), signal_(std::move(signal)) {}
   BackgroundJob(const BackgroundJob&) = delete;
   BackgroundJob& operator=(const BackgroundJob&) = delete;
 
@@ -29,13 +39,17 @@ class BackgroundJob {
   void wait();
   /// Runs the work unless another thread has taken it.
   void runIfQueued();
+  /// Whether the work has run.
+  bool done() const { return finished_.load(std::memory_order_acquire); }
 
  private:
   enum class State { Queued, Running, Done };
   std::mutex mutex_;
   std::condition_variable done_;
   std::function<void()> fn_;
+  std::shared_ptr<HelpSignal> signal_;
   State state_ = State::Queued;
+  std::atomic<bool> finished_{false};
 };
 
 /// Threads that run the parts of one step side by side; a world service.
@@ -56,6 +70,9 @@ class WorkerPool {
   /// Starts `fn` on a worker beside the caller's own work (parallelFor included) and returns at
   /// once; without workers it runs here before launch returns. Wait on the job for its end.
   std::shared_ptr<BackgroundJob> launch(std::function<void()> fn);
+  /// Returns once `job` has run, running queued jobs of the pool meanwhile: a caller with
+  /// nothing else to do shares the work that the job is waiting for.
+  void waitHelping(BackgroundJob& job);
 
   /// The machine's cores, at most 8 (at least 1).
   static int defaultThreads();
@@ -72,6 +89,7 @@ class WorkerPool {
 
   std::vector<std::thread> workers_;
   std::deque<std::shared_ptr<BackgroundJob>> background_;
+  std::shared_ptr<HelpSignal> helpSignal_ = std::make_shared<HelpSignal>();
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;

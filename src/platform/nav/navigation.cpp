@@ -168,7 +168,10 @@ int Navigation::crowdCapacity() const { return impl_->crowd ? impl_->crowd->capa
 
 // ---- mesh and crowd life ----
 
-Navigation::Impl::~Impl() { settle(); }
+Navigation::Impl::~Impl() {
+  jobPool = nullptr;  // the world's pool may be gone already
+  settle();
+}
 
 void Navigation::Impl::activate() {
   if (!mesh) return;
@@ -549,17 +552,23 @@ void Navigation::Impl::begin(float dt, WorkerPool* pool) {
   stepDt = dt;
   // The step runs beside the fixed steps, its phases shared with helpers on the pool's other
   // workers; the outcome is the same for every thread count, only where it runs differs.
-  if (pool && pool->threads() > 1)
+  if (pool && pool->threads() > 1) {
     job = pool->launch([c = crowd.get(), dt, pool] { c->update(dt, pool); });
-  else
+    jobPool = pool;
+  } else
     crowd->update(dt, nullptr);
 }
 
 void Navigation::Impl::settle() {
   if (!job) return;
   PhaseSpan span(kCrowdWaitPhase);
-  job->wait();
+  // The crowd's phases queue helpers on the pool: this thread takes the ones no worker took.
+  if (jobPool)
+    jobPool->waitHelping(*job);
+  else
+    job->wait();
   job.reset();
+  jobPool = nullptr;
 }
 
 void Navigation::Impl::land() {

@@ -122,6 +122,7 @@ struct Navigation::Impl {
   bool stepping = false;
   float stepDt = 0;
   std::shared_ptr<BackgroundJob> job;
+  WorkerPool* jobPool = nullptr;  // the pool the step runs on, helped while it is waited for
   std::vector<PendingChange> pending;
   uint64_t crowdGeneration = 0;  // counts crowds made and dropped
 
