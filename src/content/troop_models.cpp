@@ -440,7 +440,7 @@ struct PoseBatch {
   std::vector<UnitPose*> side, alone;
 };
 
-constexpr size_t kPosesPerTask = 64;
+constexpr size_t kPosesPerTask = 256;
 const PhaseId kPosingPhase("posing");
 const AnimParamId kStart = Animator::paramId("Start");
 

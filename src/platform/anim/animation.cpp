@@ -12,7 +12,9 @@
 namespace bs {
 
 namespace {
-constexpr size_t kAnimatorsPerTask = 256;
+// An animator without clips advances in some nanoseconds: a task must hold thousands to be
+// worth a worker's wake-up.
+constexpr size_t kAnimatorsPerTask = 4096;
 const PhaseId kAnimatorsPhase("animators");
 }  // namespace
 

@@ -12,9 +12,10 @@ namespace {
 // how far the room reaches ahead along the collider's last motion at most.
 constexpr float kLivingRoom = 0.25f;
 constexpr float kLivingLead = 0.5f;
-// Static colliders synced side by side once there are this many, in tasks of this many.
-constexpr size_t kParallelStatics = 256;
-constexpr size_t kStaticsPerTask = 128;
+// Static colliders synced side by side once there are this many, in tasks of this many: one
+// takes well under a microsecond, so a task must hold enough to pay for waking a worker.
+constexpr size_t kParallelStatics = 2048;
+constexpr size_t kStaticsPerTask = 1024;
 
 /// Adds the broadphase pairs of one moved leaf, as the broadphase itself does on a move.
 struct LeafPairs final : btDbvt::ICollide {
