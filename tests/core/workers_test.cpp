@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -31,20 +32,49 @@ TEST(WorkerPool, RunsEveryTaskOnceAndWaitsForAll) {
 }
 
 TEST(WorkerPool, SharesWorkBetweenThreads) {
-  WorkerPool pool(4);
-  std::mutex m;
-  std::set<std::thread::id> seen;
-  std::atomic<int> waiting{0};
-  // Each task holds its thread until all four have started: only four threads finish them.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  pool.parallelFor(4, [&](size_t) {
-    ++waiting;
-    while (waiting.load() < 4 && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::yield();
-    std::lock_guard lock(m);
-    seen.insert(std::this_thread::get_id());
-  });
-  EXPECT_EQ(seen.size(), 4u);
+  // Right away (the workers spinning) and after a pause (all of them asleep: the caller wakes
+  // one, which wakes the others).
+  for (int pauseMs : {0, 20}) {
+    WorkerPool pool(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    std::mutex m;
+    std::set<std::thread::id> seen;
+    std::atomic<int> waiting{0};
+    // Each task holds its thread until all four have started: only four threads finish them.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pool.parallelFor(4, [&](size_t) {
+      ++waiting;
+      while (waiting.load() < 4 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+      std::lock_guard lock(m);
+      seen.insert(std::this_thread::get_id());
+    });
+    EXPECT_EQ(seen.size(), 4u) << "after " << pauseMs << " ms";
+  }
+}
+
+TEST(WorkerPool, JobsLaunchedTogetherRunOnceEachOnTheWorkers) {
+  for (int threads : {1, 2, 4}) {
+    WorkerPool pool(threads);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the workers asleep
+    std::atomic<int> started{0};
+    std::vector<int> runs(3, 0);
+    std::vector<std::function<void()>> fns;
+    for (size_t j = 0; j < runs.size(); ++j)
+      fns.emplace_back([&, j] {
+        ++runs[j];
+        // With workers, each job waits for the others to start: they run side by side.
+        ++started;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (threads == 4 && started.load() < 3 && std::chrono::steady_clock::now() < giveUp)
+          std::this_thread::yield();
+      });
+    auto jobs = pool.launchAll(std::move(fns));
+    ASSERT_EQ(jobs.size(), runs.size());
+    for (auto& job : jobs) job->wait();
+    EXPECT_EQ(runs, std::vector<int>(3, 1)) << threads << " threads";
+    EXPECT_EQ(started.load(), 3);
+  }
 }
 
 TEST(WorkerPool, ALaunchedJobRunsOnceBesideTheCallersWork) {

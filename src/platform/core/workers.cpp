@@ -76,19 +76,31 @@ void BackgroundJob::wait() {
 }
 
 std::shared_ptr<BackgroundJob> WorkerPool::launch(std::function<void()> fn) {
-  auto job = std::make_shared<BackgroundJob>(std::move(fn), helpSignal_);
+  std::vector<std::function<void()>> one;
+  one.push_back(std::move(fn));
+  return std::move(launchAll(std::move(one)).front());
+}
+
+std::vector<std::shared_ptr<BackgroundJob>> WorkerPool::launchAll(
+    std::vector<std::function<void()>> fns) {
+  std::vector<std::shared_ptr<BackgroundJob>> jobs;
+  jobs.reserve(fns.size());
+  for (auto& fn : fns) jobs.push_back(std::make_shared<BackgroundJob>(std::move(fn), helpSignal_));
   if (workers_.empty()) {
-    job->runIfQueued();
-    return job;
+    for (auto& job : jobs) job->runIfQueued();
+    return jobs;
   }
+  if (jobs.empty()) return jobs;
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    background_.push_back(job);
+    background_.insert(background_.end(), jobs.begin(), jobs.end());
     queued_.store(background_.size(), std::memory_order_seq_cst);
-    wakeSleepers(false);
+    wake = claimWakes(jobs.size());
   }
+  if (wake) wake_.notify_one();
   helpSignal_->notify();
-  return job;
+  return jobs;
 }
 
 void WorkerPool::waitHelping(BackgroundJob& job) {
@@ -134,6 +146,7 @@ void WorkerPool::parallelFor(size_t count, const std::function<void(size_t)>& fn
     for (size_t i = 0; i < count; ++i) fn(i);
     return;
   }
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     job_ = &fn;
@@ -142,8 +155,9 @@ void WorkerPool::parallelFor(size_t count, const std::function<void(size_t)>& fn
     finished_ = 0;
     ++generation_;
     published_.store(generation_, std::memory_order_release);
-    wakeSleepers(true);
+    wake = claimWakes(count - 1);  // the caller takes tasks too
   }
+  if (wake) wake_.notify_one();
   runTasks();
   std::unique_lock lock(mutex_);
   if (finished_ != count_) {
@@ -165,17 +179,22 @@ void WorkerPool::runTasks() {
       (*fn)(i);
     }
     lock.lock();
-    if (++finished_ == count_) done_.notify_all();
+    if (++finished_ == count_) {
+      // Told after the lock is let go, so that the caller does not wake only to wait for it.
+      lock.unlock();
+      done_.notify_all();
+      return;
+    }
   }
 }
 
-void WorkerPool::wakeSleepers(bool all) {
-  // Spinning workers see the published work by themselves; only sleepers need the call.
-  if (sleeping_ == 0) return;
-  if (all)
-    wake_.notify_all();
-  else
-    wake_.notify_one();
+bool WorkerPool::claimWakes(size_t wanted) {
+  // Spinning workers see the published work by themselves; only sleepers need the call. The
+  // caller wakes one (a wake-up costs it tens of microseconds here), which wakes the others.
+  const size_t sleepers = static_cast<size_t>(sleeping_);
+  if (sleepers == 0 || wanted == 0) return false;
+  relayWakes_ = std::min(wanted, sleepers) - 1;
+  return true;
 }
 
 bool WorkerPool::spinForWork(uint64_t seen) const {
@@ -193,6 +212,8 @@ void WorkerPool::work() {
   for (;;) {
     spinForWork(seen);
     std::shared_ptr<BackgroundJob> job;
+    size_t relay = 0;  // sleepers this worker wakes for the caller that woke it
+    bool relayAll = false;
     {
       std::unique_lock lock(mutex_);
       auto ready = [&] {
@@ -202,6 +223,9 @@ void WorkerPool::work() {
         ++sleeping_;
         wake_.wait(lock, ready);
         --sleeping_;
+        relay = std::min(relayWakes_, static_cast<size_t>(sleeping_));
+        relayAll = relay > 0 && relay == static_cast<size_t>(sleeping_);
+        relayWakes_ = 0;
       }
       // Jobs left queued at the end run on whoever waits for them.
       if (stopping_) return;
@@ -213,6 +237,10 @@ void WorkerPool::work() {
         seen = generation_;
       }
     }
+    if (relayAll)
+      wake_.notify_all();
+    else
+      for (; relay > 0; --relay) wake_.notify_one();
     if (job)
       job->runIfQueued();
     else

@@ -70,6 +70,9 @@ class WorkerPool {
   /// Starts `fn` on a worker beside the caller's own work (parallelFor included) and returns at
   /// once; without workers it runs here before launch returns. Wait on the job for its end.
   std::shared_ptr<BackgroundJob> launch(std::function<void()> fn);
+  /// launch for each of `fns` at once: the caller wakes at most one sleeping worker, which
+  /// wakes the others wanted, instead of paying one wake-up per job.
+  std::vector<std::shared_ptr<BackgroundJob>> launchAll(std::vector<std::function<void()>> fns);
   /// Returns once `job` has run, running queued jobs of the pool meanwhile: a caller with
   /// nothing else to do shares the work that the job is waiting for.
   void waitHelping(BackgroundJob& job);
@@ -84,8 +87,9 @@ class WorkerPool {
   void runTasks();
   /// Spins a short while for new work before a worker sleeps; true when some came.
   bool spinForWork(uint64_t seen) const;
-  /// Wakes sleeping workers after new work was published (the lock is held).
-  void wakeSleepers(bool all);
+  /// After new work was published (the lock held): whether the caller must wake a sleeping
+  /// worker, which then wakes up to `wanted` - 1 others in its place.
+  bool claimWakes(size_t wanted);
 
   std::vector<std::thread> workers_;
   std::deque<std::shared_ptr<BackgroundJob>> background_;
@@ -99,7 +103,8 @@ class WorkerPool {
   size_t finished_ = 0;
   uint64_t generation_ = 0;
   bool stopping_ = false;
-  int sleeping_ = 0;  // workers waiting on wake_
+  int sleeping_ = 0;       // workers waiting on wake_
+  size_t relayWakes_ = 0;  // sleepers the next worker woken wakes in turn
   // Copies of generation_ and of the background queue's length, read by spinning workers.
   std::atomic<uint64_t> published_{0};
   std::atomic<size_t> queued_{0};

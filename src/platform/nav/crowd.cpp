@@ -469,9 +469,10 @@ void Crowd::runPhase(WorkerPool* pool, const std::function<void(CrowdAgent&, int
       }
     }
   };
-  std::vector<std::shared_ptr<BackgroundJob>> helpers;
-  helpers.reserve(count - 1);
-  for (size_t t = 1; t < count; ++t) helpers.push_back(pool->launch([&work, t] { work(t); }));
+  std::vector<std::function<void()>> shares;
+  shares.reserve(count - 1);
+  for (size_t t = 1; t < count; ++t) shares.emplace_back([&work, t] { work(t); });
+  const auto helpers = pool->launchAll(std::move(shares));
   work(0);
   for (auto& h : helpers) h->wait();
 }

@@ -88,9 +88,12 @@ void PhysicsWorld::Impl::startSeparateSteps(WorkerPool* pool, float step) {
   nextSpace.store(0);
   const size_t jobs =
       pool ? std::min(kSteppingJobs, static_cast<size_t>(std::max(pool->threads() - 1, 0))) : 0;
-  for (size_t j = 0; j < jobs; ++j)
-    stepping.push_back(pool->launch([this] { stepUntakenSeparateWorlds(); }));
-  if (jobs == 0) stepUntakenSeparateWorlds();
+  if (jobs == 0) {
+    stepUntakenSeparateWorlds();
+    return;
+  }
+  std::vector<std::function<void()>> steps(jobs, [this] { stepUntakenSeparateWorlds(); });
+  stepping = pool->launchAll(std::move(steps));
 }
 
 void PhysicsWorld::Impl::stepUntakenSeparateWorlds() {
