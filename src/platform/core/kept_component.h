@@ -30,17 +30,10 @@ class LookupStamp {
 };
 
 /// The component behind one Ref (or one object's first T), looked up again only when needed.
+/// A copy (a template's copy of its holder) looks its component up afresh.
 template <class T>
 class KeptComponent {
  public:
-  KeptComponent() = default;
-  // A copy (a template's copy of its holder) looks its component up afresh.
-  KeptComponent(const KeptComponent&) {}
-  KeptComponent& operator=(const KeptComponent&) {
-    forget();
-    return *this;
-  }
-
   /// What `ref.get()` returns, read without a hop through the world's slots when the ref names
   /// a component of `owner`, the live object of the caller.
   T* own(const Ref<T>& ref, const GameObject& owner) {
@@ -59,12 +52,11 @@ class KeptComponent {
     }
     return component_;
   }
-  void forget() { removals_ = kNever; }
+  void forget() { removals_.forget(); }
   /// The address last looked up, possibly stale: only for asking for its memory ahead.
   const T* peek() const { return component_; }
 
  private:
-  static constexpr uint64_t kNever = ~uint64_t{0};
   static constexpr uint32_t kFirst = ~uint32_t{0};
 
   // For a ref whose object lives.
@@ -74,19 +66,21 @@ class KeptComponent {
   }
   bool fresh(const Handle& object, uint32_t slot) const {
     const World* w = object.world();
-    return removals_ != kNever && w && w->componentRemovals() == removals_ && id_ == object.id() &&
-           slot_ == slot;
+    return w && removals_.matches(w->componentRemovals()) && id_ == object.id() && slot_ == slot;
   }
   void keep(const Handle& object, uint32_t slot, T* component) {
     const World* w = object.world();
     id_ = object.id();
     slot_ = slot;
     component_ = component;
-    removals_ = w ? w->componentRemovals() : kNever;
+    if (w)
+      removals_.set(w->componentRemovals());
+    else
+      removals_.forget();
   }
 
   T* component_ = nullptr;
-  uint64_t removals_ = kNever;
+  LookupStamp removals_;  // the world's component removals when last looked up
   ObjectId id_;
   uint32_t slot_ = 0;
 };
